@@ -1,0 +1,32 @@
+# The front door: `make run` and `make test`. Everything else is a step they take.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+
+.PHONY: setup web build run test fmt lint clean
+
+setup:
+	@scripts/setup
+
+# The web client builds first: the shell embeds web/dist.
+web: setup
+	@if [ -f web/package.json ]; then npm --prefix web run --silent build; else echo "[build] web client: not present yet"; fi
+
+build: web
+	@cmake --preset dev >/dev/null
+	@cmake --build --preset dev -j $(JOBS)
+
+run: build
+	@scripts/run
+
+test: build
+	@scripts/test-all
+
+fmt: setup
+	@git ls-files '*.cpp' '*.hpp' '*.h' '*.cc' | xargs -r clang-format -i
+	@if [ -f web/package.json ]; then npm --prefix web run --silent fmt; fi
+
+lint: setup
+	@if [ -f web/package.json ]; then npm --prefix web run --silent lint; fi
+
+clean:
+	rm -rf build web/dist tests/e2e/artifacts

@@ -1,0 +1,52 @@
+import { queryOptions } from '@tanstack/react-query';
+import { queryKeys, staleTimes } from './queryKeys';
+import { api, isApiError } from './request';
+
+export interface MeUser {
+  id: string;
+  name: string;
+  handle: string;
+  email: string;
+  emailVerified: boolean;
+  uiLanguage: string | null;
+  avatarUrl: string | null;
+  statusEmoji: string | null;
+  statusText: string | null;
+  statusExpiresAt: string | null;
+}
+
+export interface MeWorkspace {
+  id: string;
+  name: string;
+  handle: string;
+  role: string;
+  mission: string | null;
+  budgetUsdMonth: number | null;
+  [member: string]: unknown;
+}
+
+/** The signed-in identity; `null` in the cache means signed out. */
+export interface Me {
+  user: MeUser;
+  memberId: string;
+  workspaceId: string | null;
+  workspaces: MeWorkspace[];
+  spectator: boolean;
+}
+
+/** A 401 is the normal signed-out answer, not a failure. */
+export async function fetchMe(signal?: AbortSignal): Promise<Me | null> {
+  try {
+    return await api.get<Me>('/me', signal);
+  } catch (err) {
+    if (isApiError(err) && err.status === 401) return null;
+    throw err;
+  }
+}
+
+export const meQuery = queryOptions({
+  queryKey: queryKeys.me(),
+  queryFn: ({ signal }) => fetchMe(signal),
+  staleTime: staleTimes.me,
+  retry: false,
+});

@@ -1,0 +1,12 @@
+import { authMode } from './authMode';
+import { fileTokens } from './fileTokens';
+import { absoluteServerUrl, appendQuery } from './origin';
+
+/** A media URL from server data, made reachable and, in token mode, carrying the current file token. */
+export function mediaUrl(url: string | null | undefined): string {
+  if (!url) return '';
+  const absolute = absoluteServerUrl(url);
+  if (authMode() !== 'token') return absolute;
+  const token = fileTokens.current();
+  return token ? appendQuery(absolute, 'ft', token) : absolute;
+}

@@ -1,0 +1,80 @@
+// Every server request of the client goes through `request`: one place decides the base URL, the
+// credentials and the error shape.
+import { apiBase } from './origin';
+import { sessionToken } from './session';
+
+/** The one failure of every server request. `message` is the server's error code, or "http_" + status. */
+export class ApiError extends Error {
+  readonly status: number;
+  readonly body: Record<string, unknown>;
+
+  constructor(message: string, status: number, body: Record<string, unknown>) {
+    super(message);
+    this.name = 'ApiError';
+    this.status = status;
+    this.body = body;
+  }
+}
+
+export function isApiError(value: unknown): value is ApiError {
+  return value instanceof ApiError;
+}
+
+export interface RequestOptions {
+  method?: string;
+  body?: unknown;
+  signal?: AbortSignal;
+  headers?: Record<string, string>;
+}
+
+function isPlainObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+async function errorBody(response: Response): Promise<Record<string, unknown>> {
+  try {
+    const parsed: unknown = JSON.parse(await response.text());
+    return isPlainObject(parsed) ? parsed : {};
+  } catch {
+    return {};
+  }
+}
+
+export async function request<T = unknown>(path: string, options: RequestOptions = {}): Promise<T> {
+  const token = sessionToken.get();
+  const form = typeof FormData !== 'undefined' && options.body instanceof FormData;
+  const hasBody = options.body !== undefined && options.body !== null;
+  const headers: Record<string, string> = { accept: 'application/json' };
+  if (hasBody && !form) headers['content-type'] = 'application/json';
+  if (token) headers.authorization = `Bearer ${token}`;
+  Object.assign(headers, options.headers);
+
+  const init: RequestInit = { method: options.method ?? 'GET', credentials: 'include', headers };
+  if (hasBody) init.body = form ? (options.body as FormData) : JSON.stringify(options.body);
+  if (options.signal) init.signal = options.signal;
+
+  const response = await fetch(apiBase() + path, init);
+  if (!response.ok) {
+    const body = await errorBody(response);
+    // A token the server no longer accepts is dead everywhere; dropping it sends the user to sign-in.
+    if (response.status === 401 && token) sessionToken.clear();
+    const code = typeof body.error === 'string' && body.error ? body.error : `http_${response.status}`;
+    throw new ApiError(code, response.status, body);
+  }
+  if (response.status === 204) return undefined as T;
+  return (await response.json()) as T;
+}
+
+/** The request operations; all resolve with the parsed JSON (nothing for 204) and raise `ApiError`. */
+export const api = {
+  get: <T = unknown>(path: string, signal?: AbortSignal) => request<T>(path, signal ? { signal } : {}),
+  post: <T = unknown>(path: string, body?: unknown) => request<T>(path, { method: 'POST', body }),
+  patch: <T = unknown>(path: string, body?: unknown) => request<T>(path, { method: 'PATCH', body }),
+  put: <T = unknown>(path: string, body?: unknown) => request<T>(path, { method: 'PUT', body }),
+  del: <T = unknown>(path: string) => request<T>(path, { method: 'DELETE' }),
+  upload: <T = unknown>(path: string, file: Blob) => {
+    const form = new FormData();
+    form.append('file', file);
+    return request<T>(path, { method: 'POST', body: form });
+  },
+};

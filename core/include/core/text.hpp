@@ -39,6 +39,30 @@ bool has_white_space_or_control(std::string_view text);
 // Trims Unicode White_Space from both ends.
 std::string_view trim_white_space(std::string_view text);
 
+// Trims leading / trailing characters for which `drop(code point)` is true.
+template <class Predicate>
+std::string_view trim_start_if(std::string_view text, Predicate drop) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const DecodedChar c = decode_utf8_at(text, begin);
+    if (!drop(c.value)) break;
+    begin += c.length;
+  }
+  return text.substr(begin);
+}
+template <class Predicate>
+std::string_view trim_end_if(std::string_view text, Predicate drop) {
+  // Walk forward remembering where the last kept character ends: invalid bytes only decode reliably
+  // front to back.
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const DecodedChar c = decode_utf8_at(text, i);
+    i += c.length;
+    if (!drop(c.value)) end = i;
+  }
+  return text.substr(0, end);
+}
+
 // ASCII-only case mapping: other bytes are left untouched, so UTF-8 stays intact.
 std::string ascii_lower(std::string_view text);
 std::string ascii_upper(std::string_view text);

@@ -1,9 +1,140 @@
-import { Route, Routes } from 'react-router-dom';
+import { lazy, Suspense, useSyncExternalStore } from 'react';
+import { Navigate, Outlet, Route, Routes, useLocation } from 'react-router-dom';
+import { useQuery } from '@tanstack/react-query';
+import { authMode } from '@/api/authMode';
+import { fileTokens } from '@/api/fileTokens';
+import { meQuery } from '@/api/me';
+import { decideRoute } from '@/api/routing';
+import { InvitePage } from '@/auth/InvitePage';
+import { LoginPage } from '@/auth/LoginPage';
+import { isRegistrationOpen } from '@/auth/modes';
+import { authConfigQuery, registrationOpenQuery } from '@/auth/queries';
+import { ResetPage } from '@/auth/ResetPage';
+import { SignupPage } from '@/auth/SignupPage';
+import { useT } from '@/i18n';
+import { NewTeamPage } from '@/team/NewTeamPage';
+import { firstChannel, useConversations } from './data';
+import { Frame } from './Frame';
+import { WelcomePage } from './WelcomePage';
+
+/** Screens of other areas register here as they land; a route without one renders nothing. */
+export const screens: Partial<Record<string, React.ComponentType>> = {};
+
+const FRAME_SCREENS = [
+  '/c/:id',
+  '/d/:memberId',
+  '/members',
+  '/bots',
+  '/workspaces',
+  '/board',
+  '/goals',
+  '/files',
+  '/org',
+  '/agents/:id',
+  '/approvals',
+  '/needs-you',
+  '/analytics',
+  '/automation',
+  '/settings',
+  '/settings/billing',
+  '/reports',
+];
+
+function Screen({ path }: { path: string }) {
+  const Component = screens[path];
+  return Component ? <Component /> : null;
+}
+
+function useRegistrationOpen(enabled: boolean): boolean | null {
+  const config = useQuery({ ...authConfigQuery, enabled });
+  const registration = useQuery({ ...registrationOpenQuery, enabled });
+  if (registration.isPending || (config.isPending && !config.isError)) return null;
+  if (registration.isError) return null;
+  return isRegistrationOpen(registration.data?.open, config.data);
+}
+
+function Loading() {
+  const { p } = useT();
+  return (
+    <div className="busy full" role="status">
+      <span className="spinner" aria-hidden="true" />
+      <span className="sr-only">{p('loading…')}</span>
+    </div>
+  );
+}
+
+/** Runs the signed-out and workspace gates before the route table. */
+function Gate() {
+  const { pathname, search } = useLocation();
+  const me = useQuery(meQuery);
+  const signedIn = Boolean(me.data);
+  const registrationOpen = useRegistrationOpen(!signedIn && !me.isPending);
+  const settled = useSyncExternalStore(
+    (l) => fileTokens.subscribe(l),
+    () => fileTokens.settled(),
+  );
+  const decision = decideRoute({
+    path: pathname,
+    search,
+    meLoading: me.isPending,
+    signedIn,
+    hasWorkspace: Boolean(me.data?.workspaceId),
+    tokenMode: authMode() === 'token',
+    fileTokensSettled: settled,
+    registrationOpen,
+  });
+  if (decision.kind === 'loading') return <Loading />;
+  if (decision.kind === 'redirect') return <Navigate to={decision.to} replace />;
+  return <Outlet />;
+}
+
+function FrameRoute() {
+  const me = useQuery(meQuery).data;
+  if (!me) return null;
+  return <Frame me={me} />;
+}
+
+function HomeRedirect() {
+  const conversations = useConversations();
+  if (conversations.isPending) return null;
+  const channel = firstChannel(conversations.data?.conversations);
+  return <Navigate to={channel ? `/c/${channel.id}` : '/welcome'} replace />;
+}
+
+const AdminConsole = lazy(async () => {
+  const Component = screens['/admin'];
+  return { default: Component ?? (() => null) };
+});
 
 export function AppRoutes() {
   return (
     <Routes>
-      <Route path="*" element={null} />
+      <Route element={<Gate />}>
+        <Route path="/signup" element={<SignupPage />} />
+        <Route path="/login" element={<LoginPage />} />
+        <Route path="/forgot-password" element={<ResetPage />} />
+        <Route path="/reset-password" element={<ResetPage />} />
+        <Route path="/invite/:token" element={<InvitePage />} />
+        <Route path="/new-team" element={<NewTeamPage />} />
+        <Route
+          path="/admin"
+          element={
+            <Suspense fallback={<p role="status">운영 관리를 불러오고 있습니다…</p>}>
+              <AdminConsole />
+            </Suspense>
+          }
+        />
+        <Route element={<FrameRoute />}>
+          <Route path="/" element={<HomeRedirect />} />
+          <Route path="/welcome" element={<WelcomePage />} />
+          <Route path="/skills" element={<Navigate to="/automation" replace />} />
+          <Route path="/platform" element={<Navigate to="/bots" replace />} />
+          {FRAME_SCREENS.map((path) => (
+            <Route key={path} path={path} element={<Screen path={path} />} />
+          ))}
+        </Route>
+        <Route path="*" element={null} />
+      </Route>
     </Routes>
   );
 }

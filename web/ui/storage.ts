@@ -34,3 +34,18 @@ export function readJson<T>(key: string): T | null {
     return null;
   }
 }
+
+/** Removes every key that starts with the prefix (composer drafts on sign-out, for example). */
+export function removeStorageByPrefix(prefix: string): void {
+  try {
+    const storage = window.localStorage;
+    const doomed: string[] = [];
+    for (let i = 0; i < storage.length; i += 1) {
+      const key = storage.key(i);
+      if (key !== null && key.startsWith(prefix)) doomed.push(key);
+    }
+    for (const key of doomed) storage.removeItem(key);
+  } catch {
+    /* nothing we can reach, nothing to clear */
+  }
+}

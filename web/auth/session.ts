@@ -1,0 +1,48 @@
+// Turning sign-in answers into a session, and ending one.
+import { api } from '@/api/request';
+import { authMode } from '@/api/authMode';
+import { sessionToken } from '@/api/session';
+import { removeStorageByPrefix } from '@/ui/storage';
+import type { SessionAnswer } from './deviceFlow';
+
+export const DRAFT_PREFIX = 'bw:draft:';
+
+/**
+ * Posts a sign-in body with the transport we want. In token mode an answer without a token would leave us
+ * "signed in" with nothing to prove it, so it fails instead.
+ */
+export async function adoptSession(
+  path: '/auth/login' | '/auth/signup' | '/auth/register',
+  body: Record<string, unknown>,
+): Promise<SessionAnswer> {
+  const mode = authMode();
+  const answer = (await api.post<SessionAnswer>(path, { ...body, session: mode })) ?? {};
+  if (mode === 'cookie') {
+    sessionToken.clear();
+    return answer;
+  }
+  if (!answer.sessionToken) throw new Error('session_token_missing');
+  sessionToken.set(answer.sessionToken);
+  return answer;
+}
+
+/** Device and provider flows keep whatever token the answer carries. */
+export function storeAnswerToken(answer: SessionAnswer): void {
+  if (answer.sessionToken) sessionToken.set(answer.sessionToken);
+}
+
+export function clearDrafts(): void {
+  removeStorageByPrefix(DRAFT_PREFIX);
+}
+
+/** Ends the session and reloads on the sign-in page so every cache and the event stream start over. */
+export async function signOut(): Promise<void> {
+  clearDrafts();
+  try {
+    await api.post('/auth/logout');
+  } catch {
+    /* the local session ends regardless */
+  }
+  sessionToken.clear();
+  window.location.assign('/login');
+}

@@ -1,0 +1,116 @@
+// The server reads the frame itself needs. Screens that own these resources keep their own hooks; the
+// frame only reads what its navigation, banner and checklist show.
+import { useQuery } from '@tanstack/react-query';
+import { api, isApiError } from '@/api/request';
+import { meQuery, type Me } from '@/api/me';
+import { queryKeys, staleTimes, pollIntervals } from '@/api/queryKeys';
+import { CursorPager } from '@/api/pager';
+
+export interface ConversationSummary {
+  id: string;
+  kind: 'channel' | 'dm';
+  name?: string;
+  memberIds?: string[];
+  lastMessageAt?: string | null;
+}
+
+export interface DirectoryHuman {
+  id: string;
+  memberId: string;
+  name: string;
+  handle: string;
+}
+
+export interface DirectoryAgent {
+  id: string;
+  memberId: string;
+  name: string;
+  handle: string;
+}
+
+export interface MemberDirectory {
+  humans: DirectoryHuman[];
+  agents: DirectoryAgent[];
+}
+
+export function useMe(): Me | null | undefined {
+  return useQuery(meQuery).data;
+}
+
+export function useConversations(enabled = true) {
+  return useQuery({
+    queryKey: queryKeys.conversations(),
+    queryFn: ({ signal }) => api.get<{ conversations: ConversationSummary[] }>('/conversations', signal),
+    staleTime: staleTimes.conversations,
+    enabled,
+  });
+}
+
+export function useMembers(enabled = true) {
+  return useQuery({
+    queryKey: queryKeys.members(),
+    queryFn: ({ signal }) => api.get<MemberDirectory>('/members', signal),
+    staleTime: staleTimes.members,
+    enabled,
+  });
+}
+
+export function useAgents(enabled = true) {
+  return useQuery({
+    queryKey: queryKeys.agents(),
+    queryFn: ({ signal }) => api.get<{ agents: unknown[] }>('/agents', signal),
+    staleTime: staleTimes.agents,
+    enabled,
+  });
+}
+
+export interface TaskStamp {
+  id: string;
+  updatedAt?: string;
+}
+
+export function useTasks(enabled = true) {
+  return useQuery({
+    queryKey: queryKeys.tasks(),
+    queryFn: async ({ signal }) => (await new CursorPager<TaskStamp>('/tasks', 'tasks').collect(signal)).items,
+    staleTime: staleTimes.tasks,
+    enabled,
+  });
+}
+
+export function useNeedsYouTotal(enabled = true): number {
+  const query = useQuery({
+    queryKey: queryKeys.needsYou(),
+    queryFn: ({ signal }) => api.get<{ items?: unknown[] }>('/needs-you', signal),
+    refetchInterval: pollIntervals.needsYou,
+    enabled,
+  });
+  return query.data?.items?.length ?? 0;
+}
+
+export function useAdminAccess(me: Me | null | undefined): boolean {
+  const userId = me?.user.id ?? '';
+  const query = useQuery({
+    queryKey: queryKeys.adminAccess(userId),
+    queryFn: async ({ signal }) => {
+      try {
+        return await api.get<{ allowed?: boolean }>('/admin/access', signal);
+      } catch (error) {
+        if (isApiError(error) && error.status === 404) return { allowed: false };
+        throw error;
+      }
+    },
+    staleTime: staleTimes.adminAccess,
+    retry: false,
+    enabled: Boolean(me) && !me?.spectator,
+  });
+  return query.data?.allowed === true;
+}
+
+export function firstChannel(list: ConversationSummary[] | undefined): ConversationSummary | undefined {
+  return list?.find((c) => c.kind === 'channel');
+}
+
+export function currentWorkspace(me: Me | null | undefined) {
+  return me?.workspaces.find((w) => w.id === me.workspaceId);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The desktop program: start-up in order, the window and tray wiring, the bridge commands, deep-link intake
+// and clean shutdown. Platform services are reached only through the interfaces in shell/platform/.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/deeplink.hpp"
+#include "shell/platform/badge.hpp"
+#include "shell/platform/notifier.hpp"
+#include "shell/platform/single_instance.hpp"
+#include "shell/platform/tray.hpp"
+#include "shell/platform/window_host.hpp"
+#include "shell/shell_state.hpp"
+
+namespace shell {
+
+// The program's entry after the process start; answers the exit code.
+int run(int argc, char** argv);
+
+class App {
+ public:
+  explicit App(std::vector<std::string> arguments);
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  int run();
+
+  // Every deep link, whatever its source, comes in here; answers whether the text parsed.
+  bool intake(std::string_view text);
+  void show_main_window();
+  void on_focus_gained();
+  void mark_clean_shutdown();
+
+ private:
+  void set_up();
+  void take_arguments(const std::vector<std::string>& arguments);
+  void deliver(const core::DeepLink& link);
+  void emit(std::string_view event, const platform::Json& payload);
+  void quit();
+
+  void handle_command(const std::string& command, const platform::Json& args, platform::CommandReply reply);
+  platform::CommandResult shell_ready();
+  platform::CommandResult notify_show(const platform::Json& args);
+  platform::CommandResult badge_set(const platform::Json& args);
+  platform::CommandResult language_set(const platform::Json& args);
+  platform::CommandResult open_external(const platform::Json& args);
+  void run_secret_command(std::function<platform::CommandResult()> body, platform::CommandReply reply);
+
+  std::expected<void, std::string> open_external_url(std::string_view url);
+  bool allow_navigation(std::string_view url);
+  std::optional<std::string> download_destination(std::string_view url, std::string_view suggested_name);
+  std::size_t tray_language();
+
+  std::vector<std::string> arguments_;
+  std::optional<std::string> dev_origin_;
+  Shell shell_;
+  std::unique_ptr<platform::InstanceOwner> instance_;
+  std::unique_ptr<platform::WindowHost> window_;
+  std::unique_ptr<platform::Tray> tray_;
+  std::unique_ptr<platform::Notifier> notifier_;
+  std::unique_ptr<platform::Badge> badge_;
+};
+
+}  // namespace shell

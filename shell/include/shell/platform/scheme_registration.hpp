@@ -1,0 +1,12 @@
+#pragma once
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace shell::platform {
+
+// Registers this program for the current user as the handler of "<scheme>:" URLs, so that opening one
+// starts the program with the URL as its argument (or hands it to the running instance).
+std::expected<void, std::string> register_url_scheme(std::string_view scheme);
+
+}  // namespace shell::platform

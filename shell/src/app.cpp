@@ -1,0 +1,386 @@
+#include "shell/app.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "core/app.hpp"
+#include "core/external.hpp"
+#include "core/labels.hpp"
+#include "core/text.hpp"
+#include "shell/asset_store.hpp"
+#include "shell/blocking_call.hpp"
+#include "shell/bridge_args.hpp"
+#include "shell/log.hpp"
+#include "shell/platform/main_loop.hpp"
+#include "shell/platform/paths.hpp"
+#include "shell/platform/scheme_registration.hpp"
+#include "shell/platform/url_opener.hpp"
+#include "shell/platform/vault.hpp"
+#include "shell/test_switches.hpp"
+
+#ifndef BRINDLOW_DEFAULT_SERVER
+#define BRINDLOW_DEFAULT_SERVER "http://localhost:8787"
+#endif
+#ifndef BRINDLOW_DEV_ORIGIN
+#define BRINDLOW_DEV_ORIGIN ""
+#endif
+
+namespace shell {
+namespace {
+
+using json = nlohmann::ordered_json;
+using platform::CommandResult;
+
+std::optional<std::string_view> env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string_view(value);
+}
+
+std::vector<std::string> system_locales() {
+  return core::system_locales_from_env(
+      {env("LANGUAGE"), env("LC_ALL"), env("LC_MESSAGES"), env("LANG")});
+}
+
+// Arguments that name our scheme are deep links; anything else on the command line (toolkit options) is
+// not ours to interpret.
+// gcc 12's std::expected has no transform(); this is the one conversion the commands need.
+CommandResult null_or_error(const std::expected<void, std::string>& outcome) {
+  if (!outcome) return std::unexpected(outcome.error());
+  return json(nullptr);
+}
+
+bool is_link_argument(std::string_view argument) {
+  const auto prefix = std::string(core::kDeepLinkScheme) + ":";
+  return argument.size() >= prefix.size() && core::iequals_ascii(argument.substr(0, prefix.size()), prefix);
+}
+
+}  // namespace
+
+App::App(std::vector<std::string> arguments)
+    : arguments_(std::move(arguments)),
+      shell_(core::resolve_server_config(env("KESTRUNE_SERVER"), std::string_view(BRINDLOW_DEFAULT_SERVER)),
+             platform::make_os_vault(core::kAppId)) {
+  if (std::string_view(BRINDLOW_DEV_ORIGIN).size() > 0) dev_origin_ = BRINDLOW_DEV_ORIGIN;
+}
+
+int App::run() {
+  // The single-instance claim comes first: a second start hands its arguments over and ends before it
+  // builds anything.
+  auto claim = platform::claim_instance(arguments_, [this](platform::Arguments arguments) {
+    take_arguments(arguments);
+    show_main_window();
+  });
+  if (claim && claim->handed_over) return 0;
+  if (claim) {
+    instance_ = std::move(claim->owner);
+  } else {
+    log_line("single instance unavailable: " + claim.error());
+  }
+
+  if (!gtk_init_check(nullptr, nullptr)) {
+    log_line("error while building the kestrune shell");
+    return 1;
+  }
+  set_up();
+  gtk_main();
+  // The loop ends on "quit" or the session's request to exit; both are clean shutdowns.
+  mark_clean_shutdown();
+  return 0;
+}
+
+void App::set_up() {
+  // 1. Crash machinery. Until the crash library is linked in, reports are off for the run: no marker is
+  //    written, crash_take answers [] and clean shutdown has nothing to delete.
+
+  // 2.
+  log_line("starting; account=" + (shell_.config ? shell_.config->account : std::string("<no server configured>")));
+
+  // 3. A failed registration leaves links working for the running instance; nothing else depends on it.
+  if (auto registered = platform::register_url_scheme(core::kDeepLinkScheme); !registered)
+    log_line("deep-link scheme not registered: " + registered.error());
+
+  // 4. URLs opened while running arrive through the single-instance hand-over claimed in run().
+  // 5.
+  take_arguments(arguments_);
+
+  // 6.
+  const auto& row = core::label_table()[tray_language()];
+  const auto web_root = test_web_root();
+  platform::WindowOptions options{std::string(core::kProductName), 1200, 800, 800, 560,
+                                  std::string(start_page_url),
+                                  web_root ? &read_test_web_root : &get_asset, automation_allowed()};
+  platform::WindowHooks hooks{
+      [this](std::string command, json args, platform::CommandReply reply) {
+        handle_command(command, args, std::move(reply));
+      },
+      [this] { on_focus_gained(); },
+      [this](std::string_view url) { return allow_navigation(url); },
+      [this](std::string_view url) {
+        log_line("new window blocked");
+        (void)open_external_url(url);
+      },
+      [this](std::string_view url, std::string_view suggested) { return download_destination(url, suggested); },
+  };
+  window_ = platform::make_window_host(std::move(options), std::move(hooks));
+  tray_ = platform::make_tray(row.open_label, row.quit_label, core::kProductName,
+                              {[this] { show_main_window(); },
+                               [this] {
+                                 mark_clean_shutdown();
+                                 quit();
+                               },
+                               [this] { show_main_window(); }});
+  notifier_ = platform::make_notifier(core::kProductName, [this] { on_focus_gained(); });
+  badge_ = platform::make_badge();
+
+  // 7. Update checks: started by the updater library once it is linked in; until then there is never a
+  //    pending update.
+}
+
+void App::take_arguments(const std::vector<std::string>& arguments) {
+  bool any_parsed = false;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    if (is_link_argument(arguments[i])) any_parsed = intake(arguments[i]) || any_parsed;
+  }
+  if (any_parsed) show_main_window();
+}
+
+bool App::intake(std::string_view text) {
+  const auto now = shell_.ms_since_start();
+  auto result = shell_.gate.with([&](core::DeepLinkGate& gate) { return core::intake(gate, text, now); });
+  if (!result.log_line.empty()) log_line(result.log_line);
+  if (result.link && result.offer == core::Offer::Deliver) deliver(*result.link);
+  return result.link.has_value();
+}
+
+void App::deliver(const core::DeepLink& link) {
+  log_line(core::delivered_log_line(link));
+  emit("shell://link", json{{"url", core::canonical(link)}});
+}
+
+void App::emit(std::string_view event, const json& payload) {
+  if (window_) window_->emit(event, payload);
+}
+
+void App::show_main_window() {
+  if (window_) window_->show();
+}
+
+void App::on_focus_gained() {
+  const auto now = shell_.ms_since_start();
+  auto slot = shell_.click_slot.with([](NotificationClickSlot& s) { return std::exchange(s, {}); });
+  if (!slot.link || now - slot.at_ms > kClickWindowMs) return;
+  if (intake(*slot.link)) show_main_window();
+}
+
+void App::mark_clean_shutdown() {
+  shell_.shutting_down.store(true);
+  // The crash library removes the run marker here once it is linked in.
+}
+
+void App::quit() {
+  if (gtk_main_level() > 0) {
+    gtk_main_quit();
+  } else {
+    std::exit(0);
+  }
+}
+
+std::size_t App::tray_language() {
+  return core::current_language(shell_.language_override.get(), system_locales());
+}
+
+// ---- bridge commands --------------------------------------------------------------------------------------
+
+void App::handle_command(const std::string& command, const json& args, platform::CommandReply reply) {
+  // Nothing may escape into the host's callback: every failure becomes the command's error string.
+  try {
+    if (!args.is_object()) return reply(std::unexpected(bad_args(command, "arguments must be an object")));
+    if (command == "shell_config") {
+      return reply(core::shell_config_payload(shell_.config, core::kAppVersion, core::kPlatform, system_locales()));
+    }
+    if (command == "shell_ready") return reply(shell_ready());
+    if (command == "secret_get") {
+      return run_secret_command(
+          [this]() -> CommandResult {
+            auto value = shell_.secrets.get();
+            if (!value) return std::unexpected(value.error());
+            return *value ? json(**value) : json(nullptr);
+          },
+          std::move(reply));
+    }
+    if (command == "secret_set") {
+      auto value = string_arg(args, "value", command);
+      if (!value) return reply(std::unexpected(value.error()));
+      return run_secret_command(
+          [this, value = std::move(*value)]() -> CommandResult {
+            return null_or_error(shell_.secrets.set(value));
+          },
+          std::move(reply));
+    }
+    if (command == "secret_delete") {
+      return run_secret_command(
+          [this]() -> CommandResult { return null_or_error(shell_.secrets.erase()); },
+          std::move(reply));
+    }
+    if (command == "notify_show") return reply(notify_show(args));
+    if (command == "badge_set") return reply(badge_set(args));
+    if (command == "language_set") return reply(language_set(args));
+    if (command == "open_external") return reply(open_external(args));
+    // Self-update and crash reports are finished by their own libraries; until those are linked in, the
+    // shell answers as a build with no pending update and crash reports off.
+    if (command == "update_check") return reply(json(nullptr));
+    if (command == "update_apply") return reply(std::unexpected(std::string("update: none pending")));
+    if (command == "crash_take") return reply(json::array());
+    return reply(std::unexpected("unknown command: " + core::clean(command, 64)));
+  } catch (const std::exception& e) {
+    log_line(std::string("command failed: ") + e.what());
+    return reply(std::unexpected(std::string("internal: ") + e.what()));
+  }
+}
+
+CommandResult App::shell_ready() {
+  auto drained = shell_.gate.with([](core::DeepLinkGate& gate) { return gate.mark_ready(); });
+  log_line("ready ms=" + std::to_string(shell_.ms_since_start()) + " held_links=" + std::to_string(drained.size()));
+  for (const auto& link : drained) deliver(link);
+  return json{{"pendingLinks", drained.size()}};
+}
+
+CommandResult App::notify_show(const json& args) {
+  auto title = string_arg(args, "title", "notify_show");
+  if (!title) return std::unexpected(title.error());
+  auto body = string_arg(args, "body", "notify_show");
+  if (!body) return std::unexpected(body.error());
+  auto link = optional_string_arg(args, "link", "notify_show");
+  if (!link) return std::unexpected(link.error());
+  if (auto tag = optional_string_arg(args, "tag", "notify_show"); !tag) return std::unexpected(tag.error());
+
+  if (env("KESTRUNE_NO_NOTIFY")) return false;
+  auto prepared = core::prepare_notification(*title, *body, *link);
+  if (!prepared) return false;
+  bool shown = true;
+  if (!env("KESTRUNE_NOTIFY_PRETEND")) {
+    shown = notifier_ && notifier_->show(prepared->title, prepared->body).has_value();
+  }
+  log_line(core::notification_log_line(*prepared, shown));
+  if (shown) {
+    shell_.click_slot.set({prepared->link, shell_.ms_since_start()});
+  }
+  return shown;
+}
+
+CommandResult App::badge_set(const json& args) {
+  auto count = count_arg(args, "count", "badge_set");
+  if (!count) return std::unexpected(count.error());
+  shell_.unread.set(*count);
+  if (badge_) badge_->set_count(*count);
+  const auto row = tray_language();
+  if (tray_) tray_->set_tooltip(core::tooltip(row, *count));
+  return nullptr;
+}
+
+CommandResult App::language_set(const json& args) {
+  auto language = string_arg(args, "language", "language_set");
+  if (!language) return std::unexpected(language.error());
+  const auto row = core::find_language(*language);
+  if (!row) return std::unexpected(std::string("language: unknown"));
+  shell_.language_override.set(*row);
+  const auto unread = shell_.unread.get();
+  if (tray_) {
+    tray_->set_tooltip(core::tooltip(*row, unread));
+    const auto& labels = core::label_table()[*row];
+    tray_->set_labels(labels.open_label, labels.quit_label);
+  }
+  return nullptr;
+}
+
+CommandResult App::open_external(const json& args) {
+  auto url = string_arg(args, "url", "open_external");
+  if (!url) return std::unexpected(url.error());
+  return null_or_error(open_external_url(*url));
+}
+
+void App::run_secret_command(std::function<CommandResult()> body, platform::CommandReply reply) {
+  auto finish = [this](platform::CommandReply done, CommandResult result) {
+    platform::post_to_main_loop([this, done = std::move(done), result = std::move(result)]() mutable {
+      done(std::move(result));
+      // After the result, never before: the page learns of the outage once its call has settled.
+      if (shell_.secrets.take_down_notice()) {
+        log_line("keychain unavailable: session kept in memory for this run");
+        emit("shell://secret-down", nullptr);
+      }
+    });
+  };
+  auto shared_reply = std::make_shared<platform::CommandReply>(std::move(reply));
+  try {
+    std::thread([body = std::move(body), shared_reply, finish]() mutable {
+      name_current_thread("secret-command");
+      CommandResult result;
+      try {
+        result = body();
+      } catch (const std::exception& e) {
+        result = std::unexpected(std::string("secret: ") + e.what());
+      } catch (...) {
+        result = std::unexpected(std::string("secret: worker failed"));
+      }
+      finish(std::move(*shared_reply), std::move(result));
+    }).detach();
+  } catch (const std::system_error& e) {
+    (*shared_reply)(std::unexpected(std::string("secret: ") + e.what()));
+  }
+}
+
+// ---- what may leave the webview ---------------------------------------------------------------------------
+
+std::expected<void, std::string> App::open_external_url(std::string_view url) {
+  if (!core::is_allowed_external_url(url)) {
+    log_line("external link refused");
+    return std::unexpected(std::string(core::kExternalRefused));
+  }
+  if (env("KESTRUNE_NO_OPEN")) {
+    log_line("external link allowed (KESTRUNE_NO_OPEN: not opened)");
+    return {};
+  }
+  if (auto opened = platform::open_with_system_handler(url); !opened) return std::unexpected("open: " + opened.error());
+  return {};
+}
+
+bool App::allow_navigation(std::string_view url) {
+  if (core::is_app_url(url, dev_origin_)) return true;
+  log_line("navigation blocked");
+  (void)open_external_url(url);
+  return false;
+}
+
+std::optional<std::string> App::download_destination(std::string_view url, std::string_view suggested_name) {
+  const std::optional<std::string_view> server_origin =
+      shell_.config ? std::optional<std::string_view>(shell_.config->server_origin) : std::nullopt;
+  if (!core::is_allowed_download_source(url, server_origin, dev_origin_)) {
+    log_line("download refused");
+    return std::nullopt;
+  }
+  const auto folder = platform::downloads_folder();
+  if (!folder) {
+    log_line("download refused: no downloads folder");
+    return std::nullopt;
+  }
+  const auto name = core::choose_download_name(suggested_name, [&](const std::string& candidate) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(*folder / candidate, ec));
+  });
+  return (*folder / name).string();
+}
+
+int run(int argc, char** argv) {
+  std::vector<std::string> arguments(argv, argv + argc);
+  // The application outlives every detached worker: it is never destroyed, so a vault call still running at
+  // exit cannot reach freed state.
+  auto* app = new App(std::move(arguments));
+  return app->run();
+}
+
+}  // namespace shell

@@ -1,0 +1,42 @@
+// Every keyed text a screen asks for must exist in English; otherwise users would see the raw key.
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { join, relative } from 'node:path';
+import { describe, expect, it } from 'vitest';
+import { EN } from './dict/en';
+
+const root = join(__dirname, '..');
+const SKIP = new Set(['node_modules', 'dist', 'coverage']);
+
+function sourceFiles(dir: string): string[] {
+  return readdirSync(dir).flatMap((name) => {
+    if (SKIP.has(name)) return [];
+    const path = join(dir, name);
+    if (statSync(path).isDirectory()) return sourceFiles(path);
+    return /\.tsx?$/.test(name) && !/\.test\.tsx?$/.test(name) ? [path] : [];
+  });
+}
+
+// t('key'), translateKey('key'), keyText(locale, 'key'); template keys like t(`welcome.concept.${id}.title`)
+// are expanded against the dictionary by their fixed prefix and suffix.
+const LITERAL = /\b(?:t|translateKey)\(\s*'([a-z]+\.[A-Za-z0-9_.]+)'/g;
+const TEMPLATE = /\b(?:t|translateKey)\(\s*`([a-z]+\.[A-Za-z0-9_.]*)\$\{[^}]+\}([A-Za-z0-9_.]*)`/g;
+
+describe('keyed texts used by the code', () => {
+  const files = sourceFiles(root);
+
+  it('all exist in the English dictionary', () => {
+    const missing: string[] = [];
+    for (const file of files) {
+      const text = readFileSync(file, 'utf8');
+      for (const m of text.matchAll(LITERAL)) {
+        if (!(m[1] in EN)) missing.push(`${relative(root, file)}: ${m[1]}`);
+      }
+      for (const m of text.matchAll(TEMPLATE)) {
+        const [prefix, suffix] = [m[1], m[2]];
+        const matches = Object.keys(EN).filter((k) => k.startsWith(prefix) && k.endsWith(suffix));
+        if (matches.length === 0) missing.push(`${relative(root, file)}: ${prefix}…${suffix}`);
+      }
+    }
+    expect(missing).toEqual([]);
+  });
+});

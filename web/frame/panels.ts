@@ -1,13 +1,8 @@
-// The member profile and thread side panels live in the page-wide UI store; joining another team must not
-// leave a panel open on a member or thread of the old one.
-type Closer = () => void;
-let closer: Closer = () => {};
+import { uiStore } from '@/realtime/uiStore';
 
-/** The UI store registers how its panels close; the frame and the invitation page only ask. */
-export function registerSidePanelCloser(next: Closer): void {
-  closer = next;
-}
-
+/** Joining another team must not leave a panel open on a member or thread of the old one. */
 export function closeSidePanels(): void {
-  closer();
+  const state = uiStore.getState();
+  state.openDetails(null);
+  state.openThread(null);
 }

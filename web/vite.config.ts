@@ -20,6 +20,8 @@ const libraryGroups: Array<{ name: string; test: RegExp }> = [
     name: 'vendor-bridge',
     test: /[\\/]node_modules[\\/](zustand|use-sync-external-store)[\\/]|[\\/]web[\\/]boot[\\/]bridge/,
   },
+  // The self-hosted font faces: their own style sheet, cached apart from the application's styles.
+  { name: 'vendor', test: /[\\/]boot[\\/]fonts\.css$/ },
 ];
 
 export default defineConfig({
@@ -31,7 +33,6 @@ export default defineConfig({
     emptyOutDir: true,
     target: 'es2022',
     assetsDir: 'assets',
-    cssCodeSplit: false,
     modulePreload: { polyfill: false },
     rollupOptions: {
       output: {

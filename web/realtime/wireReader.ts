@@ -1,0 +1,460 @@
+// Decoder for the binary event frames (Protocol Buffers wire format). Hand-written with a fixed field table
+// per event kind so the hot events (messages, typing, presence) skip JSON parsing altogether. The reader
+// works on the received bytes in place: a sub-message is the same buffer bounded by its length.
+import { PRESENCE_STATUSES, type StreamEvent } from './events';
+
+export type CodecErrorKind = 'malformed' | 'bad_json' | 'empty';
+
+export class CodecError extends Error {
+  constructor(
+    readonly kind: CodecErrorKind,
+    message: string,
+  ) {
+    super(message);
+    this.name = 'CodecError';
+  }
+}
+
+const malformed = (message: string) => new CodecError('malformed', message);
+
+const utf8 = new TextDecoder('utf-8', { fatal: true });
+
+export class WireReader {
+  pos: number;
+  end: number;
+
+  constructor(
+    readonly bytes: Uint8Array,
+    start = 0,
+    end = bytes.length,
+  ) {
+    this.pos = start;
+    this.end = end;
+  }
+
+  get done(): boolean {
+    return this.pos >= this.end;
+  }
+
+  /**
+   * Up to seven bytes (49 bits) are summed exactly with plain arithmetic; longer varints are read as a
+   * 64-bit two's-complement number and rounded to the nearest double.
+   */
+  varint(): number {
+    const bytes = this.bytes;
+    let value = 0;
+    let scale = 1;
+    for (let i = 0; i < 7; i++) {
+      if (this.pos >= this.end) throw malformed('truncated varint');
+      const b = bytes[this.pos++]!;
+      value += (b & 0x7f) * scale;
+      if (b < 0x80) return value;
+      scale *= 128;
+    }
+    return this.longVarint(value);
+  }
+
+  private longVarint(low49: number): number {
+    const bytes = this.bytes;
+    // Bits 0..48 are in low49; split them into 32-bit halves and continue with bits 49..63.
+    let lo = low49 % 0x100000000;
+    let hi = Math.floor(low49 / 0x100000000);
+    let shift = 49 - 32;
+    for (let i = 7; i < 10; i++) {
+      if (this.pos >= this.end) throw malformed('truncated varint');
+      const b = bytes[this.pos++]!;
+      if (i === 9) {
+        if (b & 0x80) throw malformed('varint too long');
+        if (b > 1) throw malformed('varint overflow');
+      }
+      hi = (hi | ((b & 0x7f) << shift)) >>> 0;
+      shift += 7;
+      if (b < 0x80) break;
+    }
+    lo >>>= 0;
+    if (hi & 0x80000000) {
+      // Negative: two's complement of the 64-bit value.
+      const nlo = (~lo + 1) >>> 0;
+      const nhi = (~hi + (nlo === 0 ? 1 : 0)) >>> 0;
+      return -(nhi * 0x100000000 + nlo);
+    }
+    return hi * 0x100000000 + lo;
+  }
+
+  length(): number {
+    const n = this.varint();
+    if (n < 0 || n > this.end - this.pos) throw malformed('length out of range');
+    return n;
+  }
+
+  string(): string {
+    const n = this.length();
+    const start = this.pos;
+    this.pos += n;
+    return decodeUtf8(this.bytes, start, this.pos);
+  }
+
+  /** A bounded view over the next length-delimited value. */
+  sub(): WireReader {
+    const n = this.length();
+    const start = this.pos;
+    this.pos += n;
+    return new WireReader(this.bytes, start, this.pos);
+  }
+
+  tag(): { field: number; wire: number } {
+    const tag = this.varint();
+    if (tag <= 0) throw malformed('bad tag');
+    return { field: Math.floor(tag / 8), wire: tag % 8 };
+  }
+
+  skip(wire: number): void {
+    switch (wire) {
+      case 0:
+        this.varint();
+        return;
+      case 1:
+        if (this.end - this.pos < 8) throw malformed('truncated fixed64');
+        this.pos += 8;
+        return;
+      case 2:
+        this.pos += this.length();
+        return;
+      case 5:
+        if (this.end - this.pos < 4) throw malformed('truncated fixed32');
+        this.pos += 4;
+        return;
+      default:
+        throw malformed(`unsupported wire type ${wire}`);
+    }
+  }
+}
+
+/** Short ASCII strings (ids, most names) are built directly; anything else goes through the strict decoder. */
+function decodeUtf8(bytes: Uint8Array, start: number, end: number): string {
+  if (end - start <= 32) {
+    let out = '';
+    let i = start;
+    for (; i < end; i++) {
+      const b = bytes[i]!;
+      if (b >= 0x80) break;
+      out += String.fromCharCode(b);
+    }
+    if (i === end) return out;
+  }
+  try {
+    return utf8.decode(bytes.subarray(start, end));
+  } catch {
+    throw malformed('invalid UTF-8');
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Field tables
+
+type Kind =
+  | 'string'
+  | 'optString'
+  | 'strings'
+  | 'uint'
+  | 'optUint'
+  | 'bool'
+  | 'ts'
+  | 'optTs'
+  | 'json'
+  | 'presence'
+  | 'message';
+
+interface Field {
+  name: string;
+  kind: Kind;
+  /** For sub-messages. */
+  schema?: Schema;
+  /** For sub-messages: whether a missing one appears with defaults (else the member is absent). */
+  always?: boolean;
+}
+
+interface Schema {
+  type: string;
+  fields: Array<Field | undefined>;
+  list: Field[];
+}
+
+function schema(type: string, fields: Record<number, Field>): Schema {
+  const table: Array<Field | undefined> = [];
+  for (const [n, f] of Object.entries(fields)) table[Number(n)] = f;
+  return { type, fields: table, list: Object.values(fields) };
+}
+
+const f = (name: string, kind: Kind, extra: Partial<Field> = {}): Field => ({ name, kind, ...extra });
+
+const resumeSchema = schema('', {
+  1: f('v', 'uint'),
+  2: f('resume', 'bool'),
+  3: f('workspaceId', 'string'),
+  4: f('cursor', 'optString'),
+});
+
+const messageSchema = schema('', {
+  1: f('id', 'string'),
+  2: f('conversationId', 'string'),
+  3: f('memberId', 'string'),
+  4: f('parentId', 'optString'),
+  5: f('bodyMd', 'string'),
+  6: f('attachmentsJson', 'json'),
+  7: f('mentions', 'strings'),
+  8: f('ts', 'ts'),
+  9: f('reactions', 'json'),
+  10: f('replyCount', 'uint'),
+  11: f('seq', 'optUint'),
+});
+
+const BODIES: Array<Schema | undefined> = [];
+const body = (n: number, s: Schema) => (BODIES[n] = s);
+
+body(
+  10,
+  schema('hello', {
+    1: f('memberId', 'string'),
+    2: f('userId', 'string'),
+    3: f('subscribedConversations', 'strings'),
+    4: f('rt', 'message', { schema: resumeSchema }),
+  }),
+);
+body(11, schema('resume.ok', { 1: f('replayed', 'uint'), 2: f('cursor', 'string') }));
+body(12, schema('resume.resync', { 1: f('reason', 'string'), 2: f('cursor', 'optString') }));
+body(13, schema('ping', {}));
+body(
+  20,
+  schema('message.new', {
+    1: f('conversationId', 'string'),
+    2: f('message', 'message', { schema: messageSchema, always: true }),
+  }),
+);
+body(
+  21,
+  schema('message.edited', {
+    1: f('conversationId', 'string'),
+    2: f('messageId', 'string'),
+    3: f('bodyMd', 'string'),
+    4: f('editedAt', 'ts'),
+  }),
+);
+body(22, schema('message.deleted', { 1: f('conversationId', 'string'), 2: f('messageId', 'string') }));
+body(
+  23,
+  schema('reaction.toggled', {
+    1: f('conversationId', 'string'),
+    2: f('messageId', 'string'),
+    3: f('memberId', 'string'),
+    4: f('emoji', 'string'),
+    5: f('added', 'bool'),
+  }),
+);
+body(24, schema('typing', { 1: f('conversationId', 'string'), 2: f('memberId', 'string') }));
+body(25, schema('presence.update', { 1: f('memberId', 'string'), 2: f('status', 'presence') }));
+body(
+  26,
+  schema('conversation.read', {
+    1: f('conversationId', 'string'),
+    2: f('memberId', 'string'),
+    3: f('lastReadAt', 'optTs'),
+    4: f('unread', 'bool'),
+  }),
+);
+body(
+  27,
+  schema('agent.run.started', {
+    1: f('conversationId', 'optString'),
+    2: f('agentId', 'string'),
+    3: f('agentName', 'optString'),
+    4: f('agentHandle', 'optString'),
+    5: f('runId', 'string'),
+    6: f('trigger', 'string'),
+  }),
+);
+body(
+  28,
+  schema('agent.run.finished', {
+    1: f('conversationId', 'optString'),
+    2: f('agentId', 'string'),
+    3: f('runId', 'string'),
+    4: f('status', 'string'),
+  }),
+);
+
+const GENERIC_BODY = 99;
+
+function wireTypeOf(kind: Kind): number {
+  return kind === 'string' ||
+    kind === 'optString' ||
+    kind === 'strings' ||
+    kind === 'json' ||
+    kind === 'message'
+    ? 2
+    : 0;
+}
+
+const EPOCH_ISO = '1970-01-01T00:00:00.000Z';
+
+/** Milliseconds since the epoch as ISO 8601 UTC text, or null outside the years 0 to 9999. */
+export function isoFromMillis(ms: number): string | null {
+  if (ms === 0) return EPOCH_ISO;
+  const date = new Date(ms);
+  const year = date.getUTCFullYear();
+  if (Number.isNaN(year) || year < 0 || year > 9999) return null;
+  return date.toISOString();
+}
+
+function jsonList(text: string): unknown {
+  if (text === '') return [];
+  try {
+    return JSON.parse(text);
+  } catch {
+    throw new CodecError('bad_json', 'a JSON list field does not parse');
+  }
+}
+
+function defaults(target: Record<string, unknown>, s: Schema): void {
+  for (const field of s.list) {
+    switch (field.kind) {
+      case 'string':
+        target[field.name] = '';
+        break;
+      case 'optString':
+      case 'optTs':
+      case 'presence':
+        target[field.name] = null;
+        break;
+      case 'strings':
+      case 'json':
+        target[field.name] = [];
+        break;
+      case 'uint':
+        target[field.name] = 0;
+        break;
+      case 'bool':
+        target[field.name] = false;
+        break;
+      case 'ts':
+        target[field.name] = EPOCH_ISO;
+        break;
+      case 'message':
+        if (field.always)
+          target[field.name] = decodeMessage(new WireReader(new Uint8Array(0)), field.schema!);
+        break;
+      case 'optUint':
+        break;
+    }
+  }
+}
+
+function decodeMessage(reader: WireReader, s: Schema): Record<string, unknown> {
+  const out: Record<string, unknown> = {};
+  defaults(out, s);
+  let repeated: Record<string, string[]> | null = null;
+  while (!reader.done) {
+    const { field, wire } = reader.tag();
+    const spec = s.fields[field];
+    if (!spec) {
+      reader.skip(wire);
+      continue;
+    }
+    if (wire !== wireTypeOf(spec.kind)) throw malformed(`field ${field} has wire type ${wire}`);
+    switch (spec.kind) {
+      case 'string':
+      case 'optString':
+        out[spec.name] = reader.string();
+        break;
+      case 'strings': {
+        repeated ??= {};
+        (repeated[spec.name] ??= []).push(reader.string());
+        break;
+      }
+      case 'json':
+        out[spec.name] = jsonList(reader.string());
+        break;
+      case 'uint':
+      case 'optUint':
+        out[spec.name] = reader.varint();
+        break;
+      case 'bool':
+        out[spec.name] = reader.varint() !== 0;
+        break;
+      case 'ts':
+      case 'optTs':
+        out[spec.name] = isoFromMillis(reader.varint());
+        break;
+      case 'presence': {
+        const n = reader.varint();
+        out[spec.name] = n >= 1 && n <= PRESENCE_STATUSES.length ? PRESENCE_STATUSES[n - 1]! : null;
+        break;
+      }
+      case 'message':
+        out[spec.name] = decodeMessage(reader.sub(), spec.schema!);
+        break;
+    }
+  }
+  if (repeated) Object.assign(out, repeated);
+  return out;
+}
+
+function decodeGeneric(reader: WireReader): StreamEvent {
+  let json = '';
+  while (!reader.done) {
+    const { field, wire } = reader.tag();
+    if (field === 1 || field === 2) {
+      if (wire !== 2) throw malformed(`field ${field} has wire type ${wire}`);
+      const text = reader.string();
+      if (field === 2) json = text;
+    } else {
+      reader.skip(wire);
+    }
+  }
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(json);
+  } catch {
+    throw new CodecError('bad_json', 'generic event carries invalid JSON');
+  }
+  if (typeof parsed !== 'object' || parsed === null || Array.isArray(parsed)) {
+    throw new CodecError('bad_json', 'generic event is not an object');
+  }
+  return parsed as StreamEvent;
+}
+
+function decodeBody(number: number, reader: WireReader): StreamEvent {
+  if (number === GENERIC_BODY) return decodeGeneric(reader);
+  const s = BODIES[number]!;
+  const event = decodeMessage(reader, s) as StreamEvent;
+  event.type = s.type;
+  return event;
+}
+
+/** Decodes one binary frame into an event; raises `CodecError` for anything malformed. */
+export function decodeFrame(bytes: Uint8Array): StreamEvent {
+  const reader = new WireReader(bytes);
+  let cursor = '';
+  let body: { number: number; start: number; end: number } | null = null;
+  while (!reader.done) {
+    const { field, wire } = reader.tag();
+    const isBody = BODIES[field] !== undefined || field === GENERIC_BODY;
+    if (field !== 1 && !isBody) {
+      reader.skip(wire);
+      continue;
+    }
+    if (wire !== 2) throw malformed(`field ${field} has wire type ${wire}`);
+    if (field === 1) {
+      cursor = reader.string();
+    } else {
+      // Only the last body counts, so earlier ones are not decoded at all.
+      const n = reader.length();
+      body = { number: field, start: reader.pos, end: reader.pos + n };
+      reader.pos += n;
+    }
+  }
+  if (!body) throw new CodecError('empty', 'frame has no known body');
+  const event = decodeBody(body.number, new WireReader(bytes, body.start, body.end));
+  if (cursor !== '') event._c = cursor;
+  return event;
+}

@@ -1,0 +1,153 @@
+// End-to-end flows of the signed-out pages and the app frame, driven in Chromium.
+import { chromium } from 'playwright-core';
+import assert from 'node:assert/strict';
+
+const BASE = process.env.BASE;
+const ARTIFACTS = process.env.ARTIFACTS;
+const ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+const stamp = Date.now().toString(36);
+const owner = { name: 'Ada Owner', handle: `ada${stamp}`, email: `ada-${stamp}@example.test`, password: 'correct horse 1' };
+const guest = { name: 'Bo Guest', handle: `bo${stamp}`, email: `bo-${stamp}@example.test`, password: 'battery staple 2' };
+
+const results = [];
+async function step(name, fn) {
+  try {
+    await fn();
+    results.push(['ok', name]);
+    console.log(`ok   ${name}`);
+  } catch (error) {
+    results.push(['FAIL', name]);
+    console.log(`FAIL ${name}\n     ${String(error?.stack ?? error).split('\n').slice(0, 4).join('\n     ')}`);
+  }
+}
+
+async function shot(page, name) {
+  await page.screenshot({ path: `${ARTIFACTS}/${name}.png` });
+}
+
+async function theme(page, value) {
+  await page.evaluate((v) => {
+    localStorage.setItem('bw:theme', v);
+    document.documentElement.dataset.theme = v;
+  }, value);
+}
+
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ARGS });
+try {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+
+  await step('a new visitor signs up a team in two steps and lands in the frame', async () => {
+    await page.goto(`${BASE}/signup`);
+    await page.getByText('Step 1 of 2').waitFor();
+    await shot(page, 'signup-light-en');
+    await page.getByPlaceholder('Acme Team').fill(`Nova ${stamp}`);
+    await page.getByRole('button', { name: 'Continue' }).click();
+    await page.getByText('Step 2 of 2').waitFor();
+    await page.getByLabel('Full name').fill(owner.name);
+    await page.getByLabel('Handle').fill(owner.handle);
+    await page.getByLabel('Email').fill(owner.email);
+    await page.getByLabel('Password (8+ chars)').fill(owner.password);
+    await page.getByRole('button', { name: 'Create your account' }).click();
+    await page.locator('.sidebar__title').filter({ hasText: `Nova ${stamp}` }).waitFor();
+    await page.goto(`${BASE}/welcome`);
+    await page.getByText('People and AI bots, one team, same channels.').waitFor();
+    await shot(page, 'frame-light-en');
+    await theme(page, 'dark');
+    await shot(page, 'frame-dark-en');
+    await theme(page, 'light');
+  });
+
+  await step('the sidebar collapses and comes back at its width after a reload', async () => {
+    const handle = page.getByRole('separator', { name: 'Resize sidebar' });
+    await handle.focus();
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    const width = await handle.getAttribute('aria-valuenow');
+    assert.equal(width, '292');
+    await page.getByRole('button', { name: 'Collapse sidebar' }).click();
+    await page.reload();
+    await page.getByRole('button', { name: 'Expand sidebar' }).click();
+    assert.equal(await page.getByRole('separator', { name: 'Resize sidebar' }).getAttribute('aria-valuenow'), '292');
+  });
+
+  let inviteUrl = '';
+  await step('an admin creates an email invitation', async () => {
+    const answer = await page.evaluate(async (email) => {
+      const r = await fetch('/api/auth/invite', { method: 'POST', credentials: 'include', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ email }) });
+      return { status: r.status, body: await r.json() };
+    }, guest.email);
+    assert.equal(answer.status, 200, JSON.stringify(answer.body));
+    inviteUrl = new URL(answer.body.inviteUrl, BASE).pathname;
+    assert.match(inviteUrl, /^\/invite\//);
+  });
+
+  await step('signing out reloads onto the sign-in page', async () => {
+    await page.getByRole('button', { name: new RegExp(`Account · @${owner.handle}`) }).click();
+    await page.getByRole('menuitem', { name: `Sign out (@${owner.handle})` }).click();
+    await page.waitForURL(/\/login$/);
+    await page.getByRole('heading', { name: 'Welcome back' }).waitFor();
+    await shot(page, 'login-light-en');
+    await theme(page, 'dark');
+    await shot(page, 'login-dark-en');
+    await theme(page, 'light');
+  });
+
+  await step('a wrong password says so', async () => {
+    await page.getByLabel('Email').fill(owner.email);
+    await page.getByLabel('Password', { exact: true }).fill('not the password');
+    await page.getByRole('button', { name: 'Sign in', exact: true }).click();
+    await page.getByRole('alert').filter({ hasText: 'Wrong email or password.' }).waitFor();
+  });
+
+  await step('the right password signs in', async () => {
+    await page.getByLabel('Password', { exact: true }).fill(owner.password);
+    await page.getByRole('button', { name: 'Sign in', exact: true }).click();
+    await page.locator('.sidebar__title').waitFor();
+  });
+
+  await step('choosing Arabic turns the page right to left at once', async () => {
+    const other = await context.browser().newContext({ viewport: { width: 1280, height: 800 } });
+    const tab = await other.newPage();
+    await tab.goto(`${BASE}/login`);
+    await tab.getByLabel('Language').selectOption('ar');
+    assert.equal(await tab.evaluate(() => document.documentElement.dir), 'rtl');
+    await tab.getByRole('button', { name: 'تسجيل الدخول' }).waitFor();
+    await shot(tab, 'login-light-ar');
+    await theme(tab, 'dark');
+    await shot(tab, 'login-dark-ar');
+    await other.close();
+  });
+
+  await step('an invitation link leads a signed-out visitor through registration into the team', async () => {
+    const visitor = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const tab = await visitor.newPage();
+    await tab.goto(`${BASE}${inviteUrl}`);
+    await tab.getByRole('heading', { name: `Join Nova ${stamp}` }).waitFor();
+    await shot(tab, 'invite-light-en');
+    await tab.getByLabel('Email').fill(guest.email);
+    await tab.getByLabel('Full name').fill(guest.name);
+    await tab.getByLabel('Handle').fill(guest.handle);
+    await tab.getByLabel('Password').fill(guest.password);
+    await tab.getByRole('button', { name: 'Create your account' }).click();
+    await tab.getByText(`Signed in as ${guest.email}`).waitFor();
+    await shot(tab, 'invite-signed-in-en');
+    await tab.getByRole('button', { name: `Join Nova ${stamp}` }).click();
+    await tab.locator('.sidebar__title').filter({ hasText: `Nova ${stamp}` }).waitFor();
+    await theme(tab, 'dark');
+    await tab.evaluate(() => {
+      localStorage.setItem('bw:language', 'ar');
+    });
+    await tab.goto(`${BASE}/welcome`);
+    await tab.locator('.sidebar__title').waitFor();
+    assert.equal(await tab.evaluate(() => document.documentElement.dir), 'rtl');
+    await shot(tab, 'frame-dark-ar');
+    await visitor.close();
+  });
+} finally {
+  await browser.close();
+}
+
+const failed = results.filter(([s]) => s === 'FAIL').length;
+console.log(`${results.length - failed}/${results.length} frontend flows passed`);
+process.exit(failed ? 1 : 0);

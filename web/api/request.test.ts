@@ -1,0 +1,116 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { CursorPager } from './pager';
+import { api, ApiError } from './request';
+import { sessionToken } from './session';
+
+type Handler = (url: string, init: RequestInit) => Response;
+
+function stubFetch(handler: Handler) {
+  const calls: Array<{ url: string; init: RequestInit }> = [];
+  vi.stubGlobal(
+    'fetch',
+    vi.fn(async (url: string, init: RequestInit) => {
+      calls.push({ url, init });
+      return handler(url, init);
+    }),
+  );
+  return calls;
+}
+
+const json = (status: number, body: unknown) =>
+  new Response(typeof body === 'string' ? body : JSON.stringify(body), { status });
+
+beforeEach(() => sessionToken.clear());
+afterEach(() => vi.unstubAllGlobals());
+
+describe('request', () => {
+  it('sends JSON with the bearer token and parses the answer', async () => {
+    sessionToken.set('tok');
+    const calls = stubFetch(() => json(200, { ok: 1 }));
+    await expect(api.post('/things', { a: 1 })).resolves.toEqual({ ok: 1 });
+    const { url, init } = calls[0]!;
+    expect(url).toBe('/api/things');
+    expect(init.method).toBe('POST');
+    expect(init.credentials).toBe('include');
+    expect(init.body).toBe('{"a":1}');
+    expect(init.headers).toEqual({
+      accept: 'application/json',
+      'content-type': 'application/json',
+      authorization: 'Bearer tok',
+    });
+  });
+
+  it('sends no body and no content type for an empty body, and nothing back for 204', async () => {
+    const calls = stubFetch(() => new Response(null, { status: 204 }));
+    await expect(api.post('/x', null)).resolves.toBeUndefined();
+    expect(calls[0]!.init.body).toBeUndefined();
+    expect(calls[0]!.init.headers).toEqual({ accept: 'application/json' });
+  });
+
+  it('uploads a multipart form with one part named "file"', async () => {
+    const calls = stubFetch(() => json(200, {}));
+    await api.upload('/uploads', new Blob(['hi']));
+    const body = calls[0]!.init.body as FormData;
+    expect([...body.keys()]).toEqual(['file']);
+    expect(calls[0]!.init.headers).not.toHaveProperty('content-type');
+  });
+
+  it.each([
+    [
+      'an error code',
+      400,
+      { error: 'validation', field: 'x' },
+      'validation',
+      { error: 'validation', field: 'x' },
+    ],
+    ['no error member', 500, { detail: 'boom' }, 'http_500', { detail: 'boom' }],
+    ['a body that is not JSON', 502, '<html>bad gateway</html>', 'http_502', {}],
+    ['a JSON array', 400, [1, 2], 'http_400', {}],
+  ])('raises ApiError for %s', async (_name, status, body, message, parsed) => {
+    stubFetch(() => json(status, body));
+    const error = await api.get('/x').catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(ApiError);
+    expect(error).toMatchObject({ message, status, body: parsed });
+  });
+
+  it('clears the token on the first 401 that carried it, and leaves the slot alone otherwise', async () => {
+    stubFetch(() => json(401, { error: 'unauthenticated' }));
+    sessionToken.clear();
+    await expect(api.get('/me')).rejects.toThrow('unauthenticated');
+    sessionToken.set('kept');
+    stubFetch(() => json(403, { error: 'unauthorized' }));
+    await expect(api.get('/x')).rejects.toThrow('unauthorized');
+    expect(sessionToken.get()).toBe('kept');
+    stubFetch(() => json(401, {}));
+    await expect(api.get('/x')).rejects.toThrow('http_401');
+    expect(sessionToken.get()).toBeNull();
+  });
+
+  it('lets a non-JSON success body fail the call', async () => {
+    stubFetch(() => new Response('not json', { status: 200 }));
+    await expect(api.get('/x')).rejects.toThrow(SyntaxError);
+  });
+});
+
+describe('CursorPager', () => {
+  it('follows cursors, collects the field and keeps the last page', async () => {
+    const pages: Record<string, unknown> = {
+      '/api/goals': { goals: [1, 2], nextCursor: 'c 1' },
+      '/api/goals?cursor=c%201': { nextCursor: 'c2' },
+      '/api/goals?cursor=c2': { goals: [3], nextCursor: '', total: 3 },
+    };
+    const calls = stubFetch((url) => json(200, pages[url]));
+    const result = await new CursorPager<number>('/goals', 'goals').collect();
+    expect(result.items).toEqual([1, 2, 3]);
+    expect(result.lastPage).toEqual({ goals: [3], nextCursor: '', total: 3 });
+    expect(calls).toHaveLength(3);
+  });
+
+  it('stops after 50 pages even when the server keeps handing out cursors', async () => {
+    let n = 0;
+    const calls = stubFetch(() => json(200, { tasks: [n], nextCursor: `c${++n}` }));
+    const result = await new CursorPager('/tasks', 'tasks').collect();
+    expect(calls).toHaveLength(50);
+    expect(result.items).toHaveLength(50);
+  });
+});

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { buildSettings } from './buildSettings';
 import { fileTokens } from './fileTokens';
 import { mediaUrl } from './media';

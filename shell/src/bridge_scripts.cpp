@@ -74,7 +74,7 @@ std::string_view isolated_bridge_script() {
     const m = ev.data;
     if (!m || typeof m !== 'object' || m.kestrune !== 'to-shell' || typeof m.command !== 'string') return;
     handler.postMessage({ command: m.command, args: m.args }).then(
-      (value) => toPage({ kind: 'reply', id: m.id, ok: true, value: value === undefined ? null : value }),
+      (text) => toPage({ kind: 'reply', id: m.id, ok: true, value: JSON.parse(text) }),
       (error) => toPage({ kind: 'reply', id: m.id, ok: false, error: toText(error) }));
   });
   globalThis.__kestruneEmit = (event, payload) => toPage({ kind: 'event', event, payload });

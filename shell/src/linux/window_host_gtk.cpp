@@ -35,13 +35,11 @@ class PendingReply {
   void answer(const CommandResult& result) {
     if (reply_ == nullptr) return;
     if (result) {
+      // The result crosses to the page as JSON text: WebKit's own conversion of a reply object does not keep
+      // member order, which the page relies on (ShellConfig).
       const std::string text = result->dump(-1, ' ', false, Json::error_handler_t::replace);
-      GObjectPtr<JSCValue> value(jsc_value_new_from_json(context_.get(), text.c_str()));
-      if (value) {
-        webkit_script_message_reply_return_value(reply_, value.get());
-      } else {
-        webkit_script_message_reply_return_error_message(reply_, "internal: unreadable result");
-      }
+      GObjectPtr<JSCValue> value(jsc_value_new_string(context_.get(), text.c_str()));
+      webkit_script_message_reply_return_value(reply_, value.get());
     } else {
       webkit_script_message_reply_return_error_message(reply_, result.error().c_str());
     }

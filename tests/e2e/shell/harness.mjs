@@ -1,0 +1,219 @@
+// Helpers of the shell suite: the WebDriver session that starts and drives the shell, D-Bus probes, and
+// waiting on log lines. Every process started here is stopped by stopAll().
+import { execFile, execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+import { promisify } from 'node:util';
+
+export const here = path.dirname(new URL(import.meta.url).pathname);
+export const shellBin = process.env.BRINDLOW_SHELL_BIN;
+export const suiteTmp = process.env.SHELL_SUITE_TMP;
+export const fixtureRoot = path.join(here, 'fixture');
+export const artifacts = path.resolve(here, '..', 'artifacts');
+const execFileAsync = promisify(execFile);
+
+const started = new Set();
+export function track(child) {
+  started.add(child);
+  child.on('exit', () => started.delete(child));
+  return child;
+}
+export async function stopAll() {
+  for (const child of [...started]) {
+    if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+  }
+  await sleep(200);
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export async function waitFor(what, probe, timeoutMs = 10000) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+// A fresh user for one shell: its own HOME, runtime folder (single instance) and downloads folder.
+let userCount = 0;
+export function freshUser(extraEnv = {}) {
+  const home = path.join(suiteTmp, `user${++userCount}`);
+  const runtime = path.join(home, 'run');
+  const downloads = path.join(home, 'Downloads');
+  fs.mkdirSync(runtime, { recursive: true, mode: 0o700 });
+  fs.chmodSync(runtime, 0o700);
+  fs.mkdirSync(path.join(home, '.config'), { recursive: true });
+  fs.writeFileSync(path.join(home, '.config', 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_DATA_HOME: path.join(home, '.local', 'share'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+    XDG_RUNTIME_DIR: runtime,
+    KESTRUNE_NO_OPEN: '1',
+    ...extraEnv,
+  };
+  for (const [key, value] of Object.entries(env)) if (value === undefined) delete env[key];
+  return { home, runtime, downloads, env };
+}
+
+// Collects a child's output; lines() answers the "[kestrune] " lines seen so far.
+export function captureOutput(child) {
+  const chunks = [];
+  for (const stream of [child.stdout, child.stderr]) stream?.on('data', (d) => chunks.push(d.toString()));
+  const text = () => chunks.join('');
+  return {
+    text,
+    lines: () => text().split('\n').filter((l) => l.startsWith('[kestrune] ')).map((l) => l.slice(11)),
+  };
+}
+
+export async function waitForLine(output, predicate, timeoutMs = 10000) {
+  const test = typeof predicate === 'string' ? (l) => l.includes(predicate) : predicate;
+  return waitFor(`log line ${predicate}`, () => output.lines().find(test), timeoutMs);
+}
+
+// Starts the shell through WebKitWebDriver (the shell allows automation only under its test switch) and
+// answers a handle to drive its page.
+export async function startDriven(user, { args = [], webRoot = fixtureRoot } = {}) {
+  const port = await freePort();
+  const env = { ...user.env, KESTRUNE_TEST_AUTOMATION: '1' };
+  if (webRoot) env.KESTRUNE_TEST_WEB_ROOT = webRoot;
+  const driver = track(spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'pipe', 'pipe'] }));
+  const output = captureOutput(driver);
+  const base = `http://127.0.0.1:${port}`;
+  const wd = async (method, p, body) => {
+    const res = await fetch(base + p, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await res.json();
+    if (!res.ok) throw new Error(`webdriver ${p}: ${json.value?.error} ${json.value?.message}`);
+    return json.value;
+  };
+  await waitFor('webdriver', async () => fetch(base + '/status').then((r) => r.ok, () => false));
+  const session = await wd('POST', '/session', {
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: shellBin, args } } },
+  });
+  const sid = session.sessionId;
+  const page = {
+    output,
+    driver,
+    wd,
+    sid,
+    exec: (script, ...a) => wd('POST', `/session/${sid}/execute/sync`, { script, args: a }),
+    execAsync: (script, ...a) => wd('POST', `/session/${sid}/execute/async`, { script, args: a }),
+    // invoke() through the page's own bridge global; answers {ok, value} or {ok: false, error, type}.
+    call: (command, callArgs) =>
+      page.execAsync(
+        `const [c, a, done] = arguments;
+         window.__KESTRUNE__.invoke(c, a === null ? undefined : a).then(
+           (value) => done({ ok: true, value: value === undefined ? '<undefined>' : value }),
+           (error) => done({ ok: false, error, type: typeof error }));`,
+        command,
+        callArgs ?? null,
+      ),
+    events: () => page.exec('return window.fixture.events;'),
+    async close() {
+      await wd('DELETE', `/session/${sid}`).catch(() => {});
+      driver.kill('SIGTERM');
+    },
+  };
+  await waitFor('fixture listeners', () => (webRoot ? page.exec('return window.fixture && window.fixture.ready') : true));
+  return page;
+}
+
+// Starts the shell directly (no automation), for the lifecycle cases that need its exit code.
+export function startDirect(user, args = [], extraEnv = {}) {
+  const child = track(
+    spawn(shellBin, args, {
+      env: { ...user.env, KESTRUNE_TEST_WEB_ROOT: fixtureRoot, ...extraEnv },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    }),
+  );
+  const output = captureOutput(child);
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  return { child, output, exited };
+}
+
+export function runShellOnce(user, args) {
+  return new Promise((resolve) => {
+    const child = track(spawn(shellBin, args, { env: user.env, stdio: ['ignore', 'pipe', 'pipe'] }));
+    const output = captureOutput(child);
+    const timer = setTimeout(() => child.kill('SIGKILL'), 10000);
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      resolve({ code, output });
+    });
+  });
+}
+
+// ---- D-Bus ------------------------------------------------------------------------------------------------
+
+export function gdbus(...args) {
+  return execFileSync('gdbus', ['call', '--session', ...args], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+}
+
+// The connection that exports the tray item: process ids are not usable on this bus (they belong to another
+// pid namespace), and only one shell runs at a time in this suite.
+export function trayBusName() {
+  const names = gdbus('--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus', '--method',
+    'org.freedesktop.DBus.ListNames').match(/':[0-9.]+'/g) ?? [];
+  for (const quoted of names) {
+    try {
+      trayTitle(quoted.slice(1, -1));
+      return quoted.slice(1, -1);
+    } catch {
+      // not the shell
+    }
+  }
+  return null;
+}
+
+// The tray as a StatusNotifierItem: its title (the tooltip text) and its menu's labels, by item name.
+export const trayPath = '/org/ayatana/NotificationItem/app_brindlow_desktop';
+export function trayTitle(busName) {
+  return gdbus('--dest', busName, '--object-path', trayPath, '--method', 'org.freedesktop.DBus.Properties.Get',
+    'org.kde.StatusNotifierItem', 'Title').match(/'(.*)'/s)[1];
+}
+export function trayMenu(busName) {
+  const menuPath = gdbus('--dest', busName, '--object-path', trayPath, '--method',
+    'org.freedesktop.DBus.Properties.Get', 'org.kde.StatusNotifierItem', 'Menu').match(/objectpath '([^']+)'/)[1];
+  const layout = gdbus('--dest', busName, '--object-path', menuPath, '--method', 'com.canonical.dbusmenu.GetLayout',
+    '0', 'int32 -1', '@as []');
+  const items = [...layout.matchAll(/\((\d+), \{[^}]*'label': <'([^']*)'>/g)].map((m) => ({ id: Number(m[1]), label: m[2] }));
+  return { menuPath, items };
+}
+export function clickMenuItem(busName, menuPath, id) {
+  gdbus('--dest', busName, '--object-path', menuPath, '--method', 'com.canonical.dbusmenu.Event', String(id),
+    'clicked', '<0>', '0');
+}
+
+// Records every message of one interface on the session bus.
+export function monitorBus(match) {
+  const child = track(spawn('dbus-monitor', ['--session', match], { stdio: ['ignore', 'pipe', 'pipe'] }));
+  const output = captureOutput(child);
+  return { text: output.text, stop: () => child.kill('SIGTERM') };
+}
+
+export async function x11(...args) {
+  const { stdout } = await execFileAsync('python3', [path.join(here, 'x11.py'), ...args]);
+  return stdout.trim();
+}

@@ -1,0 +1,408 @@
+// The desktop shell end to end: the real program under Xvfb on a private session bus with a real keyring
+// and notification daemon. Run through ./run, which sets up the display and the bus.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+
+import {
+  artifacts, clickMenuItem, freshUser, gdbus, monitorBus, runShellOnce, sleep, startDirect,
+  startDriven, stopAll, track, trayBusName, trayMenu, trayTitle, waitFor, waitForLine, x11,
+} from './harness.mjs';
+
+const tests = [];
+const test = (name, fn) => tests.push({ name, fn });
+const only = process.argv[2];
+
+const CSP =
+  "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; " +
+  "font-src 'self' data: https://fonts.gstatic.com; " +
+  "img-src 'self' data: blob: https: http://127.0.0.1:* http://localhost:*; " +
+  "media-src 'self' data: blob: https: http://127.0.0.1:* http://localhost:*; " +
+  "connect-src 'self' ipc: https: wss: http://127.0.0.1:* ws://127.0.0.1:* http://localhost:* ws://localhost:*; " +
+  "object-src 'none'; base-uri 'self'; form-action 'none'; frame-ancestors 'none'; frame-src 'none'";
+
+// ---- the session's services ---------------------------------------------------------------------------------
+
+let keyringPid = null;
+
+function ownerPid(name) {
+  const out = gdbus('--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus', '--method',
+    'org.freedesktop.DBus.GetConnectionUnixProcessID', name);
+  return Number(out.match(/\d+/)[0]);
+}
+
+async function startServices() {
+  fs.mkdirSync(process.env.HOME, { recursive: true });
+  // Kept in the foreground as our own child, so the vault case can freeze exactly this process.
+  const keyring = track(spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
+    stdio: ['pipe', 'ignore', 'inherit'],
+  }));
+  keyring.stdin.end('suite-password');
+  keyringPid = keyring.pid;
+  await waitFor('secret service', () => {
+    try {
+      return ownerPid('org.freedesktop.secrets');
+    } catch {
+      return null;
+    }
+  });
+  track(spawn('/usr/lib/notification-daemon/notification-daemon', [], { stdio: 'ignore' }));
+  await waitFor('notification daemon', () => {
+    try {
+      return ownerPid('org.freedesktop.Notifications');
+    } catch {
+      return null;
+    }
+  });
+}
+
+function stopServices() {
+  if (keyringPid) {
+    try {
+      process.kill(keyringPid, 'SIGCONT');
+      process.kill(keyringPid, 'SIGTERM');
+    } catch {
+      // already gone
+    }
+  }
+}
+
+// ---- cases --------------------------------------------------------------------------------------------------
+
+const conversation = (n) => `brindlow://c/ws1/conv${n}`;
+
+test('deep links are held until shell_ready, then delivered in order before its result', async () => {
+  const user = freshUser();
+  const startLinks = [];
+  for (let n = 1; n <= 10; n++) startLinks.push(conversation(n));
+  startLinks.push(conversation(10), 'brindlow://nope/x');
+  const page = await startDriven(user, { args: startLinks });
+  try {
+    const lines = page.output.lines;
+    await waitForLine(page.output, 'ignored a malformed deep link (BadHost, 17 bytes)');
+    assert.ok(lines().includes(`deeplink held until the page is ready ${conversation(1)}`));
+    assert.ok(lines().includes(`deeplink ignored (duplicate) ${conversation(10)}`));
+    assert.deepEqual(await page.events(), []);
+
+    const ready = await page.execAsync(`const done = arguments[0];
+      window.__KESTRUNE__.invoke('shell_ready').then((v) =>
+        done({ v, seen: window.fixture.events.map((e) => e.name + ' ' + e.payload.url) }));`);
+    const expected = [];
+    for (let n = 3; n <= 10; n++) expected.push(`shell://link ${conversation(n)}`);
+    assert.deepEqual(ready, { v: { pendingLinks: 8 }, seen: expected });
+    assert.ok(lines().some((l) => /^ready ms=\d+ held_links=8$/.test(l)), 'ready line');
+    assert.deepEqual((await page.call('shell_ready')).value, { pendingLinks: 0 });
+
+    // A second start hands its link to this instance and ends; the page gets the canonical form.
+    const second = await runShellOnce(user, ['BRINDLOW://invite/ABCDEFGHIJKLMNOP/']);
+    assert.equal(second.code, 0);
+    assert.ok(!second.output.lines().some((l) => l.startsWith('starting')), 'the second start built nothing');
+    await waitFor('invite link event', async () =>
+      (await page.events()).some((e) => e.payload.url === 'brindlow://invite/ABCDEFGHIJKLMNOP'));
+    await waitForLine(page.output, 'deeplink delivered brindlow://invite/<redacted>');
+    assert.ok(!page.output.text().includes('ABCDEFGHIJKLMNOP'), 'invite token never logged');
+    // The same link again within two seconds: a duplicate, not delivered twice.
+    assert.equal((await runShellOnce(user, ['brindlow://invite/ABCDEFGHIJKLMNOP'])).code, 0);
+    await waitForLine(page.output, 'deeplink ignored (duplicate) brindlow://invite/<redacted>');
+    assert.equal((await page.events()).filter((e) => e.payload.url.includes('invite')).length, 1);
+  } finally {
+    await page.close();
+  }
+});
+
+test('bridge commands answer their results and exact error strings', async () => {
+  const user = freshUser();
+  const page = await startDriven(user);
+  const call = async (command, args) => {
+    const r = await page.execAsync(
+      `const [c, a, done] = arguments;
+       window.__KESTRUNE__.invoke(c, a === null ? undefined : a).then(
+         (value) => done({ ok: true, value, keys: value && typeof value === 'object' ? Object.keys(value) : null }),
+         (error) => done({ ok: false, error, type: typeof error }));`,
+      command, args ?? null);
+    if (!r.ok) assert.equal(r.type, 'string', `${command} rejects with a plain string`);
+    return r;
+  };
+  const ok = (value) => (r) => assert.deepEqual(r, { ok: true, value, keys: r.keys });
+  const fails = (error) => (r) => assert.deepEqual([r.ok, r.error], [false, error]);
+  const badArgs = (r) => assert.ok(!r.ok && r.error.startsWith('invalid args for command '), JSON.stringify(r));
+  try {
+    const config = await call('shell_config');
+    assert.deepEqual(config.keys,
+      ['serverOrigin', 'apiBase', 'wsBase', 'version', 'platform', 'updatesEnabled', 'systemLocales']);
+    assert.equal(config.value.serverOrigin, 'http://localhost:8787');
+    assert.equal(config.value.platform, 'linux');
+
+    const cases = [
+      ['language_set', { language: 'xx' }, fails('language: unknown')],
+      ['language_set', { language: 'KO' }, fails('language: unknown')],
+      ['language_set', { language: 'zh-TW' }, ok(null)],
+      ['language_set', {}, badArgs],
+      ['badge_set', { count: 7 }, ok(null)],
+      ['badge_set', { count: -1 }, badArgs],
+      ['badge_set', { count: '3' }, badArgs],
+      ['badge_set', { count: 4294967296 }, badArgs],
+      ['notify_show', { title: 'x', body: '' }, ok(false)],
+      ['notify_show', { title: 5, body: 'x' }, badArgs],
+      ['notify_show', { title: 'x', body: 'y', link: 7 }, badArgs],
+      ['open_external', { url: 'http://example.test/' }, fails('not_allowed')],
+      ['open_external', { url: 'mailto:' }, fails('not_allowed')],
+      ['open_external', { url: 'mailto:?subject=x' }, fails('not_allowed')],
+      ['open_external', { url: 'https://example.test/a\tb' }, fails('not_allowed')],
+      ['open_external', { url: 'mailto:x' }, ok(null)],
+      ['open_external', { url: 'https://example.test/docs' }, ok(null)],
+      ['open_external', {}, badArgs],
+      ['update_check', undefined, ok(null)],
+      ['update_apply', undefined, fails('update: none pending')],
+      ['crash_take', undefined, ok([])],
+      ['crash_take', undefined, ok([])],
+      ['secret_set', { value: '' }, fails('secret: empty')],
+      ['secret_set', { value: 'x'.repeat(4097) }, fails('secret: too long')],
+      ['secret_set', { value: 'x'.repeat(4096) }, ok(null)],
+      ['secret_get', undefined, ok('x'.repeat(4096))],
+      ['secret_set', { value: 'token-1' }, ok(null)],
+      ['secret_get', undefined, ok('token-1')],
+      ['secret_delete', undefined, ok(null)],
+      ['secret_get', undefined, ok(null)],
+      ['secret_set', {}, badArgs],
+      ['no_such_command', undefined, (r) => assert.ok(!r.ok)],
+    ];
+    for (const [command, args, check] of cases) {
+      const r = await call(command, args);
+      try {
+        check(r);
+      } catch (e) {
+        e.message = `${command} ${JSON.stringify(args)?.slice(0, 60)}: ${e.message}`;
+        throw e;
+      }
+    }
+    const lines = page.output.lines();
+    assert.ok(lines.includes('external link refused'));
+    assert.ok(lines.includes('external link allowed (KESTRUNE_NO_OPEN: not opened)'));
+    // The vault worked all along: no outage notice.
+    assert.deepEqual(await page.events(), []);
+    assert.ok(!lines.some((l) => l.startsWith('keychain unavailable')));
+  } finally {
+    await page.close();
+  }
+});
+
+test('tray texts, launcher badge and notifications follow badge_set, language_set and notify_show', async () => {
+  const user = freshUser();
+  const page = await startDriven(user);
+  const badges = monitorBus("interface='com.canonical.Unity.LauncherEntry'");
+  const notifies = monitorBus("interface='org.freedesktop.Notifications',member='Notify'");
+  try {
+    const bus = await waitFor('tray on the bus', () => trayBusName());
+    assert.equal(trayTitle(bus), 'Brindlow');
+    assert.deepEqual(trayMenu(bus).items.map((i) => i.label), ['Open Brindlow', 'Quit']);
+
+    const steps = [
+      [['badge_set', { count: 7 }], 'Brindlow — 7 unread'],
+      [['language_set', { language: 'ko' }], 'Brindlow — 안 읽음 7'],
+      [['badge_set', { count: 3 }], 'Brindlow — 안 읽음 3'],
+      [['badge_set', { count: 0 }], 'Brindlow'],
+      [['language_set', { language: 'pl' }], 'Brindlow'],
+      [['badge_set', { count: 250 }], 'Brindlow — nieprzeczytane: 99+'],
+    ];
+    for (const [[command, args], title] of steps) {
+      assert.equal((await page.call(command, args)).ok, true);
+      assert.equal(trayTitle(bus), title, `${command} ${JSON.stringify(args)}`);
+    }
+    assert.deepEqual(trayMenu(bus).items.map((i) => i.label), ['Otwórz Brindlow', 'Zakończ']);
+    await waitFor('badge signal', () => /int64 250\s+\)\s+dict entry\(\s+string "count-visible"\s+variant\s+boolean true/.test(badges.text()));
+
+    // A real notification through the daemon, with its title cleaned.
+    const shown = await page.call('notify_show', {
+      title: '  \u202eHi\u200b  there ', body: 'hello', link: conversation(1), tag: 'conv1',
+    });
+    assert.deepEqual(shown, { ok: true, value: true });
+    await waitForLine(page.output, `notification requested title_chars=8 body_chars=5 link=${conversation(1)} shown=true`);
+    await waitFor('Notify call', () => notifies.text().includes('string "Hi there"'));
+    // An invite is never kept as a notification's link.
+    await page.call('notify_show', { title: '', body: 'b', link: 'brindlow://invite/ABCDEFGHIJKLMNOP' });
+    await waitForLine(page.output, 'notification requested title_chars=8 body_chars=1 link=none shown=true');
+    await waitFor('fallback title', () => notifies.text().includes('string "Brindlow"'));
+
+    // The click arrives as a focus gain within 15 s: the last notification's link is delivered.
+    await page.call('shell_ready');
+    await page.call('notify_show', { title: 't', body: 'b', link: conversation(2) });
+    await x11('unfocus');
+    assert.equal((await runShellOnce(user, [])).code, 0);
+    await waitFor('notification link', async () => (await page.events()).some((e) => e.payload.url === conversation(2)));
+  } finally {
+    badges.stop();
+    notifies.stop();
+    await page.close();
+  }
+});
+
+test('internal origin: policy header, content types, client routes and misses', async () => {
+  const user = freshUser();
+  const page = await startDriven(user);
+  try {
+    const probe = await page.execAsync(`const done = arguments[0];
+      const get = (p) => fetch(p).then(async (r) => ({ status: r.status, type: r.headers.get('content-type'),
+        csp: r.headers.get('content-security-policy'), body: (await r.text()).slice(0, 200) }));
+      Promise.all(['/', '/index.html', '/fixture.js', '/c/ws1/conv1', '/missing.js', '/Index.html'].map(get)).then(done);`);
+    const [root, index, script, route, missing, wrongCase] = probe;
+    assert.equal(index.status, 200);
+    assert.equal(index.type, 'text/html; charset=utf-8');
+    assert.equal(index.csp, CSP);
+    assert.equal(root.body, index.body);
+    assert.equal(script.type, 'text/javascript; charset=utf-8');
+    assert.equal(script.csp, null);
+    assert.deepEqual([route.status, route.body], [200, index.body]);
+    assert.equal(missing.status, 404);
+    assert.equal(wrongCase.status, 404);
+
+    // The policy is enforced: inline script and frames are refused and reported.
+    const enforced = await page.execAsync(`const done = arguments[0];
+      const s = document.createElement('script'); s.textContent = 'window.injectedRan = true;'; document.body.append(s);
+      const f = document.createElement('iframe'); f.src = '/index.html'; document.body.append(f);
+      setTimeout(() => done({ inline: window.inlineScriptRan === true, injected: window.injectedRan === true,
+        violations: window.fixture.violations }), 500);`);
+    assert.equal(enforced.inline, false);
+    assert.equal(enforced.injected, false);
+    assert.ok(enforced.violations.some((v) => v.startsWith('script-src')), JSON.stringify(enforced.violations));
+    assert.ok(enforced.violations.some((v) => v.startsWith('frame-src')), JSON.stringify(enforced.violations));
+  } finally {
+    await page.close();
+  }
+});
+
+test('navigation, new windows and downloads follow the webview policies', async () => {
+  const user = freshUser();
+  const page = await startDriven(user);
+  try {
+    await page.exec(`location.href = 'https://example.test/x';`);
+    await waitForLine(page.output, 'navigation blocked');
+    await waitForLine(page.output, 'external link allowed (KESTRUNE_NO_OPEN: not opened)');
+    assert.equal(await page.exec('return location.href;'), 'kestrune://localhost/index.html');
+
+    // A link to a new window, clicked for real: refused, handed to the external-link path.
+    await page.exec(`const a = document.createElement('a'); a.id = 'ext'; a.textContent = 'ext';
+      a.href = 'https://example.test/y'; a.target = '_blank'; document.body.prepend(a);`);
+    const element = await page.wd('POST', `/session/${page.sid}/element`, { using: 'css selector', value: '#ext' });
+    await page.wd('POST', `/session/${page.sid}/element/${Object.values(element)[0]}/click`, {});
+    await waitForLine(page.output, 'new window blocked');
+
+    const download = (name, href) => page.exec(`const [name, href] = arguments;
+      const a = document.createElement('a');
+      a.href = href ?? URL.createObjectURL(new Blob(['content of ' + name], { type: 'application/octet-stream' }));
+      a.download = name; document.body.append(a); a.click(); a.remove();`, name, href ?? null);
+    const saved = (name) => fs.existsSync(path.join(user.downloads, name));
+    await download('CON.txt');
+    await waitFor('_CON.txt', () => saved('_CON.txt'));
+    await download('a.txt');
+    await waitFor('a.txt', () => saved('a.txt'));
+    await download('a.txt');
+    await waitFor('a (1).txt', () => saved('a (1).txt'));
+    assert.equal(fs.readFileSync(path.join(user.downloads, 'a (1).txt'), 'utf8'), 'content of a.txt');
+    await download('x.txt', 'data:text/plain,hello');
+    await waitForLine(page.output, 'download refused');
+    await sleep(300);
+    assert.deepEqual(fs.readdirSync(user.downloads).sort(), ['_CON.txt', 'a (1).txt', 'a.txt']);
+  } finally {
+    await page.close();
+  }
+});
+
+test('one instance: a second start hands over its link; close hides; quit exits 0', async () => {
+  const user = freshUser();
+  const first = startDirect(user);
+  await waitForLine(first.output, 'starting; account=session@http://localhost:8787');
+  await waitFor('window shown', async () => (await x11('state', 'Brindlow')) === 'viewable');
+
+  const second = await runShellOnce(user, ['brindlow://c/ws1/conv9']);
+  assert.equal(second.code, 0);
+  await waitForLine(first.output, 'deeplink held until the page is ready brindlow://c/ws1/conv9');
+
+  await x11('close', 'Brindlow');
+  await waitFor('window hidden', async () => (await x11('state', 'Brindlow')) === 'hidden');
+  await sleep(300);
+  assert.equal(first.child.exitCode, null, 'closing the window does not end the process');
+  const bus = trayBusName();
+  assert.equal(trayTitle(bus), 'Brindlow', 'the tray stays');
+
+  assert.equal((await runShellOnce(user, [])).code, 0);
+  await waitFor('window shown again', async () => (await x11('state', 'Brindlow')) === 'viewable');
+
+  const menu = trayMenu(bus);
+  clickMenuItem(bus, menu.menuPath, menu.items.find((i) => i.label === 'Quit').id);
+  assert.deepEqual(await first.exited, { code: 0, signal: null });
+});
+
+test('a vault that never answers: memory fallback after the deadline and one secret-down', async () => {
+  const user = freshUser();
+  const page = await startDriven(user);
+  process.kill(keyringPid, 'SIGSTOP');
+  try {
+    const set = await page.execAsync(`const done = arguments[0]; const t0 = Date.now();
+      window.__KESTRUNE__.invoke('secret_set', { value: 'k' }).then(
+        (v) => done({ v, ms: Date.now() - t0, eventsAtResult: window.fixture.events.length }),
+        (e) => done({ e }));`);
+    assert.equal(set.v, null, JSON.stringify(set));
+    assert.ok(set.ms >= 9500 && set.ms < 15000, `answered after ${set.ms} ms`);
+    assert.equal(set.eventsAtResult, 0, 'the notice follows the result');
+    await waitFor('secret-down', async () => (await page.events()).length === 1);
+    assert.deepEqual(await page.events(), [{ name: 'shell://secret-down', payload: null }]);
+
+    const get = await page.execAsync(`const done = arguments[0]; const t0 = Date.now();
+      window.__KESTRUNE__.invoke('secret_get').then((v) => done({ v, ms: Date.now() - t0 }));`);
+    assert.equal(get.v, 'k');
+    assert.ok(get.ms < 1000, `memory answered in ${get.ms} ms`);
+    assert.deepEqual((await page.call('secret_delete')).value, null);
+    assert.deepEqual((await page.call('secret_get')).value, null);
+    await sleep(300);
+    assert.equal((await page.events()).length, 1, 'at most one notice per run');
+    assert.equal(page.output.lines().filter((l) => l === 'keychain unavailable: session kept in memory for this run').length, 1);
+  } finally {
+    process.kill(keyringPid, 'SIGCONT');
+    await page.close();
+  }
+});
+
+test('the window shows the embedded web client', async () => {
+  const user = freshUser();
+  const shell = startDirect(user, [], { KESTRUNE_TEST_WEB_ROOT: undefined });
+  try {
+    await waitForLine(shell.output, 'starting;');
+    await waitFor('window shown', async () => (await x11('state', 'Brindlow')) === 'viewable');
+    // The real client boots itself and reports ready; give it time to render.
+    await waitForLine(shell.output, (l) => l.startsWith('ready ms='), 20000);
+    await sleep(1500);
+    fs.mkdirSync(artifacts, { recursive: true });
+    const file = path.join(artifacts, 'shell-window.png');
+    execFileSync('import', ['-window', 'root', file]);
+    assert.ok(fs.statSync(file).size > 10000, 'screenshot written');
+  } finally {
+    shell.child.kill('SIGTERM');
+    await shell.exited;
+  }
+});
+
+// ---- runner -------------------------------------------------------------------------------------------------
+
+let failed = 0;
+try {
+  await startServices();
+  for (const { name, fn } of tests) {
+    if (only && !name.includes(only)) continue;
+    const t0 = Date.now();
+    try {
+      await fn();
+      console.log(`ok   ${name} (${Date.now() - t0} ms)`);
+    } catch (error) {
+      failed++;
+      console.log(`FAIL ${name}\n     ${String(error.stack).split("\n").slice(0, 14).join("\n     ")}`);
+    }
+    await stopAll();
+  }
+} finally {
+  await stopAll();
+  stopServices();
+}
+console.log(failed ? `${failed} shell case(s) failed` : 'all shell cases passed');
+process.exit(failed ? 1 : 0);

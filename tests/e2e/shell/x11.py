@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Small X11 helper for the shell suite (no window manager runs under Xvfb).
+
+  x11.py state TITLE   prints "viewable", "hidden" or "missing" for the top-level window with that title
+  x11.py close TITLE   asks that window to close the way a window manager's close button does (WM_DELETE_WINDOW)
+  x11.py unfocus       gives the input focus to the root window, so a later present() is a real focus gain
+"""
+import ctypes
+import ctypes.util
+import sys
+
+xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+Window = ctypes.c_ulong
+Atom = ctypes.c_ulong
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", Window), ("message_type", Atom),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", Window), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int),
+                ("backing_planes", ctypes.c_ulong), ("backing_pixel", ctypes.c_ulong),
+                ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+xlib.XOpenDisplay.restype = ctypes.c_void_p
+xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+xlib.XDefaultRootWindow.restype = Window
+xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+xlib.XQueryTree.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(Window), ctypes.POINTER(Window),
+                            ctypes.POINTER(ctypes.POINTER(Window)), ctypes.POINTER(ctypes.c_uint)]
+xlib.XFetchName.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(ctypes.c_char_p)]
+xlib.XInternAtom.restype = Atom
+xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+xlib.XSendEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+xlib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(XWindowAttributes)]
+xlib.XSetInputFocus.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_ulong]
+xlib.XFlush.argtypes = [ctypes.c_void_p]
+xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+xlib.XFree.argtypes = [ctypes.c_void_p]
+
+IS_VIEWABLE = 2
+CLIENT_MESSAGE = 33
+
+
+def find(display, title):
+    root = xlib.XDefaultRootWindow(display)
+    root_ret, parent, count = Window(), Window(), ctypes.c_uint()
+    children = ctypes.POINTER(Window)()
+    if not xlib.XQueryTree(display, root, ctypes.byref(root_ret), ctypes.byref(parent), ctypes.byref(children),
+                           ctypes.byref(count)):
+        return None
+    found = None
+    for i in range(count.value):
+        name = ctypes.c_char_p()
+        if xlib.XFetchName(display, children[i], ctypes.byref(name)) and name.value is not None:
+            if name.value.decode("utf-8", "replace") == title:
+                found = children[i]
+    if children:
+        xlib.XFree(children)
+    return found
+
+
+def main():
+    display = xlib.XOpenDisplay(None)
+    if not display:
+        print("no display", file=sys.stderr)
+        return 2
+    command = sys.argv[1]
+    if command == "unfocus":
+        xlib.XSetInputFocus(display, xlib.XDefaultRootWindow(display), 1, 0)
+        xlib.XSync(display, 0)
+        return 0
+    window = find(display, sys.argv[2])
+    if command == "state":
+        if window is None:
+            print("missing")
+        else:
+            attrs = XWindowAttributes()
+            xlib.XGetWindowAttributes(display, window, ctypes.byref(attrs))
+            print("viewable" if attrs.map_state == IS_VIEWABLE else "hidden")
+        return 0
+    if command == "close":
+        if window is None:
+            return 1
+        event = XEvent()
+        event.xclient.type = CLIENT_MESSAGE
+        event.xclient.window = window
+        event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        xlib.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+        xlib.XSync(display, 0)
+        return 0
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())

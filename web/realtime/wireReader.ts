@@ -117,9 +117,12 @@ export class WireReader {
         if (this.end - this.pos < 8) throw malformed('truncated fixed64');
         this.pos += 8;
         return;
-      case 2:
-        this.pos += this.length();
+      case 2: {
+        // Read the length first: `pos += length()` would add to the position from before the read.
+        const n = this.length();
+        this.pos += n;
         return;
+      }
       case 5:
         if (this.end - this.pos < 4) throw malformed('truncated fixed32');
         this.pos += 4;

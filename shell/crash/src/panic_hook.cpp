@@ -324,25 +324,17 @@ void copy_escaped(std::array<char, 512>& target, std::string_view text) {
 }  // namespace
 
 std::expected<void, std::string> install_panic_hook(const PanicHookConfig& config) {
-  std::expected<void, std::string> result;
-  std::call_once(g_installed, [&] {
-    std::error_code error;
-    std::filesystem::create_directories(config.directory, error);
-    const int fd = ::open(config.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-      result = std::unexpected(config.directory.string() + ": " + std::strerror(errno));
-      return;
-    }
-    g_state.dir_fd = fd;
-    g_state.config = config;
-    g_state.directory.emplace(config.directory);
-    copy_escaped(g_state.version, config.version);
-    copy_escaped(g_state.platform, config.platform);
+  std::error_code error;
+  std::filesystem::create_directories(config.directory, error);
+  const int fd = ::open(config.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(config.directory.string() + ": " + std::strerror(errno));
 
+  std::call_once(g_installed, [] {
     char exe[4096] = {};
     const ssize_t exe_length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
     const std::string_view exe_path(exe, exe_length > 0 ? static_cast<std::size_t>(exe_length) : 0);
-    const std::string name(exe_path.substr(exe_path.rfind('/') == std::string_view::npos ? 0 : exe_path.rfind('/') + 1));
+    const std::size_t slash = exe_path.rfind('/');
+    const std::string name(slash == std::string_view::npos ? exe_path : exe_path.substr(slash + 1));
     std::strncpy(g_state.program_name.data(), name.empty() ? "program" : name.c_str(), g_state.program_name.size() - 1);
     ::dl_iterate_phdr(find_program, nullptr);
 
@@ -364,7 +356,15 @@ std::expected<void, std::string> install_panic_hook(const PanicHookConfig& confi
 
     g_state.previous_terminate = std::set_terminate(on_terminate);
   });
-  return result;
+
+  const int previous_fd = g_state.dir_fd;
+  g_state.config = config;
+  g_state.directory.emplace(config.directory);
+  copy_escaped(g_state.version, config.version);
+  copy_escaped(g_state.platform, config.platform);
+  g_state.dir_fd = fd;
+  if (previous_fd >= 0) ::close(previous_fd);
+  return {};
 }
 
 }  // namespace shell::crash

@@ -35,7 +35,8 @@ class LocatedError : public std::runtime_error {
   std::source_location where_;
 };
 
-// Installs once per process; later calls are ignored. On failure reports why (the hook is then absent).
+// Installs the handlers once per process; a later call only points the hook at its new directory. On
+// failure reports why (the hook then keeps its previous directory, or stays absent).
 std::expected<void, std::string> install_panic_hook(const PanicHookConfig& config);
 
 }  // namespace shell::crash

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { Bridge } from './bridge';
-import { bootShell, updateErrorMessage, type BootCallbacks } from './bootShell';
+import { bootShell, updateErrorMessage, type BootCallbacks, type CrashRecord } from './bootShell';
 
 const config = {
   serverOrigin: 'https://chat.example.test',
@@ -33,18 +33,18 @@ function fakeShell(answers: Record<string, () => unknown> = {}) {
 }
 
 function callbacks(bridge: Bridge | null, overrides: Partial<BootCallbacks> = {}) {
-  return {
+  const mocks = {
     bridge,
-    setServerOrigin: vi.fn(() => true),
+    setServerOrigin: vi.fn((_origin: string) => true),
     onConfig: vi.fn(),
     setTokenStore: vi.fn(),
     onLink: vi.fn(),
     onSecretDown: vi.fn(),
     onUpdate: vi.fn(),
     onUpdateError: vi.fn(),
-    onNativeCrash: vi.fn(),
-    ...overrides,
+    onNativeCrash: vi.fn((_record: CrashRecord) => {}),
   };
+  return Object.assign(mocks, overrides) as typeof mocks & BootCallbacks;
 }
 
 const crash = (n: number) => ({ name: 'NativePanic', message: `m${n}`, stack: `s${n}`, atMs: n });

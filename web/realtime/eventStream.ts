@@ -289,7 +289,9 @@ export class EventStream {
     const now = this.deps.now();
     if (this.openedAt !== null && now - this.openedAt >= STABLE_CONNECTION_MS) this.attempt = 0;
     this.openedAt = null;
-    this.disconnectedAt = now;
+    // Measured from the first close since the last live connection: failed attempts during an outage
+    // must not shorten the gap the application is told about.
+    if (this.disconnectedAt === null) this.disconnectedAt = now;
     if (code === 4401) {
       this.emit({ type: 'bus.unauthorized' });
       return;

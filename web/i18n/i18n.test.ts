@@ -1,3 +1,5 @@
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { normalizeLocale, resolveSystemLocale } from './locales';
 import { interpolate } from './interpolate';
@@ -10,6 +12,8 @@ import { phraseText } from './translate';
 import { EN } from './dict/en';
 import { CORE } from './dict/core';
 import { KO } from './dict/ko';
+import { PHRASES } from './dict/phrases';
+import type { LanguageBundle } from './dictionaries';
 
 describe('normalizeLocale', () => {
   it.each([
@@ -126,5 +130,46 @@ describe('language synchronisation', () => {
   it('reads an unknown stored preference as system', () => {
     localStorage.setItem(PREFERENCE_KEY, 'xx');
     expect(getPreference()).toBe('system');
+  });
+});
+
+describe('translated texts', () => {
+  const placeholders = (text: string) => [...text.matchAll(/\{([A-Za-z]+)\}/g)].map((m) => m[1]).sort();
+
+  /** Entries whose key the base lacks, or whose placeholders differ from the base's (a lost "{name}"). */
+  function faults(base: Record<string, string>, translated: Record<string, string>): string[] {
+    return Object.entries(translated).flatMap(([key, text]) => {
+      if (!(key in base)) return [`${key}: not in the base`];
+      const want = placeholders(base[key]).join(',');
+      return placeholders(text).join(',') === want ? [] : [`${key}: {${want}} expected in "${text}"`];
+    });
+  }
+
+  const phraseBase = Object.fromEntries(PHRASES.map((p) => [p, p]));
+  const bundleDir = join(__dirname, 'bundles');
+  const bundles = readdirSync(bundleDir).map(
+    (name) => [name, JSON.parse(readFileSync(join(bundleDir, name), 'utf8')) as LanguageBundle] as const,
+  );
+
+  it('Korean carries every English key with the same placeholders', () => {
+    expect(Object.keys(KO).sort()).toEqual(Object.keys(EN).sort());
+    expect(faults(EN, KO)).toEqual([]);
+  });
+
+  it('every core language keeps the English placeholders', () => {
+    for (const [code, dict] of Object.entries(CORE)) expect(faults(EN, dict ?? {}), code).toEqual([]);
+  });
+
+  it('bundles translate only known keys and listed phrases, keeping their placeholders', () => {
+    expect(bundles).toHaveLength(19);
+    for (const [name, bundle] of bundles) {
+      expect(Object.keys(bundle).sort(), name).toEqual(['billing', 'strings', 'tx', 'workspace']);
+      expect(faults(EN, bundle.strings), name).toEqual([]);
+      expect(faults(phraseBase, bundle.tx), name).toEqual([]);
+    }
+  });
+
+  it('lists each phrase once', () => {
+    expect(new Set(PHRASES).size).toBe(PHRASES.length);
   });
 });

@@ -1,8 +1,10 @@
-// Every keyed text a screen asks for must exist in English; otherwise users would see the raw key.
+// Every keyed text a screen asks for must exist in English, otherwise users would see the raw key; every
+// phrase must be on the phrase list, otherwise no language bundle would ever translate it.
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { EN } from './dict/en';
+import { PHRASES } from './dict/phrases';
 
 const root = join(__dirname, '..');
 const SKIP = new Set(['node_modules', 'dist', 'coverage']);
@@ -21,7 +23,10 @@ function sourceFiles(dir: string): string[] {
 const LITERAL = /\b(?:t|translateKey)\(\s*'([a-z]+\.[A-Za-z0-9_.]+)'/g;
 const TEMPLATE = /\b(?:t|translateKey)\(\s*`([a-z]+\.[A-Za-z0-9_.]*)\$\{[^}]+\}([A-Za-z0-9_.]*)`/g;
 
-describe('keyed texts used by the code', () => {
+// p('…'), translatePhrase('…'), rich('…', …), translateRich('…', …) with a literal phrase in either quote style.
+const PHRASE = /\b(?:p|translatePhrase|rich|translateRich)\(\s*(?:'((?:[^'\\]|\\.)*)'|"((?:[^"\\]|\\.)*)")/g;
+
+describe('texts used by the code', () => {
   const files = sourceFiles(root);
 
   it('all exist in the English dictionary', () => {
@@ -35,6 +40,18 @@ describe('keyed texts used by the code', () => {
         const [prefix, suffix] = [m[1], m[2]];
         const matches = Object.keys(EN).filter((k) => k.startsWith(prefix) && k.endsWith(suffix));
         if (matches.length === 0) missing.push(`${relative(root, file)}: ${prefix}…${suffix}`);
+      }
+    }
+    expect(missing).toEqual([]);
+  });
+
+  it('use only phrases from the phrase list', () => {
+    const listed = new Set(PHRASES);
+    const missing: string[] = [];
+    for (const file of files) {
+      for (const m of readFileSync(file, 'utf8').matchAll(PHRASE)) {
+        const phrase = (m[1] ?? m[2]).replace(/\\(.)/g, '$1');
+        if (!listed.has(phrase)) missing.push(`${relative(root, file)}: ${phrase}`);
       }
     }
     expect(missing).toEqual([]);

@@ -1,7 +1,9 @@
 #include "shell/app.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -87,6 +89,16 @@ int App::run() {
     return 1;
   }
   set_up();
+  // The session ending the program (logout, a service manager) is the host's exit event: a clean shutdown.
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(
+        signal_number,
+        [](gpointer) -> gboolean {
+          gtk_main_quit();
+          return G_SOURCE_REMOVE;
+        },
+        nullptr);
+  }
   gtk_main();
   // The loop ends on "quit" or the session's request to exit; both are clean shutdowns.
   mark_clean_shutdown();
@@ -119,7 +131,7 @@ void App::set_up() {
         handle_command(command, args, std::move(reply));
       },
       [this] { on_focus_gained(); },
-      [this](std::string_view url) { return allow_navigation(url); },
+      [this](std::string_view url) { return decide_navigation(url); },
       [this](std::string_view url) {
         log_line("new window blocked");
         (void)open_external_url(url);
@@ -349,11 +361,15 @@ std::expected<void, std::string> App::open_external_url(std::string_view url) {
   return {};
 }
 
-bool App::allow_navigation(std::string_view url) {
-  if (core::is_app_url(url, dev_origin_)) return true;
+platform::NavigationDecision App::decide_navigation(std::string_view url) {
+  if (core::is_app_url(url, dev_origin_)) return platform::NavigationDecision::Allow;
+  // WebKit starts a page's own download (a link with a download name to one of its blob: URLs) as a
+  // navigation; it becomes a download and meets the download policy instead of replacing the page.
+  if (url.starts_with("blob:") && core::is_app_url(url.substr(5), dev_origin_))
+    return platform::NavigationDecision::Download;
   log_line("navigation blocked");
   (void)open_external_url(url);
-  return false;
+  return platform::NavigationDecision::Deny;
 }
 
 std::optional<std::string> App::download_destination(std::string_view url, std::string_view suggested_name) {

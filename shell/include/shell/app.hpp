@@ -52,7 +52,7 @@ class App {
   void run_secret_command(std::function<platform::CommandResult()> body, platform::CommandReply reply);
 
   std::expected<void, std::string> open_external_url(std::string_view url);
-  bool allow_navigation(std::string_view url);
+  platform::NavigationDecision decide_navigation(std::string_view url);
   std::optional<std::string> download_destination(std::string_view url, std::string_view suggested_name);
   std::size_t tray_language();
 

@@ -235,10 +235,16 @@ class GtkWindowHost final : public WindowHost {
         auto* action =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (uri != nullptr && self->hooks_.allow_navigation(uri)) {
-          webkit_policy_decision_use(decision);
-        } else {
-          webkit_policy_decision_ignore(decision);
+        switch (uri != nullptr ? self->hooks_.decide_navigation(uri) : NavigationDecision::Deny) {
+          case NavigationDecision::Allow:
+            webkit_policy_decision_use(decision);
+            break;
+          case NavigationDecision::Download:
+            webkit_policy_decision_download(decision);
+            break;
+          case NavigationDecision::Deny:
+            webkit_policy_decision_ignore(decision);
+            break;
         }
         return TRUE;
       }

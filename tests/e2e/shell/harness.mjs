@@ -132,12 +132,36 @@ export async function startDriven(user, { args = [], webRoot = fixtureRoot } = {
       ),
     events: () => page.exec('return window.fixture.events;'),
     async close() {
+      // The driver does not always end the program it started; stop it by its process id.
+      const shellPids = childrenOf(driver.pid);
       await wd('DELETE', `/session/${sid}`).catch(() => {});
       driver.kill('SIGTERM');
+      for (const pid of shellPids) {
+        try {
+          process.kill(pid, 'SIGTERM');
+        } catch {
+          // already ended
+        }
+      }
+      await waitFor('the driven shell to end', () => shellPids.every((pid) => !fs.existsSync(`/proc/${pid}`)), 5000);
     },
   };
   await waitFor('fixture listeners', () => (webRoot ? page.exec('return window.fixture && window.fixture.ready') : true));
   return page;
+}
+
+function childrenOf(parentPid) {
+  const found = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === parentPid) found.push(Number(entry));
+    } catch {
+      // the process went away while we looked
+    }
+  }
+  return found;
 }
 
 // Starts the shell directly (no automation), for the lifecycle cases that need its exit code.

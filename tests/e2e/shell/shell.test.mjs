@@ -7,7 +7,7 @@ import path from 'node:path';
 
 import {
   artifacts, clickMenuItem, freshUser, gdbus, monitorBus, runShellOnce, sleep, startDirect,
-  startDriven, stopAll, track, trayBusName, trayMenu, trayTitle, waitFor, waitForLine, x11,
+  startDriven, stopAll, trayBusName, trayMenu, trayTitle, waitFor, waitForLine, x11,
 } from './harness.mjs';
 
 const tests = [];
@@ -24,6 +24,8 @@ const CSP =
 
 // ---- the session's services ---------------------------------------------------------------------------------
 
+// Started once for the whole run; each case's own processes are stopped after it by stopAll().
+const services = [];
 let keyringPid = null;
 
 function ownerPid(name) {
@@ -35,9 +37,10 @@ function ownerPid(name) {
 async function startServices() {
   fs.mkdirSync(process.env.HOME, { recursive: true });
   // Kept in the foreground as our own child, so the vault case can freeze exactly this process.
-  const keyring = track(spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
+  const keyring = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
     stdio: ['pipe', 'ignore', 'inherit'],
-  }));
+  });
+  services.push(keyring);
   keyring.stdin.end('suite-password');
   keyringPid = keyring.pid;
   await waitFor('secret service', () => {
@@ -47,7 +50,7 @@ async function startServices() {
       return null;
     }
   });
-  track(spawn('/usr/lib/notification-daemon/notification-daemon', [], { stdio: 'ignore' }));
+  services.push(spawn('/usr/lib/notification-daemon/notification-daemon', [], { stdio: 'ignore' }));
   await waitFor('notification daemon', () => {
     try {
       return ownerPid('org.freedesktop.Notifications');
@@ -58,13 +61,10 @@ async function startServices() {
 }
 
 function stopServices() {
-  if (keyringPid) {
-    try {
-      process.kill(keyringPid, 'SIGCONT');
-      process.kill(keyringPid, 'SIGTERM');
-    } catch {
-      // already gone
-    }
+  for (const child of services) {
+    if (child.exitCode !== null || child.signalCode !== null) continue;
+    child.kill('SIGCONT');
+    child.kill('SIGTERM');
   }
 }
 
@@ -300,8 +300,11 @@ test('navigation, new windows and downloads follow the webview policies', async 
     await download('a.txt');
     await waitFor('a (1).txt', () => saved('a (1).txt'));
     assert.equal(fs.readFileSync(path.join(user.downloads, 'a (1).txt'), 'utf8'), 'content of a.txt');
+    // Anything but the page's own blobs never becomes a download: a data: link is a blocked navigation.
+    const blocked = () => page.output.lines().filter((l) => l === 'navigation blocked').length;
+    const before = blocked();
     await download('x.txt', 'data:text/plain,hello');
-    await waitForLine(page.output, 'download refused');
+    await waitFor('data: link blocked', () => blocked() === before + 1);
     await sleep(300);
     assert.deepEqual(fs.readdirSync(user.downloads).sort(), ['_CON.txt', 'a (1).txt', 'a.txt']);
   } finally {

@@ -63,12 +63,16 @@ def find(display, title):
     if not xlib.XQueryTree(display, root, ctypes.byref(root_ret), ctypes.byref(parent), ctypes.byref(children),
                            ctypes.byref(count)):
         return None
-    found = None
+    # The tray's fallback status icon carries the same title; the main window is the large one.
+    found, found_area = None, -1
     for i in range(count.value):
         name = ctypes.c_char_p()
         if xlib.XFetchName(display, children[i], ctypes.byref(name)) and name.value is not None:
             if name.value.decode("utf-8", "replace") == title:
-                found = children[i]
+                attrs = XWindowAttributes()
+                xlib.XGetWindowAttributes(display, children[i], ctypes.byref(attrs))
+                if attrs.width * attrs.height > found_area:
+                    found, found_area = children[i], attrs.width * attrs.height
     if children:
         xlib.XFree(children)
     return found

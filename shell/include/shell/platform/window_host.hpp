@@ -19,12 +19,14 @@ using CommandResult = std::expected<Json, std::string>;
 // Called exactly once, on the main thread.
 using CommandReply = std::function<void(CommandResult)>;
 
+enum class NavigationDecision { Allow, Deny, Download };
+
 struct WindowHooks {
   // A bridge call from the app's own page (anything else never gets here).
   std::function<void(std::string command, Json args, CommandReply reply)> on_command;
   std::function<void()> on_focus_gained;
-  // Main-frame navigation; false denies.
-  std::function<bool(std::string_view url)> allow_navigation;
+  // A navigation of the page; Download turns it into a download (which then meets download_destination).
+  std::function<NavigationDecision(std::string_view url)> decide_navigation;
   std::function<void(std::string_view url)> on_new_window;
   // A download the page started: the destination path, or none to refuse.
   std::function<std::optional<std::string>(std::string_view url, std::string_view suggested_name)> download_destination;

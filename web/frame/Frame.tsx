@@ -4,6 +4,7 @@ import { Menu, PanelLeftClose, PanelLeftOpen, Search, X } from 'lucide-react';
 import type { Me } from '@/api/me';
 import { useT } from '@/i18n';
 import { Brand } from '@/ui/Brand';
+import { WorkspaceRail } from '@/team/WorkspaceRail';
 import { AccountMenu } from './AccountMenu';
 import { currentWorkspace, useConversations } from './data';
 import { ResizeHandle, SidebarNav, useSidebarLayout, useWindowWidth } from './Sidebar';
@@ -13,7 +14,6 @@ import { UpdatePrompt } from './VersionFooter';
 
 // Screens of other areas plug into these slots as they land; until then they render nothing.
 export const frameSlots: {
-  rail?: (props: { me: Me }) => ReactNode;
   conversations?: (props: { me: Me }) => ReactNode;
   search?: () => ReactNode;
   bell?: () => ReactNode;
@@ -96,7 +96,9 @@ export function Frame({ me }: { me: Me }) {
         </div>
       </header>
       <div className="app__body">
-        <div className="rail">{frameSlots.rail?.({ me })}</div>
+        <div className="rail">
+          <WorkspaceRail me={me} />
+        </div>
         <div className="sidebar-pane" style={{ width }} data-collapsed={sidebar.layout.collapsed}>
           <aside className="sidebar" aria-label={workspace?.name ?? 'Brindlow'}>
             <div className="sidebar__title">{workspace?.name ?? 'Brindlow'}</div>

@@ -13,7 +13,7 @@ function bodyOf(chunks: string[], fail = false): ReadableStream<Uint8Array> {
 }
 
 function run(response: Response | Error) {
-  const fetchImpl = vi.fn(async () => {
+  const fetchImpl = vi.fn(async (_url: string, _init?: RequestInit) => {
     if (response instanceof Error) throw response;
     return response;
   });
@@ -52,7 +52,7 @@ describe('SseSocket', () => {
     );
     expect(await closed).toBe(4401);
     expect(seen).toEqual(['open', 'data {"type":"hello"}', 'data {"type":"bye",broken']);
-    const init = fetchImpl.mock.calls[0]![1] as RequestInit;
+    const init = fetchImpl.mock.calls[0]![1];
     expect(init).toMatchObject({ headers: { accept: 'text/event-stream' }, cache: 'no-store' });
   });
 

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -15,7 +16,10 @@ constexpr std::string_view kTrusted = "trusted comment: ";
 
 void init_sodium() {
   static std::once_flag once;
-  std::call_once(once, [] { (void)sodium_init(); });
+  // Fails only when no randomness source exists, which verification does not need.
+  std::call_once(once, [] {
+    if (sodium_init() < 0) return;
+  });
 }
 
 std::string_view trim(std::string_view text) {
@@ -44,8 +48,8 @@ std::expected<PublicKey, std::string> key_from_line(std::string_view line) {
   if (!bytes || bytes->size() != kKeyBytes) return std::unexpected(std::string("invalid public key"));
   if (bytes->compare(0, 2, "Ed") != 0) return std::unexpected(std::string("unsupported public key algorithm"));
   PublicKey key;
-  std::copy_n(bytes->begin() + 2, 8, key.key_id.begin());
-  std::copy_n(bytes->begin() + 10, 32, key.key.begin());
+  std::transform(bytes->begin() + 2, bytes->begin() + 10, key.key_id.begin(), [](char c) { return static_cast<std::uint8_t>(c); });
+  std::transform(bytes->begin() + 10, bytes->end(), key.key.begin(), [](char c) { return static_cast<std::uint8_t>(c); });
   return key;
 }
 

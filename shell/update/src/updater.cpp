@@ -98,7 +98,7 @@ UpdaterConfig UpdaterConfig::from_build_settings() {
   if (const char* test_key = std::getenv("KESTRUNE_TEST_UPDATE_PUBKEY"); test_key != nullptr && *test_key)
     config.public_key = test_key;
 #endif
-  config.feed_url = origin.empty() ? std::string() : feed_url(origin, core::kPlatform, machine_arch());
+  config.feed_url = origin.empty() ? std::string() : update::feed_url(origin, core::kPlatform, machine_arch());
   config.current_version = core::kAppVersion;
   std::error_code error;
   config.program = std::filesystem::read_symlink("/proc/self/exe", error);

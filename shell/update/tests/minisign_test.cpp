@@ -55,7 +55,7 @@ TEST_F(MinisignTest, RefusesEveryTamperedOrForeignSignature) {
   const std::string package = "program bytes";
   const std::string good = signer_->sign(package);
   std::string forged_comment = good;
-  forged_comment.replace(forged_comment.find("trusted comment: ") + 17, 7, "evil!!!");
+  forged_comment.replace(forged_comment.find("\ntrusted comment: ") + 18, 7, "evil!!!");
   const std::pair<std::string, std::string> cases[] = {
       {signer_->sign("other bytes"), "signature verification failed"},
       {signer_->sign("other bytes", true), "signature verification failed"},

@@ -16,6 +16,15 @@ using testing::spit;
 
 const std::string kFeedPath = "/kestrune/latest/linux-x86_64.json";
 
+// One text per outcome, so a table can state what it expects: "null", the version, or "error: …".
+std::string text(const std::expected<std::optional<std::string>, std::string>& checked) {
+  if (!checked) return "error: " + checked.error();
+  return checked->value_or("null");
+}
+std::string text(const std::expected<void, std::string>& applied) {
+  return applied ? "ok" : "error: " + applied.error();
+}
+
 class UpdaterTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { signer_ = new Signer(); }
@@ -88,13 +97,13 @@ TEST_F(UpdaterTest, OffersOnlyNewerVersionsAndEmitsEachFind) {
   auto u = updater(config(server_.origin()));
   for (const char* version : {"0.1.33", "0.1.9", "0.1.33-rc.1"}) {
     offer(version, "p", "s");
-    EXPECT_EQ(u->check(), std::optional<std::string>()) << version;
+    EXPECT_EQ(text(u->check()), "null") << version;
   }
   EXPECT_TRUE(events().empty());
 
   offer("0.1.34", "p", "s");
-  EXPECT_EQ(u->check(), std::optional<std::string>("0.1.34"));
-  EXPECT_EQ(u->check(), std::optional<std::string>("0.1.34"));
+  EXPECT_EQ(text(u->check()), "0.1.34");
+  EXPECT_EQ(text(u->check()), "0.1.34");
   EXPECT_EQ(events(), (std::vector<std::string>{R"(shell://update {"version":"0.1.34"})",
                                                 R"(shell://update {"version":"0.1.34"})"}));
   EXPECT_EQ(log_.back(), "update available: 0.1.34");
@@ -121,7 +130,7 @@ TEST_F(UpdaterTest, CheckFailuresAreClassifiedForThePage) {
     if (c.feed) server_.answer(kFeedPath, *c.feed);
     auto u = updater(config(c.origin));
     events_.clear();
-    EXPECT_EQ(u->check(), std::unexpected(std::string("update: check failed"))) << c.event;
+    EXPECT_EQ(text(u->check()), "error: update: check failed") << c.event;
     EXPECT_EQ(events(), c.event.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.event});
     EXPECT_TRUE(log_.back().starts_with("update check failed: ")) << log_.back();
   }
@@ -136,19 +145,19 @@ TEST_F(UpdaterTest, CheckFailuresAreClassifiedForThePage) {
 
 TEST_F(UpdaterTest, ApplyInstallsAVerifiedPackageAtomicallyAndRestarts) {
   auto u = updater(config(server_.origin()));
-  EXPECT_EQ(u->apply(), std::unexpected(std::string("update: none pending")));
+  EXPECT_EQ(text(u->apply()), "error: update: none pending");
 
   const std::string package = "#!/bin/sh\necho new program\n";
   offer("0.1.34", package, signer_->sign(package));
   ASSERT_TRUE(u->check());
-  EXPECT_EQ(u->apply(), std::unexpected(std::string("update: restart skipped in tests")));
+  EXPECT_EQ(text(u->apply()), "error: update: restart skipped in tests");
   EXPECT_EQ(slurp(dir_ / "brindlow"), package);
   EXPECT_EQ(fs::status(dir_ / "brindlow").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
   EXPECT_EQ(calls_, (std::vector<std::string>{"before_install", "before_install", "restart brindlow",
                                               "after_failed_install"}));
   EXPECT_NE(server_.requests().back().find("Accept: application/octet-stream"), std::string::npos);
   // The pending update was taken: a second apply has nothing to install.
-  EXPECT_EQ(u->apply(), std::unexpected(std::string("update: none pending")));
+  EXPECT_EQ(text(u->apply()), "error: update: none pending");
 }
 
 TEST_F(UpdaterTest, ApplyNeverInstallsABadlySignedPackage) {
@@ -156,7 +165,7 @@ TEST_F(UpdaterTest, ApplyNeverInstallsABadlySignedPackage) {
   const std::string package = "evil program";
   offer("0.1.34", package, signer_->sign("the program that was really signed"));
   ASSERT_TRUE(u->check());
-  EXPECT_EQ(u->apply(), std::unexpected(std::string("update: signature verification failed")));
+  EXPECT_EQ(text(u->apply()), "error: update: signature verification failed");
   EXPECT_EQ(slurp(dir_ / "brindlow"), "old program");
   EXPECT_EQ(calls_, (std::vector<std::string>{"before_install", "after_failed_install"}));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // nothing staged left
@@ -167,7 +176,7 @@ TEST_F(UpdaterTest, ApplyReportsAFailedDownloadBeforeTheCleanShutdown) {
   offer("0.1.34", "p", "s");
   ASSERT_TRUE(u->check());
   server_.answer("/package", {404, "gone"});
-  EXPECT_EQ(u->apply(), std::unexpected(std::string("update: Download request failed with status: 404")));
+  EXPECT_EQ(text(u->apply()), "error: update: Download request failed with status: 404");
   EXPECT_TRUE(calls_.empty());
   EXPECT_EQ(slurp(dir_ / "brindlow"), "old program");
 }

@@ -70,7 +70,7 @@ class Updater {
 
  private:
   std::expected<std::optional<Manifest>, std::string> query_feed();
-  std::expected<void, std::string> install(const Manifest& manifest);
+  std::expected<void, std::string> install(const Manifest& manifest, const std::string& package);
   void run_background();
   void log(const std::string& line) const;
 

@@ -1,0 +1,86 @@
+#pragma once
+#include <boost/asio/any_io_executor.hpp>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/app/limits.hpp"
+#include "server/app/settings.hpp"
+#include "server/db/database.hpp"
+#include "server/http/message.hpp"
+#include "server/http/router.hpp"
+#include "server/realtime/event_hub.hpp"
+#include "server/stores/accounts.hpp"
+#include "server/stores/conversations.hpp"
+#include "server/stores/misc_stores.hpp"
+#include "server/stores/workspaces.hpp"
+
+namespace brindlow::server {
+
+// Called after a message was stored and announced (the built-in bot listens here).
+using MessageObserver = std::function<void(const Message&, const Conversation&)>;
+
+// Everything a handler may use. Created once at start; shared by every connection.
+struct Services {
+  Services(Settings settings, boost::asio::any_io_executor executor);
+
+  Settings settings;
+  boost::asio::any_io_executor executor;
+  Database db;
+  AccountStore accounts{db};
+  WorkspaceStore workspaces{db};
+  ConversationStore conversations{db};
+  TaskStore tasks{db};
+  InviteStore invites{db};
+  DeviceLoginStore device_logins{db};
+  UploadStore uploads{db};
+  OutboxStore outbox{db};
+  TelemetryStore telemetry{db, 2000};
+  EventHub hub;
+  TicketBook tickets;
+  RateLimiter sign_in_per_account{10, 15 * 60 * 1000};
+  RateLimiter sign_in_per_address{50, 15 * 60 * 1000};
+  RateLimiter mail_per_address{20, 60 * 60 * 1000};
+  RateLimiter telemetry_per_address{60, 60 * 1000};
+
+  std::vector<MessageObserver> message_observers;
+
+  std::string uploads_dir() const { return settings.data_dir + "/uploads"; }
+};
+
+// ---- identity
+
+constexpr const char* kSessionCookie = "bw_session";
+
+// Resolves the caller from "Authorization: Bearer" or the session cookie (see Authenticator).
+std::optional<Identity> authenticate(Services& s, const Request& req);
+// Builds the identity of a known session (realtime tickets resolve through here too).
+std::optional<Identity> identity_for_session(Services& s, const Session& session, bool via_cookie);
+
+// Answers a successful sign-in: a new session, as `sessionToken` in token mode or as the cookie.
+Response session_answer(Services& s, const Request& req, const std::string& user_id, const std::string& mode,
+                        json extra = json::object());
+std::string session_cookie(const Request& req, const Settings& settings, const std::string& token, bool clear);
+// "token" or "cookie" from the request body's `session` ("cookie" when absent).
+std::string session_mode(const json& body);
+// Ends a session everywhere: store row, derived tickets, live realtime connections.
+void end_session(Services& s, const std::string& session_id);
+
+// ---- mail (never leaves the machine)
+
+void send_mail(Services& s, const std::string& kind, const std::string& recipient, const std::string& subject,
+               const std::string& body);
+
+// ---- messages
+
+// Stores a message, announces "message.new" to the conversation and tells the observers.
+Message post_message(Services& s, const Conversation& conversation, NewMessage message);
+json message_json(const Message& m);
+
+// Picks the current workspace after sign-in or when the stored one is gone.
+std::optional<std::string> ensure_current_workspace(Services& s, const User& user);
+
+}  // namespace brindlow::server

@@ -1,0 +1,25 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "server/http/message.hpp"
+
+namespace brindlow::server {
+
+// Input checks shared by every handler. Each throws ApiError(400, …) naming the field.
+
+// A string member, trimmed; missing, not a string, empty (when required) or longer than `max_chars`
+// Unicode characters is a "validation" error.
+std::string text_field(const json& body, const char* key, std::size_t max_chars, bool required = true);
+std::optional<std::string> optional_text_field(const json& body, const char* key, std::size_t max_chars);
+// Lower-cased, 2–40 of letters, digits, ".", "_" and "-" ("invalid_handle").
+std::string handle_field(const json& body, const char* key);
+std::string email_field(const json& body, const char* key);
+// 8..256 characters, not trimmed.
+std::string password_field(const json& body, const char* key);
+std::size_t utf8_length(const std::string& text);
+bool valid_utf8(const std::string& text);
+std::string slugify(const std::string& name);
+std::string trim(const std::string& text);
+
+}  // namespace brindlow::server

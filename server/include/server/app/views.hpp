@@ -1,0 +1,16 @@
+#pragma once
+// JSON shapes the client reads. Stores return plain records; only these functions decide member names.
+#include "server/app/services.hpp"
+
+namespace brindlow::server {
+
+json user_json(const User& u);
+json workspace_entry_json(const Workspace& w, const std::string& role);
+json me_json(Services& s, const Identity& id);
+json conversation_summary_json(const ConversationSummary& c);
+json agent_summary_json(const Agent& a);
+json human_entry_json(const HumanEntry& h);
+json task_json(Services& s, const Task& t);
+json opt_time(const std::optional<std::int64_t>& ms);
+
+}  // namespace brindlow::server

@@ -1,0 +1,38 @@
+#pragma once
+#include "server/app/services.hpp"
+#include "server/http/router.hpp"
+
+namespace brindlow::server {
+
+// Every API route, area by area. To add an area: write add_<area>_routes in its own file under
+// src/handlers, declare it here and call it from register_routes.
+void add_auth_routes(Router& r, Services& s);
+void add_signin_flow_routes(Router& r, Services& s);  // device code, provider sign-in, their pages
+void add_me_routes(Router& r, Services& s);
+void add_workspace_routes(Router& r, Services& s);
+void add_invite_routes(Router& r, Services& s);
+void add_conversation_routes(Router& r, Services& s);
+void add_work_routes(Router& r, Services& s);  // agents, tasks
+void add_admin_routes(Router& r, Services& s);
+void add_file_routes(Router& r, Services& s);
+void add_telemetry_routes(Router& r, Services& s);
+void add_spectator_routes(Router& r, Services& s);
+void add_dev_routes(Router& r, Services& s);
+
+void register_routes(Router& r, Services& s);
+
+// Shared by handlers that must answer HTML pages (verification, device approval, identity provider).
+std::string page(const std::string& title, const std::string& body_html);
+// Same-origin check for form posts and cookie-authenticated writes.
+bool origin_allowed_for_cookie_write(const Services& s, const Request& req);
+// The desktop shell's page and the web client's development server: the only cross-origin callers.
+bool is_trusted_cross_origin(std::string_view origin);
+// Requires the caller to be an admin of their current workspace ("admin_only").
+const Identity& require_admin(const Call& c);
+// Creates a workspace with its first admin and a #general channel, and makes it current.
+Workspace create_workspace_for(Services& s, const std::string& user_id, const std::string& name);
+// Adds a user to a workspace with the role, joins its public channels, makes it current.
+std::string join_workspace(Services& s, const std::string& user_id, const std::string& workspace_id,
+                           const std::string& role);
+
+}  // namespace brindlow::server

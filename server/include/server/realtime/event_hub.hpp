@@ -1,0 +1,115 @@
+#pragma once
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/strand.hpp>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "server/realtime/cursor.hpp"
+
+namespace brindlow::server {
+
+class Database;
+
+// Who may see an event. Empty `member_ids` means every connection of the workspace.
+struct EventScope {
+  std::string workspace_id;
+  std::string conversation_id;          // empty when the event is not about one conversation
+  std::vector<std::string> member_ids;  // the members it is for (conversation participants, the reader…)
+  bool open_to_subscribers = false;     // also viewers who subscribed to `conversation_id` (public channels)
+  bool durable = true;                  // logged with a cursor and replayable; typing and presence are not
+};
+
+// One event, encoded once and shared read-only by every connection that sends it.
+struct OutboundEvent {
+  std::uint64_t seq = 0;  // 0 for events without a cursor
+  std::string cursor;
+  EventScope scope;
+  std::string type;
+  std::string text;    // JSON text frame
+  std::string binary;  // Protocol Buffers frame
+};
+
+// A realtime connection's view of itself: whom it serves and what it subscribed to.
+struct Viewer {
+  std::string session_id;
+  std::string user_id;
+  std::string member_id;
+  std::string workspace_id;
+  bool spectator = false;
+  std::set<std::string> subscriptions;
+};
+
+bool visible_to(const Viewer& viewer, const OutboundEvent& event);
+
+// Implemented by the WebSocket and Server-Sent Events sessions. `deliver` may be called from any
+// thread; the session hops onto its own strand before touching its state.
+class RealtimeSink {
+ public:
+  virtual ~RealtimeSink() = default;
+  virtual void deliver(std::shared_ptr<const OutboundEvent> event) = 0;
+  // The session behind this connection ended (sign-out): close as unauthorised.
+  virtual void revoke() = 0;
+  // The server is stopping: say goodbye and close.
+  virtual void shutdown() = 0;
+  virtual const std::string& session_id() const = 0;
+  virtual const std::string& member_id() const = 0;
+};
+
+// Stamps cursors, keeps the durable replay log in SQLite and fans events out to connections.
+// Fan-out runs on one strand so every connection sees events in cursor order, and it walks a copied
+// list of weak pointers so a slow or closing connection never holds the lock.
+class EventHub {
+ public:
+  EventHub(Database& db, boost::asio::any_io_executor executor, std::size_t log_capacity = 20000);
+
+  std::shared_ptr<const OutboundEvent> publish(EventScope scope, nlohmann::json event);
+
+  struct Attachment {
+    std::optional<Cursor> newest;  // newest cursor in the log, if any
+    std::vector<std::string> online_members;
+  };
+  // Registers a connection. Call on the connection's strand: live events reach it only after this
+  // handler returns, so a replay written from here always precedes them.
+  Attachment attach(const std::shared_ptr<RealtimeSink>& sink, const std::string& workspace_id);
+  void detach(const RealtimeSink* sink, const std::string& workspace_id);
+
+  struct Replay {
+    bool ok = false;
+    std::string reason;  // "unknown_cursor", "too_old" or "too_far" when not ok
+    std::vector<std::shared_ptr<const OutboundEvent>> events;
+  };
+  // Events of the workspace after `from` up to `upto` (inclusive), or why they cannot be replayed.
+  Replay replay(const std::string& workspace_id, const Cursor& from, const std::optional<Cursor>& upto,
+                std::size_t limit = 5000);
+
+  // Closes every connection of a session (sign-out, account removal).
+  void revoke_session(const std::string& session_id);
+  void shutdown_all();
+  std::size_t connection_count() const;
+
+ private:
+  void fan_out(std::shared_ptr<const OutboundEvent> event);
+  void trim_log();
+
+  Database& db_;
+  boost::asio::strand<boost::asio::any_io_executor> strand_;
+  std::size_t log_capacity_;
+  mutable std::mutex mutex_;
+  std::uint64_t last_ms_ = 0;
+  std::uint64_t last_seq_ = 0;
+  std::uint64_t published_since_trim_ = 0;
+  std::map<std::string, std::vector<std::weak_ptr<RealtimeSink>>> sinks_;  // by workspace
+  std::map<std::string, std::map<std::string, int>> online_;              // workspace → member → connections
+};
+
+std::shared_ptr<OutboundEvent> encode_event(std::uint64_t seq, std::uint64_t ms, EventScope scope,
+                                            const nlohmann::json& event);
+
+}  // namespace brindlow::server

@@ -1,0 +1,92 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/db/database.hpp"
+
+namespace brindlow::server {
+
+struct Conversation {
+  std::string id;
+  std::string workspace_id;
+  std::string kind;  // "channel" or "dm"
+  std::optional<std::string> name;
+  std::optional<std::string> topic;
+  bool is_private = false;
+  bool archived = false;
+  std::optional<std::int64_t> last_message_at;
+};
+
+// One row of a member's conversation list, with that member's read state.
+struct ConversationSummary {
+  Conversation conversation;
+  std::vector<std::string> member_ids;
+  bool muted = false;
+  std::int64_t unread_count = 0;
+  std::int64_t unread_mentions = 0;
+  std::optional<std::int64_t> last_read_at;
+};
+
+struct Message {
+  std::string id;
+  std::string conversation_id;
+  std::int64_t seq = 0;
+  std::string member_id;
+  std::optional<std::string> parent_id;
+  std::string body_md;
+  std::string attachments_json = "[]";
+  std::string mentions_json = "[]";
+  std::string reactions_json = "[]";
+  std::int64_t reply_count = 0;
+  std::int64_t ts = 0;
+  std::optional<std::int64_t> edited_at;
+  std::optional<std::int64_t> deleted_at;
+};
+
+struct NewMessage {
+  std::string conversation_id;
+  std::string member_id;
+  std::optional<std::string> parent_id;
+  std::string body_md;
+  std::string attachments_json = "[]";
+  std::vector<std::string> mentions;
+  std::optional<std::string> client_message_id;
+};
+
+class ConversationStore {
+ public:
+  explicit ConversationStore(Database& db) : db_(db) {}
+
+  Conversation create_channel(const std::string& workspace_id, const std::string& name, const std::string& topic,
+                              bool is_private, const std::vector<std::string>& member_ids);
+  Conversation create_dm(const std::string& workspace_id, const std::vector<std::string>& member_ids);
+  void add_member(const std::string& conversation_id, const std::string& member_id);
+  // Adds the member to every public channel of the workspace (new members join the open rooms).
+  void join_public_channels(const std::string& workspace_id, const std::string& member_id);
+
+  std::optional<Conversation> find(const std::string& id);
+  std::vector<std::string> member_ids(const std::string& conversation_id);
+  bool is_member(const std::string& conversation_id, const std::string& member_id);
+  // A member may see a conversation they belong to and any public channel of their workspace.
+  bool can_view(const std::string& conversation_id, const std::string& workspace_id, const std::string& member_id);
+  std::vector<std::string> public_channel_ids(const std::string& workspace_id);
+
+  // Channels first in their set order, then direct messages by latest activity.
+  std::vector<ConversationSummary> list_for_member(const std::string& workspace_id, const std::string& member_id);
+  // What a spectator sees: the public channels, without read state.
+  std::vector<ConversationSummary> list_public(const std::string& workspace_id);
+
+  // Moves the member's read position to the newest message; returns the new read time.
+  std::int64_t mark_read(const std::string& conversation_id, const std::string& member_id);
+
+  // Appends with the next sequence number; a repeated client message id returns the stored message.
+  Message append_message(const NewMessage& m, bool* created = nullptr);
+  std::optional<Message> find_message(const std::string& id);
+
+ private:
+  Database& db_;
+};
+
+}  // namespace brindlow::server

@@ -1,0 +1,108 @@
+#include "server/app/settings.hpp"
+
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace brindlow::server {
+
+namespace {
+constexpr const char* kUsage = R"(brindlow-server: the Brindlow team-chat server (REST under /api, realtime under /events).
+
+Usage: brindlow-server --data-dir DIR [options]
+
+  --listen HOST:PORT        address to serve on (default 127.0.0.1:8787)
+  --allow-remote            permit a non-loopback --listen address
+  --data-dir DIR            where the database, uploads and logs live (created when missing)
+  --web-root DIR            serve the built web client from DIR (client routes fall back to index.html)
+  --public-origin URL       origin used in links the server hands out (default http://HOST:PORT)
+  --demo                    seed a demo workspace with people, channels and a bot; implies --dev
+  --dev                     development pages: mail outbox, stand-in identity provider
+  --registration open|closed  whether new accounts may sign up (default open)
+  --public-workspace HANDLE let anyone watch this workspace read-only at /api/watch/HANDLE
+  --threads N               I/O threads (default 2)
+  --upload-limit-mb N       largest accepted upload (default 25)
+  --help                    show this text
+)";
+}  // namespace
+
+bool is_loopback_host(const std::string& host) {
+  return host == "localhost" || host == "::1" || host == "[::1]" || host.rfind("127.", 0) == 0;
+}
+
+ParsedOptions parse_options(int argc, char** argv) {
+  Settings s;
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  auto fail = [](std::string msg) { return ParsedOptions{std::nullopt, std::move(msg) + "\n(see --help)", true}; };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    auto a = args[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= args.size()) return std::nullopt;
+      return std::string(args[++i]);
+    };
+    if (a == "--help" || a == "-h") return ParsedOptions{std::nullopt, kUsage, false};
+    if (a == "--demo") {
+      s.demo = s.dev = true;
+    } else if (a == "--dev") {
+      s.dev = true;
+    } else if (a == "--allow-remote") {
+      s.allow_remote = true;
+    } else if (a == "--listen" || a == "--data-dir" || a == "--web-root" || a == "--public-origin" ||
+               a == "--registration" || a == "--public-workspace" || a == "--threads" || a == "--upload-limit-mb") {
+      auto v = value();
+      if (!v) return fail(std::string(a) + " needs a value");
+      if (a == "--listen") {
+        auto colon = v->rfind(':');
+        if (colon == std::string::npos) return fail("--listen expects HOST:PORT");
+        s.listen_host = v->substr(0, colon);
+        if (s.listen_host.size() > 2 && s.listen_host.front() == '[') s.listen_host = s.listen_host.substr(1, s.listen_host.size() - 2);
+        try {
+          auto port = std::stoul(v->substr(colon + 1));
+          if (port > 65535) throw std::out_of_range("port");
+          s.listen_port = static_cast<unsigned short>(port);
+        } catch (const std::exception&) {
+          return fail("--listen has a bad port");
+        }
+      } else if (a == "--data-dir") {
+        s.data_dir = *v;
+      } else if (a == "--web-root") {
+        s.web_root = *v;
+      } else if (a == "--public-origin") {
+        while (!v->empty() && v->back() == '/') v->pop_back();
+        if (v->rfind("http://", 0) != 0 && v->rfind("https://", 0) != 0) return fail("--public-origin must be http(s)://…");
+        s.public_origin = *v;
+      } else if (a == "--registration") {
+        if (*v != "open" && *v != "closed") return fail("--registration is open or closed");
+        s.registration_open = *v == "open";
+      } else if (a == "--public-workspace") {
+        s.public_workspace = *v;
+      } else if (a == "--threads" || a == "--upload-limit-mb") {
+        unsigned long n = 0;
+        try {
+          n = std::stoul(*v);
+        } catch (const std::exception&) {
+          return fail(std::string(a) + " expects a number");
+        }
+        if (a == "--threads") {
+          if (n < 1 || n > 64) return fail("--threads is 1..64");
+          s.threads = static_cast<unsigned>(n);
+        } else {
+          if (n < 1 || n > 1024) return fail("--upload-limit-mb is 1..1024");
+          s.upload_limit = n * 1024 * 1024;
+        }
+      }
+    } else {
+      return fail("unknown option " + std::string(a));
+    }
+  }
+  if (s.data_dir.empty()) return fail("--data-dir is required");
+  if (!s.allow_remote && !is_loopback_host(s.listen_host))
+    return fail("refusing to listen on " + s.listen_host + " (not loopback); pass --allow-remote to do it anyway");
+  if (s.public_origin.empty()) {
+    auto host = s.listen_host.find(':') != std::string::npos ? "[" + s.listen_host + "]" : s.listen_host;
+    s.public_origin = "http://" + host + ":" + std::to_string(s.listen_port);
+  }
+  return ParsedOptions{s, {}, false};
+}
+
+}  // namespace brindlow::server

@@ -1,0 +1,236 @@
+#include <string>
+#include <vector>
+
+#include "server/db/database.hpp"
+
+namespace brindlow::server {
+namespace {
+
+// Each entry moves the schema up by one version. Append new steps; never edit a released one, since
+// existing data directories have already run it. Times are milliseconds since the epoch.
+const std::vector<std::string>& steps() {
+  static const std::vector<std::string> list = {
+      // 1: accounts, workspaces, conversations, realtime log, files, mail, telemetry.
+      R"sql(
+CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+
+CREATE TABLE users (
+  id TEXT PRIMARY KEY,
+  email TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  name TEXT NOT NULL,
+  handle TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  password_hash TEXT,
+  email_verified INTEGER NOT NULL DEFAULT 0,
+  ui_language TEXT,
+  avatar_url TEXT,
+  status_emoji TEXT,
+  status_text TEXT,
+  status_expires_at INTEGER,
+  current_workspace_id TEXT,
+  is_operator INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL
+);
+
+CREATE TABLE sessions (
+  id TEXT PRIMARY KEY,
+  token_hash TEXT NOT NULL UNIQUE,
+  user_id TEXT REFERENCES users(id) ON DELETE CASCADE,
+  spectator_workspace_id TEXT,
+  created_at INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL
+);
+
+CREATE TABLE workspaces (
+  id TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  handle TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  mission TEXT,
+  budget_usd_month REAL,
+  public_view INTEGER NOT NULL DEFAULT 0,
+  created_by TEXT,
+  created_at INTEGER NOT NULL
+);
+
+CREATE TABLE members (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL CHECK (kind IN ('user', 'agent')),
+  user_id TEXT REFERENCES users(id) ON DELETE CASCADE,
+  role TEXT NOT NULL DEFAULT 'member',
+  created_at INTEGER NOT NULL,
+  UNIQUE (workspace_id, user_id)
+);
+CREATE INDEX members_by_user ON members(user_id);
+
+CREATE TABLE agents (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  member_id TEXT NOT NULL UNIQUE REFERENCES members(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  handle TEXT NOT NULL,
+  title TEXT NOT NULL DEFAULT '',
+  brief TEXT NOT NULL DEFAULT '',
+  status TEXT NOT NULL DEFAULT 'idle',
+  avatar_color TEXT NOT NULL DEFAULT '#6b7280',
+  config_json TEXT NOT NULL DEFAULT '{}',
+  owner_user_id TEXT,
+  builtin INTEGER NOT NULL DEFAULT 0,
+  UNIQUE (workspace_id, handle)
+);
+
+CREATE TABLE conversations (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL CHECK (kind IN ('channel', 'dm')),
+  name TEXT,
+  topic TEXT,
+  private INTEGER NOT NULL DEFAULT 0,
+  archived INTEGER NOT NULL DEFAULT 0,
+  position INTEGER NOT NULL DEFAULT 0,
+  next_seq INTEGER NOT NULL DEFAULT 1,
+  last_message_at INTEGER,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX conversations_by_workspace ON conversations(workspace_id, kind, position);
+
+CREATE TABLE conversation_members (
+  conversation_id TEXT NOT NULL REFERENCES conversations(id) ON DELETE CASCADE,
+  member_id TEXT NOT NULL REFERENCES members(id) ON DELETE CASCADE,
+  muted INTEGER NOT NULL DEFAULT 0,
+  last_read_at INTEGER,
+  last_read_seq INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (conversation_id, member_id)
+);
+CREATE INDEX conversation_members_by_member ON conversation_members(member_id);
+
+CREATE TABLE messages (
+  id TEXT PRIMARY KEY,
+  conversation_id TEXT NOT NULL REFERENCES conversations(id) ON DELETE CASCADE,
+  seq INTEGER NOT NULL,
+  member_id TEXT NOT NULL,
+  parent_id TEXT,
+  body_md TEXT NOT NULL,
+  attachments_json TEXT NOT NULL DEFAULT '[]',
+  mentions_json TEXT NOT NULL DEFAULT '[]',
+  reactions_json TEXT NOT NULL DEFAULT '[]',
+  reply_count INTEGER NOT NULL DEFAULT 0,
+  client_message_id TEXT,
+  ts INTEGER NOT NULL,
+  edited_at INTEGER,
+  deleted_at INTEGER,
+  UNIQUE (conversation_id, seq)
+);
+CREATE UNIQUE INDEX messages_by_client_id ON messages(conversation_id, member_id, client_message_id)
+  WHERE client_message_id IS NOT NULL;
+
+CREATE TABLE tasks (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  title TEXT NOT NULL,
+  body_md TEXT,
+  status TEXT NOT NULL DEFAULT 'backlog',
+  position REAL NOT NULL DEFAULT 0,
+  parent_id TEXT,
+  goal_id TEXT,
+  assignees_json TEXT NOT NULL DEFAULT '[]',
+  labels_json TEXT NOT NULL DEFAULT '[]',
+  progress INTEGER NOT NULL DEFAULT 0,
+  due_at INTEGER,
+  created_by TEXT,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL
+);
+CREATE INDEX tasks_by_workspace ON tasks(workspace_id, created_at, id);
+
+CREATE TABLE events (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  ms INTEGER NOT NULL,
+  workspace_id TEXT NOT NULL,
+  conversation_id TEXT,
+  audience_json TEXT NOT NULL,
+  open_to_subscribers INTEGER NOT NULL DEFAULT 0,
+  event_json TEXT NOT NULL
+);
+
+CREATE TABLE uploads (
+  key TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL,
+  uploader_user_id TEXT NOT NULL,
+  name TEXT NOT NULL,
+  content_type TEXT NOT NULL,
+  size INTEGER NOT NULL,
+  width INTEGER,
+  height INTEGER,
+  created_at INTEGER NOT NULL
+);
+
+CREATE TABLE invites (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL CHECK (kind IN ('email', 'link')),
+  email TEXT,
+  token_hash TEXT NOT NULL UNIQUE,
+  role TEXT NOT NULL DEFAULT 'member',
+  created_by TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL,
+  accepted_at INTEGER,
+  revoked_at INTEGER,
+  last_sent_at INTEGER
+);
+
+CREATE TABLE auth_tokens (
+  token_hash TEXT PRIMARY KEY,
+  purpose TEXT NOT NULL CHECK (purpose IN ('reset', 'verify')),
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  expires_at INTEGER NOT NULL,
+  used_at INTEGER
+);
+
+CREATE TABLE device_logins (
+  id TEXT PRIMARY KEY,
+  kind TEXT NOT NULL CHECK (kind IN ('device', 'google')),
+  device_code_hash TEXT NOT NULL UNIQUE,
+  user_code TEXT NOT NULL UNIQUE,
+  proof TEXT NOT NULL,
+  status TEXT NOT NULL DEFAULT 'pending',
+  user_id TEXT,
+  expires_at INTEGER NOT NULL,
+  last_poll_at INTEGER
+);
+
+CREATE TABLE outbox (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  kind TEXT NOT NULL,
+  recipient TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  body TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+
+CREATE TABLE telemetry (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  kind TEXT NOT NULL,
+  received_at INTEGER NOT NULL,
+  body_json TEXT NOT NULL
+);
+)sql",
+  };
+  return list;
+}
+
+}  // namespace
+
+void migrate(Database& db) {
+  std::int64_t version = db.count("PRAGMA user_version");
+  const auto& list = steps();
+  for (auto v = static_cast<std::size_t>(version); v < list.size(); ++v) {
+    auto tx = db.transaction();
+    db.exec_script(list[v]);
+    // PRAGMA takes no bound parameters; the value is our own loop counter.
+    db.exec_script("PRAGMA user_version = " + std::to_string(v + 1));
+    tx.commit();
+  }
+}
+
+}  // namespace brindlow::server

@@ -1,0 +1,128 @@
+// The conversation list, sending messages, read state and typing. Channel and message management
+// endpoints join this file's area as the conversation screens grow.
+#include "server/app/validate.hpp"
+#include "server/app/views.hpp"
+#include "server/handlers/routes.hpp"
+#include "server/util/time.hpp"
+
+namespace brindlow::server {
+namespace {
+
+constexpr std::size_t kMaxBodyChars = 40000;
+constexpr std::size_t kMaxAttachments = 20;
+
+Conversation visible_conversation(Services& s, const Identity& id, const std::string& conversation_id) {
+  auto conv = s.conversations.find(conversation_id);
+  if (!conv || !s.conversations.can_view(conv->id, id.workspace_id, id.member_id)) throw ApiError(404, "not_found");
+  return *conv;
+}
+
+// Attachments are the records POST /uploads answered; only keys of this workspace's uploads pass.
+json checked_attachments(Services& s, const Identity& id, const json& body) {
+  json out = json::array();
+  auto it = body.find("attachments");
+  if (it == body.end() || it->is_null()) return out;
+  if (!it->is_array() || it->size() > kMaxAttachments) throw ApiError(400, "validation", {{"field", "attachments"}});
+  for (const auto& a : *it) {
+    if (!a.is_object() || !a.contains("key") || !a["key"].is_string()) throw ApiError(400, "validation", {{"field", "attachments"}});
+    auto up = s.uploads.find(a["key"].get<std::string>());
+    if (!up || up->workspace_id != id.workspace_id) throw ApiError(400, "validation", {{"field", "attachments"}});
+    json rec = {{"key", up->key},
+                {"name", up->name},
+                {"contentType", up->content_type},
+                {"size", up->size},
+                {"url", "/api/files/" + up->key + "/" + percent_encode(up->name)}};
+    if (up->width) rec["width"] = *up->width;
+    if (up->height) rec["height"] = *up->height;
+    out.push_back(std::move(rec));
+  }
+  return out;
+}
+
+}  // namespace
+
+void add_conversation_routes(Router& r, Services& s) {
+  r.add("GET", "/api/conversations", Access::Viewer, [&s](Call& c) {
+    const auto& id = c.member();
+    auto rows = id.spectator ? s.conversations.list_public(id.workspace_id)
+                             : s.conversations.list_for_member(id.workspace_id, id.member_id);
+    json list = json::array();
+    for (const auto& row : rows) list.push_back(conversation_summary_json(row));
+    return Response::json_body({{"conversations", list}});
+  });
+
+  r.add("POST", "/api/conversations/{id}/messages", Access::User, [&s](Call& c) {
+    const auto& id = c.member();
+    auto conv = visible_conversation(s, id, c.param("id"));
+    if (conv.archived) throw ApiError(403, "archived");
+    auto body = c.body();
+    NewMessage m;
+    m.conversation_id = conv.id;
+    m.member_id = id.member_id;
+    m.body_md = text_field(body, "bodyMd", kMaxBodyChars, false);
+    m.attachments_json = checked_attachments(s, id, body).dump();
+    if (m.body_md.empty() && m.attachments_json == "[]") throw ApiError(400, "validation", {{"field", "bodyMd"}});
+    m.client_message_id = optional_text_field(body, "clientMessageId", 64);
+    if (auto parent = optional_text_field(body, "parentId", 64); parent && !parent->empty()) {
+      auto root = s.conversations.find_message(*parent);
+      if (!root || root->conversation_id != conv.id || root->parent_id) throw ApiError(400, "validation", {{"field", "parentId"}});
+      m.parent_id = parent;
+    }
+    // Writing in a public channel joins it.
+    if (!s.conversations.is_member(conv.id, id.member_id)) s.conversations.add_member(conv.id, id.member_id);
+    auto stored = post_message(s, conv, std::move(m));
+    return Response::json_body({{"message", message_json(stored)}}, 201);
+  });
+
+  r.add("POST", "/api/conversations/{id}/read", Access::User, [&s](Call& c) {
+    const auto& id = c.member();
+    auto conv = visible_conversation(s, id, c.param("id"));
+    if (!s.conversations.is_member(conv.id, id.member_id)) return Response::no_content();
+    auto at = s.conversations.mark_read(conv.id, id.member_id);
+    // Read state is private: only the reader's own connections hear of it.
+    s.hub.publish(EventScope{id.workspace_id, conv.id, {id.member_id}, false, true},
+                  {{"type", "conversation.read"},
+                   {"conversationId", conv.id},
+                   {"memberId", id.member_id},
+                   {"lastReadAt", iso8601(at)},
+                   {"unread", false}});
+    return Response::no_content();
+  });
+
+  r.add("POST", "/api/conversations/{id}/typing", Access::User, [&s](Call& c) {
+    const auto& id = c.member();
+    auto conv = visible_conversation(s, id, c.param("id"));
+    s.hub.publish(EventScope{id.workspace_id, conv.id, s.conversations.member_ids(conv.id),
+                             conv.kind == "channel" && !conv.is_private, false},
+                  {{"type", "typing"}, {"conversationId", conv.id}, {"memberId", id.member_id}});
+    return Response::no_content();
+  });
+}
+
+void add_work_routes(Router& r, Services& s) {
+  r.add("GET", "/api/agents", Access::Viewer, [&s](Call& c) {
+    const auto& id = c.member();
+    json list = json::array();
+    for (const auto& a : s.workspaces.agents(id.workspace_id)) list.push_back(agent_summary_json(a));
+    return Response::json_body({{"agents", list}});
+  });
+
+  r.add("GET", "/api/tasks", Access::Viewer, [&s](Call& c) {
+    const auto& id = c.member();
+    auto page = s.tasks.page(id.workspace_id, c.req.query_param("cursor"), 100);
+    json list = json::array();
+    for (const auto& t : page.tasks) list.push_back(task_json(s, t));
+    return Response::json_body(
+        {{"tasks", list}, {"nextCursor", page.next_cursor ? json(*page.next_cursor) : json(nullptr)}});
+  });
+}
+
+void add_admin_routes(Router& r, Services& s) {
+  // The operator console is for designated operator accounts with a verified email.
+  r.add("GET", "/api/admin/access", Access::User, [&s](Call& c) {
+    auto user = s.accounts.find(c.identity().user_id);
+    return Response::json_body({{"allowed", user && user->is_operator && user->email_verified}});
+  });
+}
+
+}  // namespace brindlow::server

@@ -1,0 +1,215 @@
+// Uploads and media. Files live under <data>/uploads named by a random key the server chose; no
+// name or path from the client ever reaches the file system.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "server/app/validate.hpp"
+#include "server/handlers/routes.hpp"
+#include "server/util/crypto.hpp"
+
+namespace brindlow::server {
+namespace {
+
+constexpr std::int64_t kWorkspaceQuota = 2LL * 1024 * 1024 * 1024;
+
+struct Part {
+  std::string name;
+  std::string filename;
+  std::string content_type;
+  std::string_view data;
+};
+
+std::string header_param(std::string_view header, std::string_view key) {
+  auto pos = header.find(std::string(key) + "=");
+  while (pos != std::string_view::npos && pos > 0 && header[pos - 1] != ' ' && header[pos - 1] != ';')
+    pos = header.find(std::string(key) + "=", pos + 1);
+  if (pos == std::string_view::npos) return {};
+  auto v = header.substr(pos + key.size() + 1);
+  if (!v.empty() && v.front() == '"') {
+    auto end = v.find('"', 1);
+    return std::string(v.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1));
+  }
+  return std::string(v.substr(0, v.find(';')));
+}
+
+std::optional<Part> find_part(const std::string& body, const std::string& boundary, std::string_view wanted) {
+  std::string delim = "--" + boundary;
+  std::size_t pos = body.find(delim);
+  while (pos != std::string::npos) {
+    pos += delim.size();
+    if (body.compare(pos, 2, "--") == 0) break;
+    if (body.compare(pos, 2, "\r\n") != 0) return std::nullopt;
+    pos += 2;
+    auto head_end = body.find("\r\n\r\n", pos);
+    if (head_end == std::string::npos) return std::nullopt;
+    std::string_view head(body.data() + pos, head_end - pos);
+    auto next = body.find("\r\n" + delim, head_end + 4);
+    if (next == std::string::npos) return std::nullopt;
+    Part p;
+    std::size_t line_start = 0;
+    while (line_start < head.size()) {
+      auto line_end = head.find("\r\n", line_start);
+      auto line = head.substr(line_start, line_end == std::string_view::npos ? std::string_view::npos : line_end - line_start);
+      auto colon = line.find(':');
+      if (colon != std::string_view::npos) {
+        std::string key(line.substr(0, colon));
+        for (auto& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        auto value = trim(std::string(line.substr(colon + 1)));
+        if (key == "content-disposition") {
+          p.name = header_param(value, "name");
+          p.filename = header_param(value, "filename");
+        } else if (key == "content-type") {
+          p.content_type = value;
+        }
+      }
+      if (line_end == std::string_view::npos) break;
+      line_start = line_end + 2;
+    }
+    p.data = std::string_view(body.data() + head_end + 4, next - head_end - 4);
+    if (p.name == wanted) return p;
+    pos = next + 2;
+  }
+  return std::nullopt;
+}
+
+// A display name: the last path component, no control characters, at most 200 characters.
+std::string clean_file_name(std::string name) {
+  auto slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  std::string out;
+  for (unsigned char c : name)
+    if (c >= 0x20 && c != 0x7f) out += static_cast<char>(c);
+  out = trim(out);
+  if (!valid_utf8(out)) out.clear();
+  while (utf8_length(out) > 200) out.pop_back();
+  while (!out.empty() && !valid_utf8(out)) out.pop_back();
+  return out.empty() ? "file" : out;
+}
+
+std::string clean_content_type(const std::string& raw) {
+  auto t = trim(raw.substr(0, raw.find(';')));
+  for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto slash = t.find('/');
+  bool ok = slash != std::string::npos && slash > 0 && slash + 1 < t.size() && t.size() <= 100 &&
+            t.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789/.+-_") == std::string::npos;
+  return ok ? t : "application/octet-stream";
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> image_size(std::string_view d) {
+  auto u8 = [&](std::size_t i) { return static_cast<std::int64_t>(static_cast<unsigned char>(d[i])); };
+  if (d.size() >= 24 && d.substr(0, 8) == "\x89PNG\r\n\x1a\n")
+    return std::pair{(u8(16) << 24) | (u8(17) << 16) | (u8(18) << 8) | u8(19),
+                     (u8(20) << 24) | (u8(21) << 16) | (u8(22) << 8) | u8(23)};
+  if (d.size() >= 10 && (d.substr(0, 6) == "GIF87a" || d.substr(0, 6) == "GIF89a"))
+    return std::pair{u8(6) | (u8(7) << 8), u8(8) | (u8(9) << 8)};
+  if (d.size() >= 4 && u8(0) == 0xFF && u8(1) == 0xD8) {
+    std::size_t i = 2;
+    while (i + 9 < d.size()) {
+      if (u8(i) != 0xFF) return std::nullopt;
+      auto marker = u8(i + 1);
+      auto len = (u8(i + 2) << 8) | u8(i + 3);
+      if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+        return std::pair{(u8(i + 7) << 8) | u8(i + 8), (u8(i + 5) << 8) | u8(i + 6)};
+      i += 2 + static_cast<std::size_t>(len);
+    }
+  }
+  return std::nullopt;
+}
+
+bool valid_key(const std::string& key) {
+  return key.size() > 2 && key.size() <= 40 && key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos;
+}
+
+// Types a browser may render inline; anything else downloads, so an uploaded page cannot run here.
+bool inline_safe(const std::string& type) {
+  return type == "image/png" || type == "image/jpeg" || type == "image/gif" || type == "image/webp" ||
+         type == "video/mp4" || type == "video/webm" || type == "audio/mpeg" || type == "audio/ogg" ||
+         type == "audio/wav" || type == "application/pdf" || type == "text/plain";
+}
+
+Response serve_upload(Services& s, Call& c) {
+  auto key = c.param("key");
+  if (!valid_key(key)) throw ApiError(404, "not_found");
+  auto up = s.uploads.find(key);
+  if (!up) throw ApiError(404, "not_found");
+  // Media elements cannot send a bearer header: the cookie session or a file token ("ft") admits them.
+  std::string workspace;
+  if (c.who) {
+    workspace = c.who->spectator ? c.who->workspace_id : "";
+    if (!c.who->spectator && s.workspaces.member_of_user(up->workspace_id, c.who->user_id)) workspace = up->workspace_id;
+  } else if (auto ft = c.req.query_param("ft")) {
+    if (auto grant = s.tickets.check("file", *ft)) {
+      if (grant->user_id.empty()) {
+        workspace = grant->workspace_id;
+      } else if (s.workspaces.member_of_user(up->workspace_id, grant->user_id)) {
+        workspace = up->workspace_id;
+      }
+    }
+  }
+  if (!c.who && !c.req.query_param("ft")) throw ApiError(401, "unauthenticated");
+  if (workspace != up->workspace_id) throw ApiError(404, "not_found");
+  std::ifstream in(s.uploads_dir() + "/" + key, std::ios::binary);
+  if (!in) throw ApiError(404, "not_found");
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  Response resp;
+  resp.content_type = up->content_type;
+  resp.body = bytes.str();
+  resp.with_header("X-Content-Type-Options", "nosniff");
+  resp.with_header("Content-Security-Policy", "sandbox; default-src 'none'; img-src 'self'; media-src 'self'");
+  resp.with_header("Cache-Control", "private, max-age=3600");
+  std::string disposition = inline_safe(up->content_type) ? "inline" : "attachment";
+  resp.with_header("Content-Disposition", disposition + "; filename*=UTF-8''" + percent_encode(up->name));
+  return resp;
+}
+
+}  // namespace
+
+void add_file_routes(Router& r, Services& s) {
+  r.add("POST", "/api/uploads", Access::User, [&s](Call& c) {
+    const auto& id = c.member();
+    auto content_type = c.req.header("content-type");
+    if (content_type.rfind("multipart/form-data", 0) != 0) throw ApiError(400, "validation", {{"field", "file"}});
+    auto boundary = header_param(content_type, "boundary");
+    if (boundary.empty() || boundary.size() > 200) throw ApiError(400, "validation", {{"field", "file"}});
+    auto part = find_part(c.req.body, boundary, "file");
+    if (!part) throw ApiError(400, "validation", {{"field", "file"}});
+    if (part->data.size() > s.settings.upload_limit) throw ApiError(413, "file_too_large");
+    if (s.uploads.bytes_used(id.workspace_id) + static_cast<std::int64_t>(part->data.size()) > kWorkspaceQuota)
+      throw ApiError(413, "storage_quota_exceeded");
+    Upload up;
+    up.key = random_id("f_", 24);
+    up.workspace_id = id.workspace_id;
+    up.uploader_user_id = id.user_id;
+    up.name = clean_file_name(part->filename);
+    up.content_type = clean_content_type(part->content_type);
+    up.size = static_cast<std::int64_t>(part->data.size());
+    if (up.content_type.rfind("image/", 0) == 0) {
+      if (auto dims = image_size(part->data)) {
+        up.width = dims->first;
+        up.height = dims->second;
+      }
+    }
+    auto path = s.uploads_dir() + "/" + up.key;
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(part->data.data(), static_cast<std::streamsize>(part->data.size()));
+      if (!out) throw std::runtime_error("cannot write upload");
+    }
+    s.uploads.insert(up);
+    json rec = {{"key", up.key},
+                {"name", up.name},
+                {"contentType", up.content_type},
+                {"size", up.size},
+                {"url", "/api/files/" + up.key + "/" + percent_encode(up.name)}};
+    if (up.width) rec["width"] = *up.width;
+    if (up.height) rec["height"] = *up.height;
+    return Response::json_body(rec, 201);
+  });
+
+  r.add("GET", "/api/files/{key}/{name}", Access::Public, [&s](Call& c) { return serve_upload(s, c); });
+  r.add("GET", "/api/files/{key}", Access::Public, [&s](Call& c) { return serve_upload(s, c); });
+}
+
+}  // namespace brindlow::server

@@ -1,0 +1,205 @@
+// Workspaces (create, switch), their member lists, and invitations (email and share links).
+#include "server/app/validate.hpp"
+#include "server/app/views.hpp"
+#include "server/handlers/routes.hpp"
+#include "server/util/crypto.hpp"
+#include "server/util/time.hpp"
+
+namespace brindlow::server {
+namespace {
+
+constexpr std::int64_t kInviteTtlMs = 7LL * 24 * 60 * 60 * 1000;
+constexpr std::int64_t kResendGapMs = 60 * 1000;
+
+std::string invite_url(const Services& s, const std::string& token) { return s.settings.public_origin + "/invite/" + token; }
+
+std::string mask_email(const std::string& email) {
+  auto at = email.find('@');
+  if (at == std::string::npos || at == 0) return "***";
+  return email.substr(0, 1) + "***" + email.substr(at);
+}
+
+// The invitation behind a token, or the refusal the client maps to text.
+Invite usable_invite(Services& s, const std::string& token) {
+  auto inv = s.invites.find_by_token(token);
+  if (!inv || inv->revoked_at) throw ApiError(404, "not_found");
+  if (inv->accepted_at) throw ApiError(409, "already_accepted");
+  if (inv->expires_at <= now_ms()) throw ApiError(410, "invite_expired");
+  return *inv;
+}
+
+void mail_invite(Services& s, const Invite& inv, const std::string& token, const std::string& inviter) {
+  auto ws = s.workspaces.find(inv.workspace_id);
+  send_mail(s, "invite", inv.email.value_or(""), "You're invited to " + (ws ? ws->name : std::string("a team")) + " on Brindlow",
+            inviter + " invited you to join " + (ws ? ws->name : std::string("their team")) +
+                " on Brindlow.\n\nJoin here: " + invite_url(s, token) + "\n\nThe invitation works for 7 days.");
+  s.invites.mark_sent(inv.id);
+}
+
+}  // namespace
+
+void add_workspace_routes(Router& r, Services& s) {
+  r.add("POST", "/api/workspaces", Access::User, [&s](Call& c) {
+    auto name = text_field(c.body(), "name", 100);
+    auto tx = s.db.transaction();
+    auto ws = create_workspace_for(s, c.identity().user_id, name);
+    tx.commit();
+    return Response::json_body({{"id", ws.id}, {"workspace", workspace_entry_json(ws, "admin")}}, 201);
+  });
+
+  r.add("POST", "/api/workspaces/{id}/switch", Access::User, [&s](Call& c) {
+    const auto& id = c.identity();
+    auto ws = c.param("id");
+    if (!s.workspaces.member_of_user(ws, id.user_id)) throw ApiError(403, "not_a_member");
+    s.accounts.set_current_workspace(id.user_id, ws);
+    return Response::json_body({{"workspaceId", ws}});
+  });
+
+  r.add("GET", "/api/workspaces/{id}/members", Access::Viewer, [&s](Call& c) {
+    const auto& id = c.identity();
+    auto ws = c.param("id");
+    bool allowed = id.spectator ? ws == id.workspace_id : s.workspaces.member_of_user(ws, id.user_id).has_value();
+    if (!allowed) throw ApiError(403, "not_a_member");
+    json members = json::array();
+    for (const auto& [user, role] : s.workspaces.user_roles(ws)) members.push_back({{"userId", user}, {"role", role}});
+    return Response::json_body({{"members", members}});
+  });
+
+  r.add("GET", "/api/members", Access::Viewer, [&s](Call& c) {
+    const auto& id = c.member();
+    json humans = json::array();
+    for (const auto& h : s.workspaces.humans(id.workspace_id)) {
+      auto j = human_entry_json(h);
+      if (id.spectator) j["email"] = "";  // addresses are for team members only
+      humans.push_back(std::move(j));
+    }
+    json agents = json::array();
+    for (const auto& a : s.workspaces.agents(id.workspace_id)) agents.push_back(agent_summary_json(a));
+    return Response::json_body({{"humans", humans}, {"agents", agents}});
+  });
+}
+
+void add_invite_routes(Router& r, Services& s) {
+  r.add("GET", "/api/invite/{token}", Access::Public, [&s](Call& c) {
+    auto inv = usable_invite(s, c.param("token"));
+    auto ws = s.workspaces.find(inv.workspace_id);
+    if (!ws) throw ApiError(404, "not_found");
+    json body = {{"kind", inv.kind},
+                 {"workspace", {{"id", ws->id}, {"name", ws->name}, {"handle", ws->handle}}},
+                 {"emailHint", inv.email ? json(mask_email(*inv.email)) : json(nullptr)}};
+    if (c.who && !c.who->spectator) {
+      if (auto user = s.accounts.find(c.who->user_id)) {
+        body["viewer"] = {{"email", user->email},
+                          {"alreadyMember", s.workspaces.member_of_user(ws->id, user->id).has_value()},
+                          {"emailMatches", inv.email && *inv.email == user->email}};
+      }
+    }
+    return Response::json_body(body);
+  });
+
+  r.add("POST", "/api/auth/accept-invite", Access::Public, [&s](Call& c) {
+    auto body = c.body();
+    auto token = text_field(body, "token", 200);
+    auto email = email_field(body, "email");
+    auto password = password_field(body, "password");
+    auto name = text_field(body, "name", 100);
+    auto handle = handle_field(body, "handle");
+    auto inv = usable_invite(s, token);
+    if (inv.kind == "email" && inv.email != email) throw ApiError(403, "invite_email_mismatch");
+    if (s.accounts.find_by_email(email)) throw ApiError(409, "email_in_use");
+    if (s.accounts.handle_taken(handle)) throw ApiError(409, "handle_in_use");
+    auto hash = hash_password(password);
+    auto tx = s.db.transaction();
+    // An emailed invitation proves the address; a share-link account still has to verify it.
+    auto user = s.accounts.create_user(email, name, handle, hash, inv.kind == "email");
+    join_workspace(s, user.id, inv.workspace_id, inv.role);
+    s.invites.mark_accepted(inv.id);
+    tx.commit();
+    // The new account is signed in at once in cookie mode; token clients sign in with it next.
+    return session_answer(s, c.req, user.id, "cookie");
+  });
+
+  r.add("POST", "/api/auth/accept-invite-as-self", Access::User, [&s](Call& c) {
+    auto token = text_field(c.body(), "token", 200);
+    auto user = s.accounts.find(c.identity().user_id);
+    if (!user) throw ApiError(401, "unauthenticated");
+    auto inv = usable_invite(s, token);
+    if (!s.workspaces.member_of_user(inv.workspace_id, user->id)) {
+      if (inv.kind == "email" && inv.email != user->email) throw ApiError(403, "invite_email_mismatch");
+      if (inv.kind == "link" && !user->email_verified) throw ApiError(403, "email_not_verified");
+    }
+    auto tx = s.db.transaction();
+    join_workspace(s, user->id, inv.workspace_id, inv.role);
+    s.invites.mark_accepted(inv.id);
+    tx.commit();
+    return Response::json_body({{"workspaceId", inv.workspace_id}});
+  });
+
+  r.add("GET", "/api/auth/invites", Access::User, [&s](Call& c) {
+    const auto& id = require_admin(c);
+    json list = json::array();
+    for (const auto& inv : s.invites.list(id.workspace_id, "email"))
+      list.push_back({{"id", inv.id},
+                      {"email", inv.email.value_or("")},
+                      {"createdAt", iso8601(inv.created_at)},
+                      {"expiresAt", iso8601(inv.expires_at)}});
+    return Response::json_body({{"invites", list}});
+  });
+
+  r.add("POST", "/api/auth/invite", Access::User, [&s](Call& c) {
+    const auto& id = require_admin(c);
+    auto email = email_field(c.body(), "email");
+    if (auto existing = s.accounts.find_by_email(email); existing && s.workspaces.member_of_user(id.workspace_id, existing->id))
+      throw ApiError(409, "already_member");
+    auto [inv, token] = s.invites.create(id.workspace_id, "email", email, id.user_id, kInviteTtlMs);
+    auto inviter = s.accounts.find(id.user_id);
+    mail_invite(s, inv, token, inviter ? inviter->name : "A teammate");
+    return Response::json_body({{"inviteUrl", invite_url(s, token)}, {"emailSent", true}}, 201);
+  });
+
+  r.add("DELETE", "/api/auth/invites/{id}", Access::User, [&s](Call& c) {
+    const auto& id = require_admin(c);
+    auto inv = s.invites.find(c.param("id"));
+    if (!inv || inv->kind != "email" || !s.invites.revoke(inv->id, id.workspace_id)) throw ApiError(404, "not_found");
+    return Response::no_content();
+  });
+
+  r.add("POST", "/api/auth/invites/{id}/resend", Access::User, [&s](Call& c) {
+    const auto& id = require_admin(c);
+    auto inv = s.invites.find(c.param("id"));
+    if (!inv || inv->kind != "email" || inv->workspace_id != id.workspace_id || inv->revoked_at || inv->accepted_at)
+      throw ApiError(404, "not_found");
+    if (inv->last_sent_at && now_ms() - *inv->last_sent_at < kResendGapMs) throw ApiError(429, "resend_too_soon");
+    auto token = s.invites.renew_token(inv->id, kInviteTtlMs);
+    auto inviter = s.accounts.find(id.user_id);
+    mail_invite(s, *inv, token, inviter ? inviter->name : "A teammate");
+    return Response::json_body({{"emailSent", true}, {"inviteUrl", invite_url(s, token)}});
+  });
+
+  r.add("GET", "/api/auth/invite-links", Access::User, [&s](Call& c) {
+    const auto& id = require_admin(c);
+    json list = json::array();
+    for (const auto& inv : s.invites.list(id.workspace_id, "link")) {
+      json j = {{"id", inv.id}, {"expiresAt", iso8601(inv.expires_at)}, {"createdAt", iso8601(inv.created_at)}};
+      if (inv.revoked_at) j["revokedAt"] = iso8601(*inv.revoked_at);
+      list.push_back(std::move(j));
+    }
+    return Response::json_body({{"links", list}});
+  });
+
+  r.add("POST", "/api/auth/invite-links", Access::User, [&s](Call& c) {
+    const auto& id = require_admin(c);
+    auto [inv, token] = s.invites.create(id.workspace_id, "link", std::nullopt, id.user_id, kInviteTtlMs);
+    return Response::json_body(
+        {{"inviteLinkId", inv.id}, {"inviteUrl", invite_url(s, token)}, {"expiresAt", iso8601(inv.expires_at)}}, 201);
+  });
+
+  r.add("DELETE", "/api/auth/invite-links/{id}", Access::User, [&s](Call& c) {
+    const auto& id = require_admin(c);
+    auto inv = s.invites.find(c.param("id"));
+    if (!inv || inv->kind != "link" || !s.invites.revoke(inv->id, id.workspace_id)) throw ApiError(404, "not_found");
+    return Response::no_content();
+  });
+}
+
+}  // namespace brindlow::server

@@ -1,0 +1,57 @@
+// brindlow-server: process entry. Parses options, opens the data directory, seeds the demo when asked,
+// serves until SIGINT or SIGTERM, then stops cleanly.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+#include "server/app/demo.hpp"
+#include "server/app/services.hpp"
+#include "server/handlers/routes.hpp"
+#include "server/transport/server.hpp"
+#include "server/util/crypto.hpp"
+
+int main(int argc, char** argv) {
+  using namespace brindlow::server;
+  auto parsed = parse_options(argc, argv);
+  if (!parsed.settings) {
+    (parsed.error ? std::cerr : std::cout) << parsed.message << '\n';
+    return parsed.error ? 2 : 0;
+  }
+  try {
+    crypto_init();
+    boost::asio::io_context ioc{static_cast<int>(parsed.settings->threads)};
+    Services services(*parsed.settings, ioc.get_executor());
+    if (!services.settings.public_workspace.empty()) apply_public_workspace(services);
+    if (services.settings.demo) seed_demo(services, std::cout);
+    install_demo_bot(services);
+    Router router;
+    register_routes(router, services);
+    HttpServer server(ioc, services, router);
+    auto port = server.start();
+    std::cout << "[server] listening on " << services.settings.listen_host << ":" << port << " (origin "
+              << services.settings.public_origin << ")" << std::endl;
+
+    boost::asio::signal_set signals(ioc, SIGINT, SIGTERM);
+    boost::asio::steady_timer grace(ioc);
+    signals.async_wait([&](const boost::system::error_code&, int sig) {
+      std::cout << "[server] signal " << sig << ", stopping" << std::endl;
+      server.stop();
+      // Give goodbyes a moment to leave, then stop the loop.
+      grace.expires_after(std::chrono::milliseconds(300));
+      grace.async_wait([&](const boost::system::error_code&) { ioc.stop(); });
+    });
+
+    std::vector<std::thread> pool;
+    for (unsigned i = 1; i < services.settings.threads; ++i) pool.emplace_back([&ioc] { ioc.run(); });
+    ioc.run();
+    for (auto& t : pool) t.join();
+    std::cout << "[server] stopped" << std::endl;
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "[server] fatal: " << e.what() << '\n';
+    return 1;
+  }
+}

@@ -1,0 +1,213 @@
+#include "server/realtime/event_hub.hpp"
+
+#include <algorithm>
+#include <boost/asio/post.hpp>
+
+#include "server/db/database.hpp"
+#include "server/realtime/frame_codec.hpp"
+#include "server/util/time.hpp"
+
+namespace brindlow::server {
+
+using nlohmann::json;
+
+bool visible_to(const Viewer& viewer, const OutboundEvent& event) {
+  if (event.scope.workspace_id != viewer.workspace_id) return false;
+  const auto& ids = event.scope.member_ids;
+  if (ids.empty()) return true;
+  if (!viewer.member_id.empty() && std::find(ids.begin(), ids.end(), viewer.member_id) != ids.end()) return true;
+  return event.scope.open_to_subscribers && !event.scope.conversation_id.empty() &&
+         viewer.subscriptions.contains(event.scope.conversation_id);
+}
+
+std::shared_ptr<OutboundEvent> encode_event(std::uint64_t seq, std::uint64_t ms, EventScope scope, const json& event) {
+  auto out = std::make_shared<OutboundEvent>();
+  out->seq = seq;
+  if (seq != 0) out->cursor = Cursor{ms, seq}.text();
+  out->scope = std::move(scope);
+  out->type = event.value("type", "");
+  out->text = encode_text_frame(event, out->cursor);
+  out->binary = encode_binary_frame(event, out->cursor);
+  return out;
+}
+
+EventHub::EventHub(Database& db, boost::asio::any_io_executor executor, std::size_t log_capacity)
+    : db_(db), strand_(boost::asio::make_strand(executor)), log_capacity_(log_capacity) {
+  db_.query("SELECT seq, ms FROM events ORDER BY seq DESC LIMIT 1", {}, [&](const Row& r) {
+    last_seq_ = static_cast<std::uint64_t>(r.integer(0));
+    last_ms_ = static_cast<std::uint64_t>(r.integer(1));
+  });
+}
+
+std::shared_ptr<const OutboundEvent> EventHub::publish(EventScope scope, json event) {
+  std::shared_ptr<OutboundEvent> encoded;
+  {
+    // Database first, hub second: handlers may publish while holding the database lock.
+    std::lock_guard db_lock(db_.mutex());
+    std::lock_guard lock(mutex_);
+    if (scope.durable) {
+      // Cursors must grow even if the wall clock steps back.
+      auto ms = std::max<std::uint64_t>(static_cast<std::uint64_t>(now_ms()), last_ms_);
+      db_.exec(
+          "INSERT INTO events (ms, workspace_id, conversation_id, audience_json, open_to_subscribers, event_json) "
+          "VALUES (?, ?, ?, ?, ?, ?)",
+          {static_cast<std::int64_t>(ms), scope.workspace_id, scope.conversation_id, json(scope.member_ids).dump(),
+           static_cast<std::int64_t>(scope.open_to_subscribers), event.dump()});
+      auto seq = static_cast<std::uint64_t>(db_.count("SELECT last_insert_rowid()"));
+      last_ms_ = ms;
+      last_seq_ = seq;
+      encoded = encode_event(seq, ms, std::move(scope), event);
+      if (++published_since_trim_ >= 500) {
+        published_since_trim_ = 0;
+        trim_log();
+      }
+    } else {
+      encoded = encode_event(0, 0, std::move(scope), event);
+    }
+    // Queued in stamp order; the strand keeps that order for the fan-out.
+    boost::asio::post(strand_, [this, encoded] { fan_out(encoded); });
+  }
+  return encoded;
+}
+
+void EventHub::fan_out(std::shared_ptr<const OutboundEvent> event) {
+  std::vector<std::weak_ptr<RealtimeSink>> targets;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = sinks_.find(event->scope.workspace_id);
+    if (it == sinks_.end()) return;
+    targets = it->second;
+  }
+  for (auto& weak : targets)
+    if (auto sink = weak.lock()) sink->deliver(event);
+}
+
+EventHub::Attachment EventHub::attach(const std::shared_ptr<RealtimeSink>& sink, const std::string& workspace_id) {
+  Attachment out;
+  bool first_connection = false;
+  {
+    std::lock_guard lock(mutex_);
+    auto& list = sinks_[workspace_id];
+    std::erase_if(list, [](const auto& w) { return w.expired(); });
+    list.push_back(sink);
+    if (last_seq_ != 0) out.newest = Cursor{last_ms_, last_seq_};
+    if (!sink->member_id().empty()) first_connection = ++online_[workspace_id][sink->member_id()] == 1;
+    for (const auto& [member, count] : online_[workspace_id])
+      if (count > 0) out.online_members.push_back(member);
+  }
+  if (first_connection)
+    publish(EventScope{workspace_id, "", {}, false, false},
+            json{{"type", "presence.update"}, {"memberId", sink->member_id()}, {"status", "online"}});
+  return out;
+}
+
+void EventHub::detach(const RealtimeSink* sink, const std::string& workspace_id) {
+  std::string went_offline;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = sinks_.find(workspace_id);
+    if (it != sinks_.end())
+      std::erase_if(it->second, [&](const auto& w) {
+        auto s = w.lock();
+        return !s || s.get() == sink;
+      });
+    const auto& member = sink->member_id();
+    if (!member.empty()) {
+      auto& counts = online_[workspace_id];
+      if (auto c = counts.find(member); c != counts.end() && --c->second <= 0) {
+        counts.erase(c);
+        went_offline = member;
+      }
+    }
+  }
+  if (!went_offline.empty())
+    publish(EventScope{workspace_id, "", {}, false, false},
+            json{{"type", "presence.update"}, {"memberId", went_offline}, {"status", "offline"}});
+}
+
+EventHub::Replay EventHub::replay(const std::string& workspace_id, const Cursor& from, const std::optional<Cursor>& upto,
+                                  std::size_t limit) {
+  Replay out;
+  if (!upto || from.seq > upto->seq) {
+    out.reason = "unknown_cursor";
+    // A cursor of 0-0 on an empty log is simply "nothing yet".
+    out.ok = !upto && from.seq == 0;
+    if (out.ok) out.reason.clear();
+    return out;
+  }
+  if (from.seq != 0) {
+    auto ms = db_.one<std::int64_t>("SELECT ms FROM events WHERE seq = ?", {static_cast<std::int64_t>(from.seq)},
+                                    [](const Row& r) { return r.integer(0); });
+    if (!ms) {
+      auto oldest = db_.count("SELECT COALESCE(MIN(seq), 0) FROM events");
+      out.reason = static_cast<std::uint64_t>(oldest) > from.seq ? "too_old" : "unknown_cursor";
+      return out;
+    }
+    if (static_cast<std::uint64_t>(*ms) != from.ms) {
+      out.reason = "unknown_cursor";
+      return out;
+    }
+  } else if (db_.count("SELECT COALESCE(MIN(seq), 0) FROM events") > 1) {
+    out.reason = "too_old";
+    return out;
+  }
+  auto pending = db_.count("SELECT COUNT(*) FROM events WHERE workspace_id = ? AND seq > ? AND seq <= ?",
+                           {workspace_id, static_cast<std::int64_t>(from.seq), static_cast<std::int64_t>(upto->seq)});
+  if (static_cast<std::size_t>(pending) > limit) {
+    out.reason = "too_far";
+    return out;
+  }
+  db_.query(
+      "SELECT seq, ms, conversation_id, audience_json, open_to_subscribers, event_json FROM events "
+      "WHERE workspace_id = ? AND seq > ? AND seq <= ? ORDER BY seq",
+      {workspace_id, static_cast<std::int64_t>(from.seq), static_cast<std::int64_t>(upto->seq)}, [&](const Row& r) {
+        EventScope scope;
+        scope.workspace_id = workspace_id;
+        scope.conversation_id = r.text(2);
+        scope.member_ids = json::parse(r.text(3)).get<std::vector<std::string>>();
+        scope.open_to_subscribers = r.boolean(4);
+        out.events.push_back(encode_event(static_cast<std::uint64_t>(r.integer(0)),
+                                          static_cast<std::uint64_t>(r.integer(1)), std::move(scope),
+                                          json::parse(r.text(5))));
+      });
+  out.ok = true;
+  return out;
+}
+
+void EventHub::trim_log() {
+  // Keeps the newest `log_capacity_` events; older cursors then answer "too_old" and resynchronise.
+  db_.exec("DELETE FROM events WHERE seq <= (SELECT MAX(seq) FROM events) - ?",
+           {static_cast<std::int64_t>(log_capacity_)});
+}
+
+void EventHub::revoke_session(const std::string& session_id) {
+  std::vector<std::shared_ptr<RealtimeSink>> targets;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [ws, list] : sinks_)
+      for (auto& weak : list)
+        if (auto s = weak.lock(); s && s->session_id() == session_id) targets.push_back(s);
+  }
+  for (auto& s : targets) s->revoke();
+}
+
+void EventHub::shutdown_all() {
+  std::vector<std::shared_ptr<RealtimeSink>> targets;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [ws, list] : sinks_)
+      for (auto& weak : list)
+        if (auto s = weak.lock()) targets.push_back(s);
+  }
+  for (auto& s : targets) s->shutdown();
+}
+
+std::size_t EventHub::connection_count() const {
+  std::lock_guard lock(mutex_);
+  std::size_t n = 0;
+  for (const auto& [ws, list] : sinks_)
+    for (const auto& w : list) n += w.expired() ? 0 : 1;
+  return n;
+}
+
+}  // namespace brindlow::server

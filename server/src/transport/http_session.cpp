@@ -1,0 +1,252 @@
+#include <chrono>
+#include <iostream>
+#include <mutex>
+
+#include "internal.hpp"
+#include "server/handlers/routes.hpp"
+#include "server/transport/server.hpp"
+
+namespace brindlow::server::transport {
+
+namespace {
+
+constexpr std::size_t kHeaderLimit = 16 * 1024;
+constexpr auto kReadTimeout = std::chrono::seconds(30);
+constexpr auto kIdleTimeout = std::chrono::seconds(75);
+
+void add_cors(const Request& req, http::response<http::string_body>& res) {
+  auto origin = req.header("origin");
+  if (!origin.empty() && is_trusted_cross_origin(origin)) {
+    res.set(http::field::access_control_allow_origin, origin);
+    res.set(http::field::access_control_allow_credentials, "true");
+    res.set(http::field::vary, "Origin");
+  }
+}
+
+http::response<http::string_body> to_beast(const Request& req, Response r, unsigned version, bool keep_alive) {
+  http::response<http::string_body> res{static_cast<http::status>(r.status), version};
+  res.set(http::field::server, "brindlow-server");
+  if (!r.content_type.empty()) res.set(http::field::content_type, r.content_type);
+  for (auto& [k, v] : r.headers) res.insert(k, v);
+  if (r.content_type == "application/json") res.set(http::field::cache_control, "no-store");
+  add_cors(req, res);
+  res.keep_alive(keep_alive);
+  if (r.status != 204 && r.status != 304) res.body() = std::move(r.body);
+  res.prepare_payload();
+  return res;
+}
+
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+ public:
+  HttpSession(Context ctx, tcp::socket&& socket) : ctx_(ctx), stream_(std::move(socket)) {}
+
+  void run() { asio::dispatch(stream_.get_executor(), beast::bind_front_handler(&HttpSession::read_header, shared_from_this())); }
+
+ private:
+  void read_header() {
+    parser_.emplace();
+    parser_->header_limit(kHeaderLimit);
+    parser_->body_limit(ctx_.services.settings.body_limit);
+    stream_.expires_after(first_ ? kReadTimeout : kIdleTimeout);
+    first_ = false;
+    http::async_read_header(stream_, buffer_, *parser_, beast::bind_front_handler(&HttpSession::on_header, shared_from_this()));
+  }
+
+  void on_header(beast::error_code ec, std::size_t) {
+    if (ec) return fail_and_close(ec);
+    started_ = std::chrono::steady_clock::now();
+    auto& req = parser_->get();
+    auto target = std::string(req.target());
+    if (target.rfind("/api/uploads", 0) == 0) parser_->body_limit(ctx_.services.settings.upload_limit + 1024 * 1024);
+    if (websocket::is_upgrade(req)) {
+      if (target == "/events" || target.rfind("/events?", 0) == 0) {
+        stream_.expires_never();
+        log_request("GET", "/events", 101, started_);
+        start_websocket_session(ctx_, stream_.release_socket(), parser_->release());
+        return;
+      }
+    }
+    stream_.expires_after(kReadTimeout);
+    http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&HttpSession::on_read, shared_from_this()));
+  }
+
+  void on_read(beast::error_code ec, std::size_t) {
+    if (ec == http::error::body_limit) {
+      Request empty;
+      auto res = to_beast(empty, Response::error(413, "too_large"), 11, false);
+      return write(std::move(res), "-", "-");
+    }
+    if (ec) return fail_and_close(ec);
+    auto beast_req = parser_->release();
+    beast::error_code peer_ec;
+    auto peer = stream_.socket().remote_endpoint(peer_ec);
+    auto req = to_request(beast_req, peer);
+    bool keep_alive = beast_req.keep_alive();
+    auto version = beast_req.version();
+
+    if (req.method == "OPTIONS") return write(preflight(req, version), "OPTIONS", "preflight");
+
+    if (req.path == "/events/stream" && req.method == "GET") {
+      auto id = realtime_identity(ctx_.services, req);
+      if (!id || !realtime_origin_allowed(ctx_.services, req)) {
+        auto res = to_beast(req, Response::error(401, "unauthenticated"), version, keep_alive);
+        return write(std::move(res), "GET", "/events/stream");
+      }
+      log_request("GET", "/events/stream", 200, started_);
+      std::string cors;
+      if (auto origin = req.header("origin"); !origin.empty() && is_trusted_cross_origin(origin))
+        cors = "Access-Control-Allow-Origin: " + origin + "\r\nAccess-Control-Allow-Credentials: true\r\nVary: Origin\r\n";
+      stream_.expires_never();
+      start_sse_session(ctx_, std::move(stream_), req, *id, cors);
+      return;
+    }
+
+    std::string template_path;
+    Response response;
+    if (req.path.rfind("/api/", 0) == 0 || req.path == "/api") {
+      Services& services = ctx_.services;
+      auto outcome = ctx_.router.dispatch(req, [&services](const Request& r) {
+        auto id = authenticate(services, r);
+        // A cookie rides along on any request the browser makes; writes must come from our own pages.
+        if (id && id->via_cookie && r.method != "GET" && r.method != "HEAD" && !origin_allowed_for_cookie_write(services, r))
+          throw ApiError(403, "unauthorized");
+        return id;
+      });
+      response = std::move(outcome.response);
+      template_path = outcome.path_template;
+    } else if (auto file = serve_static(ctx_.services.settings, req)) {
+      response = std::move(*file);
+      template_path = "static";
+    } else {
+      response = Response::error(404, "not_found");
+      template_path = "-";
+    }
+    write(to_beast(req, std::move(response), version, keep_alive), req.method, template_path);
+  }
+
+  http::response<http::string_body> preflight(const Request& req, unsigned version) {
+    http::response<http::string_body> res{http::status::no_content, version};
+    auto origin = req.header("origin");
+    if (is_trusted_cross_origin(origin)) {
+      res.set(http::field::access_control_allow_origin, origin);
+      res.set(http::field::access_control_allow_credentials, "true");
+      res.set(http::field::access_control_allow_methods, "GET, POST, PATCH, PUT, DELETE");
+      // Listed by name: a wildcard does not cover Authorization.
+      res.set(http::field::access_control_allow_headers, "Authorization, Content-Type");
+      res.set(http::field::access_control_max_age, "600");
+      res.set(http::field::vary, "Origin");
+    }
+    res.keep_alive(true);
+    res.prepare_payload();
+    return res;
+  }
+
+  void write(http::response<http::string_body> res, const std::string& method, const std::string& path_template) {
+    log_request(method, path_template, res.result_int(), started_);
+    auto shared = std::make_shared<http::response<http::string_body>>(std::move(res));
+    stream_.expires_after(kReadTimeout);
+    http::async_write(stream_, *shared, [self = shared_from_this(), shared](beast::error_code ec, std::size_t) {
+      if (ec || !shared->keep_alive()) return self->close();
+      self->read_header();
+    });
+  }
+
+  void fail_and_close(beast::error_code ec) {
+    if (ec == http::error::header_limit) {
+      Request empty;
+      return write(to_beast(empty, Response::error(431, "headers_too_large"), 11, false), "-", "-");
+    }
+    close();
+  }
+
+  void close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  }
+
+  Context ctx_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  bool first_ = true;
+};
+
+}  // namespace
+
+Request to_request(const BeastRequest& req, const tcp::endpoint& peer) {
+  Request r;
+  r.method = std::string(req.method_string());
+  r.raw_target = std::string(req.target());
+  auto q = r.raw_target.find('?');
+  r.path = percent_decode(r.raw_target.substr(0, q), false);
+  if (q != std::string::npos) r.query = parse_query(std::string_view(r.raw_target).substr(q + 1));
+  for (const auto& field : req) {
+    std::string name(field.name_string());
+    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto& slot = r.headers[name];
+    slot = slot.empty() ? std::string(field.value()) : slot + ", " + std::string(field.value());
+  }
+  r.body = req.body();
+  r.remote_address = peer.address().to_string();
+  r.loopback_http = peer.address().is_loopback();
+  return r;
+}
+
+void log_request(const std::string& method, const std::string& path_template, unsigned status,
+                 std::chrono::steady_clock::time_point started) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  static std::mutex log_mutex;
+  std::lock_guard lock(log_mutex);
+  std::cerr << "[http] method=" << method << " path=" << path_template << " status=" << status << " ms=" << ms << '\n';
+}
+
+}  // namespace brindlow::server::transport
+
+namespace brindlow::server {
+
+struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
+  Impl(boost::asio::io_context& io, Services& s, const Router& r) : ioc(io), ctx{s, r}, acceptor(boost::asio::make_strand(io)) {}
+
+  void accept() {
+    acceptor.async_accept(boost::asio::make_strand(ioc), [self = shared_from_this()](boost::beast::error_code ec,
+                                                                                      transport::tcp::socket socket) {
+      if (!self->acceptor.is_open()) return;
+      if (!ec) std::make_shared<transport::HttpSession>(self->ctx, std::move(socket))->run();
+      self->accept();
+    });
+  }
+
+  boost::asio::io_context& ioc;
+  transport::Context ctx;
+  transport::tcp::acceptor acceptor;
+};
+
+HttpServer::HttpServer(boost::asio::io_context& ioc, Services& services, const Router& router)
+    : impl_(std::make_shared<Impl>(ioc, services, router)) {}
+
+HttpServer::~HttpServer() = default;
+
+unsigned short HttpServer::start() {
+  namespace asio = boost::asio;
+  const auto& s = impl_->ctx.services.settings;
+  auto host = s.listen_host == "localhost" ? std::string("127.0.0.1") : s.listen_host;
+  transport::tcp::endpoint endpoint{asio::ip::make_address(host), s.listen_port};
+  auto& a = impl_->acceptor;
+  a.open(endpoint.protocol());
+  a.set_option(asio::socket_base::reuse_address(true));
+  a.bind(endpoint);
+  a.listen(asio::socket_base::max_listen_connections);
+  impl_->accept();
+  return a.local_endpoint().port();
+}
+
+void HttpServer::stop() {
+  boost::asio::post(impl_->acceptor.get_executor(), [impl = impl_] {
+    boost::beast::error_code ignored;
+    impl->acceptor.close(ignored);
+  });
+  impl_->ctx.services.hub.shutdown_all();
+}
+
+}  // namespace brindlow::server

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,12 +20,15 @@ namespace fs = std::filesystem;
 
 enum class Crash { Segv, Abort, Fpe, Panic, PanicWithoutLocation };
 
-// An address the compiler cannot prove is null, so the store is a real fault.
-volatile std::uintptr_t g_null_address = 0;
+// A real fault without undefined behaviour: a store to a page mapped without access.
+void store_to_protected_page() {
+  void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  *static_cast<volatile int*>(page) = 1;
+}
 
 [[noreturn]] void crash(Crash how, const std::string& message) {
   switch (how) {
-    case Crash::Segv: *reinterpret_cast<volatile int*>(g_null_address) = 1; break;
+    case Crash::Segv: store_to_protected_page(); break;
     case Crash::Abort: std::abort();
     case Crash::Fpe: ::raise(SIGFPE); break;
     case Crash::Panic: throw LocatedError(message);

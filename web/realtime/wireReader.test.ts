@@ -324,3 +324,17 @@ describe('timestamps', () => {
     expect(isoFromMillis(ms)).toBe(iso);
   });
 });
+
+describe('timestamp formatting agrees with the platform', () => {
+  it('on a spread of instants across the supported years', () => {
+    const from = -62167219200000;
+    const to = 253402300799999;
+    for (let i = 0; i <= 2000; i++) {
+      const ms = Math.min(to, Math.floor(from + ((to - from) * i) / 2000) + (i % 7) * 37);
+      expect(isoFromMillis(ms), String(ms)).toBe(new Date(ms).toISOString().replace(/^\+0*(\d{4})/, '$1'));
+    }
+    for (const ms of [951782400000, 951868799999, 4107542400000, -1, -86400001, 1700000000123]) {
+      expect(isoFromMillis(ms), String(ms)).toBe(new Date(ms).toISOString());
+    }
+  });
+});

@@ -42,6 +42,7 @@ export class WireReader {
    */
   varint(): number {
     const bytes = this.bytes;
+    if (this.pos < this.end && bytes[this.pos]! < 0x80) return bytes[this.pos++]!;
     let value = 0;
     let scale = 1;
     for (let i = 0; i < 7; i++) {
@@ -102,10 +103,15 @@ export class WireReader {
     return new WireReader(this.bytes, start, this.pos);
   }
 
-  tag(): { field: number; wire: number } {
+  /** Reads a tag; `field` and `wire` hold its parts afterwards (no allocation on the hot path). */
+  field = 0;
+  wire = 0;
+
+  tag(): void {
     const tag = this.varint();
     if (tag <= 0) throw malformed('bad tag');
-    return { field: Math.floor(tag / 8), wire: tag % 8 };
+    this.field = Math.floor(tag / 8);
+    this.wire = tag % 8;
   }
 
   skip(wire: number): void {
@@ -133,9 +139,14 @@ export class WireReader {
   }
 }
 
-/** Short ASCII strings (ids, most names) are built directly; anything else goes through the strict decoder. */
+const ASCII_FAST_LIMIT = 64;
+
+/**
+ * Strict UTF-8. Short ASCII strings (ids, handles, emoji names) are built directly, which avoids the
+ * platform decoder's per-call cost; everything else goes through the strict platform decoder.
+ */
 function decodeUtf8(bytes: Uint8Array, start: number, end: number): string {
-  if (end - start <= 32) {
+  if (end - start <= ASCII_FAST_LIMIT) {
     let out = '';
     let i = start;
     for (; i < end; i++) {
@@ -299,18 +310,48 @@ function wireTypeOf(kind: Kind): number {
 }
 
 const EPOCH_ISO = '1970-01-01T00:00:00.000Z';
+const DAY_MS = 86_400_000;
+const MIN_MS = -62_167_219_200_000; // 0000-01-01T00:00:00.000Z
+const MAX_MS = 253_402_300_799_999; // 9999-12-31T23:59:59.999Z
 
-/** Milliseconds since the epoch as ISO 8601 UTC text, or null outside the years 0 to 9999. */
+const pad2 = (n: number) => (n < 10 ? '0' : '') + n;
+const pad3 = (n: number) => (n < 10 ? '00' : n < 100 ? '0' : '') + n;
+
+/**
+ * Milliseconds since the epoch as ISO 8601 UTC text with three fraction digits, or null outside the years
+ * 0 to 9999. Computed directly from the day count: formatting through `Date` costs more than decoding the
+ * rest of a message frame.
+ */
 export function isoFromMillis(ms: number): string | null {
   if (ms === 0) return EPOCH_ISO;
-  const date = new Date(ms);
-  const year = date.getUTCFullYear();
-  if (Number.isNaN(year) || year < 0 || year > 9999) return null;
-  return date.toISOString();
+  if (!(ms >= MIN_MS && ms <= MAX_MS)) return null;
+  const t = Math.floor(ms);
+  const days = Math.floor(t / DAY_MS);
+  let rest = t - days * DAY_MS;
+  const hour = Math.floor(rest / 3_600_000);
+  rest -= hour * 3_600_000;
+  const minute = Math.floor(rest / 60_000);
+  rest -= minute * 60_000;
+  const second = Math.floor(rest / 1000);
+  const milli = rest - second * 1000;
+  // Civil date from days since 1970-01-01 (proleptic Gregorian calendar, eras of 400 years).
+  const z = days + 719_468;
+  const era = Math.floor(z / 146_097);
+  const doe = z - era * 146_097;
+  const yoe = Math.floor(
+    (doe - Math.floor(doe / 1460) + Math.floor(doe / 36_524) - Math.floor(doe / 146_096)) / 365,
+  );
+  const doy = doe - (365 * yoe + Math.floor(yoe / 4) - Math.floor(yoe / 100));
+  const mp = Math.floor((5 * doy + 2) / 153);
+  const day = doy - Math.floor((153 * mp + 2) / 5) + 1;
+  const month = mp < 10 ? mp + 3 : mp - 9;
+  const year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  const yyyy = year < 10 ? '000' + year : year < 100 ? '00' + year : year < 1000 ? '0' + year : String(year);
+  return `${yyyy}-${pad2(month)}-${pad2(day)}T${pad2(hour)}:${pad2(minute)}:${pad2(second)}.${pad3(milli)}Z`;
 }
 
 function jsonList(text: string): unknown {
-  if (text === '') return [];
+  if (text === '' || text === '[]') return [];
   try {
     return JSON.parse(text);
   } catch {
@@ -357,7 +398,9 @@ function decodeMessage(reader: WireReader, s: Schema): Record<string, unknown> {
   defaults(out, s);
   let repeated: Record<string, string[]> | null = null;
   while (!reader.done) {
-    const { field, wire } = reader.tag();
+    reader.tag();
+    const field = reader.field;
+    const wire = reader.wire;
     const spec = s.fields[field];
     if (!spec) {
       reader.skip(wire);
@@ -393,19 +436,100 @@ function decodeMessage(reader: WireReader, s: Schema): Record<string, unknown> {
         out[spec.name] = n >= 1 && n <= PRESENCE_STATUSES.length ? PRESENCE_STATUSES[n - 1]! : null;
         break;
       }
-      case 'message':
-        out[spec.name] = decodeMessage(reader.sub(), spec.schema!);
+      case 'message': {
+        const sub = reader.sub();
+        out[spec.name] =
+          spec.schema === messageSchema ? decodeMessageBody(sub) : decodeMessage(sub, spec.schema!);
         break;
+      }
     }
   }
   if (repeated) Object.assign(out, repeated);
   return out;
 }
 
+/**
+ * The message record of "message.new", decoded without the generic table walk: it is by far the most
+ * frequent body, and a fixed object shape keeps the decoded messages cheap for the caches that hold them.
+ */
+function decodeMessageBody(reader: WireReader): Record<string, unknown> {
+  let id = '';
+  let conversationId = '';
+  let memberId = '';
+  let parentId: string | null = null;
+  let bodyMd = '';
+  let attachmentsJson: unknown = [];
+  const mentions: string[] = [];
+  let ts: string | null = EPOCH_ISO;
+  let reactions: unknown = [];
+  let replyCount = 0;
+  let seq: number | undefined;
+  while (!reader.done) {
+    reader.tag();
+    const { field, wire } = reader;
+    const spec = messageSchema.fields[field];
+    if (!spec) {
+      reader.skip(wire);
+      continue;
+    }
+    if (wire !== wireTypeOf(spec.kind)) throw malformed(`field ${field} has wire type ${wire}`);
+    switch (field) {
+      case 1:
+        id = reader.string();
+        break;
+      case 2:
+        conversationId = reader.string();
+        break;
+      case 3:
+        memberId = reader.string();
+        break;
+      case 4:
+        parentId = reader.string();
+        break;
+      case 5:
+        bodyMd = reader.string();
+        break;
+      case 6:
+        attachmentsJson = jsonList(reader.string());
+        break;
+      case 7:
+        mentions.push(reader.string());
+        break;
+      case 8:
+        ts = isoFromMillis(reader.varint());
+        break;
+      case 9:
+        reactions = jsonList(reader.string());
+        break;
+      case 10:
+        replyCount = reader.varint();
+        break;
+      case 11:
+        seq = reader.varint();
+        break;
+    }
+  }
+  const message: Record<string, unknown> = {
+    id,
+    conversationId,
+    memberId,
+    parentId,
+    bodyMd,
+    attachmentsJson,
+    mentions,
+    ts,
+    reactions,
+    replyCount,
+  };
+  if (seq !== undefined) message.seq = seq;
+  return message;
+}
+
 function decodeGeneric(reader: WireReader): StreamEvent {
   let json = '';
   while (!reader.done) {
-    const { field, wire } = reader.tag();
+    reader.tag();
+    const { field, wire } = reader;
     if (field === 1 || field === 2) {
       if (wire !== 2) throw malformed(`field ${field} has wire type ${wire}`);
       const text = reader.string();
@@ -440,7 +564,8 @@ export function decodeFrame(bytes: Uint8Array): StreamEvent {
   let cursor = '';
   let body: { number: number; start: number; end: number } | null = null;
   while (!reader.done) {
-    const { field, wire } = reader.tag();
+    reader.tag();
+    const { field, wire } = reader;
     const isBody = BODIES[field] !== undefined || field === GENERIC_BODY;
     if (field !== 1 && !isBody) {
       reader.skip(wire);

@@ -66,7 +66,14 @@ bool is_link_argument(std::string_view argument) {
 App::App(std::vector<std::string> arguments)
     : arguments_(std::move(arguments)),
       shell_(core::resolve_server_config(env("KESTRUNE_SERVER"), std::string_view(BRINDLOW_DEFAULT_SERVER)),
-             platform::make_os_vault(core::kAppId)) {
+             platform::make_os_vault(core::kAppId)),
+      crash_(shell_.shutting_down, [](std::string_view line) { log_line(line); }),
+      updater_(update::UpdaterConfig::from_build_settings(),
+               [this](std::string_view event, const json& payload) { emit(event, payload); },
+               [](std::string_view line) { log_line(line); },
+               {.before_install = [this] { crash_.mark_clean_shutdown(); },
+                .after_failed_install = [this] { crash_.resume_after_failed_install(); },
+                .restart = {}}) {
   if (std::string_view(BRINDLOW_DEV_ORIGIN).size() > 0) dev_origin_ = BRINDLOW_DEV_ORIGIN;
 }
 
@@ -106,8 +113,8 @@ int App::run() {
 }
 
 void App::set_up() {
-  // 1. Crash machinery. Until the crash library is linked in, reports are off for the run: no marker is
-  //    written, crash_take answers [] and clean shutdown has nothing to delete.
+  // 1. Crash machinery first, so that anything later that crashes is recorded.
+  crash_.setup(crash::CrashSetup::from_environment(platform::app_data_folder()));
 
   // 2.
   log_line("starting; account=" + (shell_.config ? shell_.config->account : std::string("<no server configured>")));
@@ -149,8 +156,8 @@ void App::set_up() {
   notifier_ = platform::make_notifier(core::kProductName, [this] { on_focus_gained(); });
   badge_ = platform::make_badge();
 
-  // 7. Update checks: started by the updater library once it is linked in; until then there is never a
-  //    pending update.
+  // 7.
+  updater_.start();
 }
 
 void App::take_arguments(const std::vector<std::string>& arguments) {
@@ -175,6 +182,11 @@ void App::deliver(const core::DeepLink& link) {
 }
 
 void App::emit(std::string_view event, const json& payload) {
+  // Events leave from the main loop; the updater emits from its own threads.
+  if (!g_main_context_is_owner(g_main_context_default())) {
+    platform::post_to_main_loop([this, name = std::string(event), payload] { emit(name, payload); });
+    return;
+  }
   if (window_) window_->emit(event, payload);
 }
 
@@ -190,8 +202,8 @@ void App::on_focus_gained() {
 }
 
 void App::mark_clean_shutdown() {
-  shell_.shutting_down.store(true);
-  // The crash library removes the run marker here once it is linked in.
+  // Sets shutting_down and removes the run marker; running it twice is harmless.
+  crash_.mark_clean_shutdown();
 }
 
 void App::quit() {
@@ -217,7 +229,8 @@ void App::handle_command(const std::string& command, const json& args, platform:
     }
     if (command == "shell_ready") return reply(shell_ready());
     if (command == "secret_get") {
-      return run_secret_command(
+      return run_blocking_command(
+          "secret",
           [this]() -> CommandResult {
             auto value = shell_.secrets.get();
             if (!value) return std::unexpected(value.error());
@@ -228,26 +241,36 @@ void App::handle_command(const std::string& command, const json& args, platform:
     if (command == "secret_set") {
       auto value = string_arg(args, "value", command);
       if (!value) return reply(std::unexpected(value.error()));
-      return run_secret_command(
-          [this, value = std::move(*value)]() -> CommandResult {
+      return run_blocking_command(
+          "secret", [this, value = std::move(*value)]() -> CommandResult {
             return null_or_error(shell_.secrets.set(value));
           },
           std::move(reply));
     }
     if (command == "secret_delete") {
-      return run_secret_command(
-          [this]() -> CommandResult { return null_or_error(shell_.secrets.erase()); },
+      return run_blocking_command(
+          "secret", [this]() -> CommandResult { return null_or_error(shell_.secrets.erase()); },
           std::move(reply));
     }
     if (command == "notify_show") return reply(notify_show(args));
     if (command == "badge_set") return reply(badge_set(args));
     if (command == "language_set") return reply(language_set(args));
     if (command == "open_external") return reply(open_external(args));
-    // Self-update and crash reports are finished by their own libraries; until those are linked in, the
-    // shell answers as a build with no pending update and crash reports off.
-    if (command == "update_check") return reply(json(nullptr));
-    if (command == "update_apply") return reply(std::unexpected(std::string("update: none pending")));
-    if (command == "crash_take") return reply(json::array());
+    if (command == "update_check") {
+      return run_blocking_command(
+          "update",
+          [this]() -> CommandResult {
+            auto found = updater_.check();
+            if (!found) return std::unexpected(found.error());
+            return *found ? json(**found) : json(nullptr);
+          },
+          std::move(reply));
+    }
+    if (command == "update_apply") {
+      return run_blocking_command(
+          "update", [this]() -> CommandResult { return null_or_error(updater_.apply()); }, std::move(reply));
+    }
+    if (command == "crash_take") return reply(crash_.take());
     return reply(std::unexpected("unknown command: " + core::clean(command, 64)));
   } catch (const std::exception& e) {
     log_line(std::string("command failed: ") + e.what());
@@ -316,11 +339,11 @@ CommandResult App::open_external(const json& args) {
   return null_or_error(open_external_url(*url));
 }
 
-void App::run_secret_command(std::function<CommandResult()> body, platform::CommandReply reply) {
+void App::run_blocking_command(std::string area, std::function<CommandResult()> body, platform::CommandReply reply) {
   auto finish = [this](platform::CommandReply done, CommandResult result) {
     platform::post_to_main_loop([this, done = std::move(done), result = std::move(result)]() mutable {
       done(std::move(result));
-      // After the result, never before: the page learns of the outage once its call has settled.
+      // After the result, never before: the page learns of a vault outage once its call has settled.
       if (shell_.secrets.take_down_notice()) {
         log_line("keychain unavailable: session kept in memory for this run");
         emit("shell://secret-down", nullptr);
@@ -329,20 +352,20 @@ void App::run_secret_command(std::function<CommandResult()> body, platform::Comm
   };
   auto shared_reply = std::make_shared<platform::CommandReply>(std::move(reply));
   try {
-    std::thread([body = std::move(body), shared_reply, finish]() mutable {
-      name_current_thread("secret-command");
+    std::thread([area, body = std::move(body), shared_reply, finish]() mutable {
+      name_current_thread((area + "-command").c_str());
       CommandResult result;
       try {
         result = body();
       } catch (const std::exception& e) {
-        result = std::unexpected(std::string("secret: ") + e.what());
+        result = std::unexpected(area + ": " + e.what());
       } catch (...) {
-        result = std::unexpected(std::string("secret: worker failed"));
+        result = std::unexpected(area + ": worker failed");
       }
       finish(std::move(*shared_reply), std::move(result));
     }).detach();
   } catch (const std::system_error& e) {
-    (*shared_reply)(std::unexpected(std::string("secret: ") + e.what()));
+    (*shared_reply)(std::unexpected(area + ": " + e.what()));
   }
 }
 

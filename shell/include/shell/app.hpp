@@ -16,6 +16,8 @@
 #include "shell/platform/tray.hpp"
 #include "shell/platform/window_host.hpp"
 #include "shell/shell_state.hpp"
+#include "shell_crash/crash_reporter.hpp"
+#include "shell_update/updater.hpp"
 
 namespace shell {
 
@@ -49,7 +51,10 @@ class App {
   platform::CommandResult badge_set(const platform::Json& args);
   platform::CommandResult language_set(const platform::Json& args);
   platform::CommandResult open_external(const platform::Json& args);
-  void run_secret_command(std::function<platform::CommandResult()> body, platform::CommandReply reply);
+  // Runs a command that blocks (vault, network) on its own thread and answers on the main loop. A failure
+  // of the worker itself is answered as `area` + ": " + what went wrong.
+  void run_blocking_command(std::string area, std::function<platform::CommandResult()> body,
+                            platform::CommandReply reply);
 
   std::expected<void, std::string> open_external_url(std::string_view url);
   platform::NavigationDecision decide_navigation(std::string_view url);
@@ -59,6 +64,8 @@ class App {
   std::vector<std::string> arguments_;
   std::optional<std::string> dev_origin_;
   Shell shell_;
+  crash::CrashReporter crash_;
+  update::Updater updater_;
   std::unique_ptr<platform::InstanceOwner> instance_;
   std::unique_ptr<platform::WindowHost> window_;
   std::unique_ptr<platform::Tray> tray_;

@@ -67,6 +67,8 @@ export function freshUser(extraEnv = {}) {
     XDG_CACHE_HOME: path.join(home, '.cache'),
     XDG_RUNTIME_DIR: runtime,
     KESTRUNE_NO_OPEN: '1',
+    // A feed nobody listens on: checks fail at once with a transport error, which the page is not told.
+    KESTRUNE_TEST_UPDATE_ORIGIN: 'http://127.0.0.1:9',
     ...extraEnv,
   };
   for (const [key, value] of Object.entries(env)) if (value === undefined) delete env[key];
@@ -226,8 +228,13 @@ export function trayMenu(busName) {
   return { menuPath, items };
 }
 export function clickMenuItem(busName, menuPath, id) {
-  gdbus('--dest', busName, '--object-path', menuPath, '--method', 'com.canonical.dbusmenu.Event', String(id),
-    'clicked', '<0>', '0');
+  try {
+    gdbus('--dest', busName, '--object-path', menuPath, '--method', 'com.canonical.dbusmenu.Event', String(id),
+      'clicked', '<0>', '0');
+  } catch (error) {
+    // "quit" may end the program before its menu answers the click.
+    if (!String(error.stderr).includes('NoReply')) throw error;
+  }
 }
 
 // Records every message of one interface on the session bus.

@@ -153,7 +153,7 @@ test('bridge commands answer their results and exact error strings', async () =>
       ['open_external', { url: 'mailto:x' }, ok(null)],
       ['open_external', { url: 'https://example.test/docs' }, ok(null)],
       ['open_external', {}, badArgs],
-      ['update_check', undefined, ok(null)],
+      ['update_check', undefined, fails('update: check failed')],
       ['update_apply', undefined, fails('update: none pending')],
       ['crash_take', undefined, ok([])],
       ['crash_take', undefined, ok([])],
@@ -328,6 +328,8 @@ test('one instance: a second start hands over its link; close hides; quit exits 
   assert.equal(first.child.exitCode, null, 'closing the window does not end the process');
   const bus = trayBusName();
   assert.equal(trayTitle(bus), 'Brindlow', 'the tray stays');
+  const marker = path.join(user.home, '.local', 'share', 'app.brindlow.desktop', 'crash', 'running.marker');
+  assert.ok(fs.existsSync(marker), 'the run marker stays while the window is hidden');
 
   assert.equal((await runShellOnce(user, [])).code, 0);
   await waitFor('window shown again', async () => (await x11('state', 'Brindlow')) === 'viewable');
@@ -335,6 +337,7 @@ test('one instance: a second start hands over its link; close hides; quit exits 
   const menu = trayMenu(bus);
   clickMenuItem(bus, menu.menuPath, menu.items.find((i) => i.label === 'Quit').id);
   assert.deepEqual(await first.exited, { code: 0, signal: null });
+  assert.ok(!fs.existsSync(marker), 'quit is a clean shutdown');
 });
 
 test('a vault that never answers: memory fallback after the deadline and one secret-down', async () => {

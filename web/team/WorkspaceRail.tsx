@@ -6,6 +6,7 @@ import type { Me } from '@/api/me';
 import { api } from '@/api/request';
 import { friendlyError } from '@/api/errors';
 import { invalidateAllButTimelines } from '@/api/queryClient';
+import { queryKeys } from '@/api/queryKeys';
 import { useT } from '@/i18n';
 import { Dialog } from '@/ui/Dialog';
 import { Alert, Field } from '@/ui/Field';
@@ -25,7 +26,10 @@ export function WorkspaceRail({ me }: { me: Me }) {
     setSwitching(true);
     try {
       await api.post(`/workspaces/${encodeURIComponent(id)}/switch`);
-      await invalidateAllButTimelines(client);
+      // Only the identity is awaited: the other reads refetch in the background, and a slow or failing one
+      // must not hold the switch.
+      void invalidateAllButTimelines(client);
+      await client.refetchQueries({ queryKey: queryKeys.me() });
       navigate('/', { replace: true });
     } catch (error) {
       // The current team and the caches stay as they were; there is no screen to show this on.
@@ -84,7 +88,8 @@ function CreateWorkspaceDialog({ onClose }: { onClose: () => void }) {
     try {
       // The name goes as typed; which team is current afterwards is whatever the refetched identity says.
       await api.post('/workspaces', { name });
-      await client.invalidateQueries();
+      void client.invalidateQueries();
+      await client.refetchQueries({ queryKey: queryKeys.me() });
       onClose();
     } catch (err) {
       setError(friendlyError(err));

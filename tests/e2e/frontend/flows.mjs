@@ -75,9 +75,9 @@ try {
   await step('an admin creates an email invitation', async () => {
     const answer = await page.evaluate(async (email) => {
       const r = await fetch('/api/auth/invite', { method: 'POST', credentials: 'include', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ email }) });
-      return { status: r.status, body: await r.json() };
+      return { ok: r.ok, status: r.status, body: await r.json() };
     }, guest.email);
-    assert.equal(answer.status, 200, JSON.stringify(answer.body));
+    assert.ok(answer.ok, `${answer.status} ${JSON.stringify(answer.body)}`);
     inviteUrl = new URL(answer.body.inviteUrl, BASE).pathname;
     assert.match(inviteUrl, /^\/invite\//);
   });

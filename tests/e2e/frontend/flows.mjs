@@ -106,6 +106,17 @@ try {
     await page.locator('.sidebar__title').waitFor();
   });
 
+  await step('a second team made from the rail becomes current, and its chip switches back', async () => {
+    await page.getByRole('button', { name: 'Create a new workspace' }).click();
+    await page.getByRole('dialog').getByLabel('Name').fill(`Side ${stamp}`);
+    await page.getByRole('button', { name: 'Create workspace' }).click();
+    await page.getByRole('dialog').waitFor({ state: 'detached' });
+    await page.locator('.ws-chip[aria-current="true"]').filter({ hasText: 'S' }).waitFor();
+    await page.locator('.sidebar__title').filter({ hasText: `Side ${stamp}` }).waitFor();
+    await page.locator('.ws-chip').filter({ hasText: 'N' }).click();
+    await page.locator('.sidebar__title').filter({ hasText: `Nova ${stamp}` }).waitFor();
+  });
+
   await step('choosing Arabic turns the page right to left at once', async () => {
     const other = await context.browser().newContext({ viewport: { width: 1280, height: 800 } });
     const tab = await other.newPage();

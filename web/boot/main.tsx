@@ -14,6 +14,7 @@ import { queryClient } from '@/api/queryClient';
 import '@/api/fileTokens';
 import '@/realtime/eventStream';
 import { startUiPruning } from '@/realtime/uiStore';
+import { useLiveStream } from '@/realtime/useLiveStream';
 import { appStore } from './appStore';
 import { crashReporter, reportError, setReporterVersion } from '@/telemetry/crashReporter';
 import { markInstallState, usageReporter } from '@/telemetry/usage';
@@ -33,6 +34,12 @@ initTheme();
 initLocalization();
 crashReporter.install(window);
 void boot();
+
+/** One event stream for the page's whole life, connected while someone is signed in. */
+function LiveStream() {
+  useLiveStream();
+  return null;
+}
 
 async function boot(): Promise<void> {
   const bridge = detectShell() ? loadBridge() : null;
@@ -78,6 +85,7 @@ async function boot(): Promise<void> {
     <StrictMode>
       <ErrorBoundary>
         <QueryClientProvider client={queryClient}>
+          <LiveStream />
           <AppRoot />
         </QueryClientProvider>
       </ErrorBoundary>

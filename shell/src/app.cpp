@@ -44,8 +44,7 @@ std::optional<std::string_view> env(const char* name) {
 }
 
 std::vector<std::string> system_locales() {
-  return core::system_locales_from_env(
-      {env("LANGUAGE"), env("LC_ALL"), env("LC_MESSAGES"), env("LANG")});
+  return core::system_locales_from_env({env("LANGUAGE"), env("LC_ALL"), env("LC_MESSAGES"), env("LANG")});
 }
 
 // Arguments that name our scheme are deep links; anything else on the command line (toolkit options) is
@@ -68,12 +67,13 @@ App::App(std::vector<std::string> arguments)
       shell_(core::resolve_server_config(env("KESTRUNE_SERVER"), std::string_view(BRINDLOW_DEFAULT_SERVER)),
              platform::make_os_vault(core::kAppId)),
       crash_(shell_.shutting_down, [](std::string_view line) { log_line(line); }),
-      updater_(update::UpdaterConfig::from_build_settings(),
-               [this](std::string_view event, const json& payload) { emit(event, payload); },
-               [](std::string_view line) { log_line(line); },
-               {.before_install = [this] { crash_.mark_clean_shutdown(); },
-                .after_failed_install = [this] { crash_.resume_after_failed_install(); },
-                .restart = {}}) {
+      updater_(
+          update::UpdaterConfig::from_build_settings(),
+          [this](std::string_view event, const json& payload) { emit(event, payload); },
+          [](std::string_view line) { log_line(line); },
+          {.before_install = [this] { crash_.mark_clean_shutdown(); },
+           .after_failed_install = [this] { crash_.resume_after_failed_install(); },
+           .restart = {}}) {
   if (std::string_view(BRINDLOW_DEV_ORIGIN).size() > 0) dev_origin_ = BRINDLOW_DEV_ORIGIN;
 }
 
@@ -117,7 +117,8 @@ void App::set_up() {
   crash_.setup(crash::CrashSetup::from_environment(platform::app_data_folder()));
 
   // 2.
-  log_line("starting; account=" + (shell_.config ? shell_.config->account : std::string("<no server configured>")));
+  log_line("starting; account=" +
+           (shell_.config ? shell_.config->account : std::string("<no server configured>")));
 
   // 3. A failed registration leaves links working for the running instance; nothing else depends on it.
   if (auto registered = platform::register_url_scheme(core::kDeepLinkScheme); !registered)
@@ -130,9 +131,14 @@ void App::set_up() {
   // 6.
   const auto& row = core::label_table()[tray_language()];
   const auto web_root = test_web_root();
-  platform::WindowOptions options{std::string(core::kProductName), 1200, 800, 800, 560,
+  platform::WindowOptions options{std::string(core::kProductName),
+                                  1200,
+                                  800,
+                                  800,
+                                  560,
                                   std::string(start_page_url),
-                                  web_root ? &read_test_web_root : &get_asset, automation_allowed()};
+                                  web_root ? &read_test_web_root : &get_asset,
+                                  automation_allowed()};
   platform::WindowHooks hooks{
       [this](std::string command, json args, platform::CommandReply reply) {
         handle_command(command, args, std::move(reply));
@@ -143,7 +149,9 @@ void App::set_up() {
         log_line("new window blocked");
         (void)open_external_url(url);
       },
-      [this](std::string_view url, std::string_view suggested) { return download_destination(url, suggested); },
+      [this](std::string_view url, std::string_view suggested) {
+        return download_destination(url, suggested);
+      },
   };
   window_ = platform::make_window_host(std::move(options), std::move(hooks));
   tray_ = platform::make_tray(row.open_label, row.quit_label, core::kProductName,
@@ -225,7 +233,8 @@ void App::handle_command(const std::string& command, const json& args, platform:
   try {
     if (!args.is_object()) return reply(std::unexpected(bad_args(command, "arguments must be an object")));
     if (command == "shell_config") {
-      return reply(core::shell_config_payload(shell_.config, core::kAppVersion, core::kPlatform, system_locales()));
+      return reply(
+          core::shell_config_payload(shell_.config, core::kAppVersion, core::kPlatform, system_locales()));
     }
     if (command == "shell_ready") return reply(shell_ready());
     if (command == "secret_get") {
@@ -242,7 +251,8 @@ void App::handle_command(const std::string& command, const json& args, platform:
       auto value = string_arg(args, "value", command);
       if (!value) return reply(std::unexpected(value.error()));
       return run_blocking_command(
-          "secret", [this, value = std::move(*value)]() -> CommandResult {
+          "secret",
+          [this, value = std::move(*value)]() -> CommandResult {
             return null_or_error(shell_.secrets.set(value));
           },
           std::move(reply));
@@ -280,7 +290,8 @@ void App::handle_command(const std::string& command, const json& args, platform:
 
 CommandResult App::shell_ready() {
   auto drained = shell_.gate.with([](core::DeepLinkGate& gate) { return gate.mark_ready(); });
-  log_line("ready ms=" + std::to_string(shell_.ms_since_start()) + " held_links=" + std::to_string(drained.size()));
+  log_line("ready ms=" + std::to_string(shell_.ms_since_start()) +
+           " held_links=" + std::to_string(drained.size()));
   for (const auto& link : drained) deliver(link);
   return json{{"pendingLinks", drained.size()}};
 }
@@ -339,7 +350,8 @@ CommandResult App::open_external(const json& args) {
   return null_or_error(open_external_url(*url));
 }
 
-void App::run_blocking_command(std::string area, std::function<CommandResult()> body, platform::CommandReply reply) {
+void App::run_blocking_command(std::string area, std::function<CommandResult()> body,
+                               platform::CommandReply reply) {
   auto finish = [this](platform::CommandReply done, CommandResult result) {
     platform::post_to_main_loop([this, done = std::move(done), result = std::move(result)]() mutable {
       done(std::move(result));
@@ -380,7 +392,8 @@ std::expected<void, std::string> App::open_external_url(std::string_view url) {
     log_line("external link allowed (KESTRUNE_NO_OPEN: not opened)");
     return {};
   }
-  if (auto opened = platform::open_with_system_handler(url); !opened) return std::unexpected("open: " + opened.error());
+  if (auto opened = platform::open_with_system_handler(url); !opened)
+    return std::unexpected("open: " + opened.error());
   return {};
 }
 

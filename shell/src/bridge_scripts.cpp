@@ -81,6 +81,8 @@ std::string_view isolated_bridge_script() {
 })();)JS";
 }
 
-std::string_view emit_function_body() { return "__kestruneEmit(event, JSON.parse(payload));"; }
+std::string_view emit_function_body() {
+  return "__kestruneEmit(event, JSON.parse(payload));";
+}
 
 }  // namespace shell

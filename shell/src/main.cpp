@@ -1,3 +1,5 @@
 #include "shell/app.hpp"
 
-int main(int argc, char** argv) { return shell::run(argc, argv); }
+int main(int argc, char** argv) {
+  return shell::run(argc, argv);
+}

@@ -9,7 +9,9 @@
 
 namespace shell {
 
-void name_current_thread(const char* name) { pthread_setname_np(pthread_self(), name); }
+void name_current_thread(const char* name) {
+  pthread_setname_np(pthread_self(), name);
+}
 
 SecretStore::SecretStore(std::shared_ptr<platform::Vault> vault, std::string account,
                          std::chrono::milliseconds timeout)
@@ -67,6 +69,8 @@ std::expected<void, std::string> SecretStore::erase() {
   return {};
 }
 
-bool SecretStore::take_down_notice() { return vault_down_.load() && !down_notified_.exchange(true); }
+bool SecretStore::take_down_notice() {
+  return vault_down_.load() && !down_notified_.exchange(true);
+}
 
 }  // namespace shell

@@ -1,11 +1,11 @@
 // The packer's output read back through the shell's store: every file decodes to its exact bytes.
+#include "shell/asset_store.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include "shell/asset_store.hpp"
 
 namespace {
 
@@ -17,7 +17,9 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 // In this test binary the linked table is the fixture's.
-const asset_packer::PackedTable& table() { return asset_packer::embedded_table; }
+const asset_packer::PackedTable& table() {
+  return asset_packer::embedded_table;
+}
 
 TEST(AssetStore, EveryFixtureFileRoundTripsExactly) {
   const std::filesystem::path root = FIXTURE_WEB;
@@ -35,8 +37,8 @@ TEST(AssetStore, EveryFixtureFileRoundTripsExactly) {
 }
 
 TEST(AssetStore, LookupIsExact) {
-  for (const char* miss : {"/Index.html", "/index.html/", "index.html", "/index.htm", "/", "", "/assets/",
-                           "/index.html?x=1"}) {
+  for (const char* miss :
+       {"/Index.html", "/index.html/", "index.html", "/index.htm", "/", "", "/assets/", "/index.html?x=1"}) {
     EXPECT_FALSE(shell::get_asset_from(table(), miss).has_value()) << miss;
   }
 }

@@ -1,9 +1,9 @@
 // How the internal origin answers: the page under its policy, client routes, misses and content types.
+#include "shell/internal_origin.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
-
-#include "shell/internal_origin.hpp"
 
 namespace {
 
@@ -35,7 +35,8 @@ TEST(InternalOrigin, ServesPagesRoutesAndMisses) {
       {"/welcome", 200, "<!doctype html>", "text/html; charset=utf-8"},
       {"/assets/app.js", 200, "js", "text/javascript; charset=utf-8"},
       {"/site.webmanifest", 200, "{}", "application/manifest+json"},
-      {"/assets/missing.js", 404, "not found", "text/plain; charset=utf-8"},  // a missing asset is not the page
+      {"/assets/missing.js", 404, "not found",
+       "text/plain; charset=utf-8"},  // a missing asset is not the page
       {"/Index.html", 404, "not found", "text/plain; charset=utf-8"},
   };
   for (const auto& c : cases) {
@@ -54,10 +55,10 @@ TEST(InternalOrigin, ServesPagesRoutesAndMisses) {
 TEST(InternalOrigin, PolicyListsItsDirectivesInOrder) {
   const std::string policy(shell::content_security_policy());
   std::size_t at = 0;
-  for (const char* directive : {"default-src 'self';", "script-src 'self';", "style-src 'self' 'unsafe-inline'",
-                                "font-src 'self' data:", "img-src", "media-src", "connect-src 'self' ipc:",
-                                "object-src 'none'", "base-uri 'self'", "form-action 'none'",
-                                "frame-ancestors 'none'", "frame-src 'none'"}) {
+  for (const char* directive :
+       {"default-src 'self';", "script-src 'self';", "style-src 'self' 'unsafe-inline'",
+        "font-src 'self' data:", "img-src", "media-src", "connect-src 'self' ipc:", "object-src 'none'",
+        "base-uri 'self'", "form-action 'none'", "frame-ancestors 'none'", "frame-src 'none'"}) {
     const auto found = policy.find(directive, at);
     ASSERT_NE(found, std::string::npos) << directive;
     at = found;

@@ -2,12 +2,11 @@
 // The desktop program: start-up in order, the window and tray wiring, the bridge commands, deep-link intake
 // and clean shutdown. Platform services are reached only through the interfaces in shell/platform/.
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "core/deeplink.hpp"
 #include "shell/platform/badge.hpp"

@@ -57,7 +57,8 @@ CallOutcome<R> call_with_deadline(F op, std::chrono::milliseconds deadline) {
     return {std::nullopt, CallFailure::NotStarted, e.what()};
   }
   std::unique_lock lock(state->mutex);
-  if (!state->done.wait_for(lock, deadline, [&] { return state->value.has_value() || state->thrown.has_value(); })) {
+  if (!state->done.wait_for(lock, deadline,
+                            [&] { return state->value.has_value() || state->thrown.has_value(); })) {
     state->stop.request_stop();
     return {std::nullopt, CallFailure::TimedOut, {}};
   }

@@ -17,7 +17,8 @@ std::expected<std::string, std::string> string_arg(const platform::Json& args, c
                                                    std::string_view command);
 // Absent and null are both "not given".
 std::expected<std::optional<std::string>, std::string> optional_string_arg(const platform::Json& args,
-                                                                           const char* name, std::string_view command);
+                                                                           const char* name,
+                                                                           std::string_view command);
 // A non-negative integer that fits in 32 bits.
 std::expected<std::uint32_t, std::string> count_arg(const platform::Json& args, const char* name,
                                                     std::string_view command);

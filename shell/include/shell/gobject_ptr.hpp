@@ -41,7 +41,9 @@ class SignalConnection {
   SignalConnection(gpointer instance, gulong id) : instance_(instance), id_(id) {}
   SignalConnection(const SignalConnection&) = delete;
   SignalConnection& operator=(const SignalConnection&) = delete;
-  SignalConnection(SignalConnection&& other) noexcept : instance_(other.instance_), id_(other.id_) { other.id_ = 0; }
+  SignalConnection(SignalConnection&& other) noexcept : instance_(other.instance_), id_(other.id_) {
+    other.id_ = 0;
+  }
   SignalConnection& operator=(SignalConnection&& other) noexcept {
     if (this != &other) {
       disconnect();

@@ -15,14 +15,14 @@ inline constexpr std::string_view start_page_url = "kestrune://localhost/index.h
 std::string_view content_security_policy();
 
 struct Header {
-    std::string name;
-    std::string value;
+  std::string name;
+  std::string value;
 };
 
 struct InternalResponse {
-    int status = 404;
-    std::string body;
-    std::vector<Header> headers;  // Content-Type always first
+  int status = 404;
+  std::string body;
+  std::vector<Header> headers;  // Content-Type always first
 };
 
 // Maps a request path of the internal origin to an embedded file: "/" and client-side routes (no entry and

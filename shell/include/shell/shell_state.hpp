@@ -29,7 +29,8 @@ struct Shell {
         secrets(std::move(vault), this->config ? this->config->account : std::string{}) {}
 
   std::int64_t ms_since_start() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+        .count();
   }
 
   const std::expected<core::ServerConfig, core::ConfigError> config;

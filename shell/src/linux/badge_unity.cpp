@@ -21,8 +21,9 @@ class UnityLauncherBadge final : public Badge {
     g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&properties, "{sv}", "count", g_variant_new_int64(count));
     g_variant_builder_add(&properties, "{sv}", "count-visible", g_variant_new_boolean(count > 0));
-    g_dbus_connection_emit_signal(bus_.get(), nullptr, kObjectPath, "com.canonical.Unity.LauncherEntry", "Update",
-                                  g_variant_new("(sa{sv})", kDesktopEntryUri, &properties), nullptr);
+    g_dbus_connection_emit_signal(bus_.get(), nullptr, kObjectPath, "com.canonical.Unity.LauncherEntry",
+                                  "Update", g_variant_new("(sa{sv})", kDesktopEntryUri, &properties),
+                                  nullptr);
   }
 
  private:
@@ -31,6 +32,8 @@ class UnityLauncherBadge final : public Badge {
 
 }  // namespace
 
-std::unique_ptr<Badge> make_badge() { return std::make_unique<UnityLauncherBadge>(); }
+std::unique_ptr<Badge> make_badge() {
+  return std::make_unique<UnityLauncherBadge>();
+}
 
 }  // namespace shell::platform

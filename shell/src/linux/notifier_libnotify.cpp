@@ -12,7 +12,8 @@ namespace {
 
 class LibnotifyNotifier final : public Notifier {
  public:
-  LibnotifyNotifier(std::string_view app_name, std::function<void()> on_click) : on_click_(std::move(on_click)) {
+  LibnotifyNotifier(std::string_view app_name, std::function<void()> on_click)
+      : on_click_(std::move(on_click)) {
     notify_init(std::string(app_name).c_str());
   }
   ~LibnotifyNotifier() override {

@@ -17,8 +17,12 @@ std::optional<std::filesystem::path> downloads_folder() {
   return path;
 }
 
-std::filesystem::path app_data_folder() { return std::filesystem::path(g_get_user_data_dir()) / core::kAppId; }
+std::filesystem::path app_data_folder() {
+  return std::filesystem::path(g_get_user_data_dir()) / core::kAppId;
+}
 
-std::filesystem::path app_cache_folder() { return std::filesystem::path(g_get_user_cache_dir()) / core::kAppId; }
+std::filesystem::path app_cache_folder() {
+  return std::filesystem::path(g_get_user_cache_dir()) / core::kAppId;
+}
 
 }  // namespace shell::platform

@@ -119,12 +119,14 @@ void serve_one(Fd client, const std::function<void(Arguments)>& on_arguments) {
   }
   if (bytes.size() > kMaxHandOverBytes) return;
   write_all(client.get(), "ok\n", 3);
-  post_to_main_loop([on_arguments, arguments = decode(bytes)]() mutable { on_arguments(std::move(arguments)); });
+  post_to_main_loop(
+      [on_arguments, arguments = decode(bytes)]() mutable { on_arguments(std::move(arguments)); });
 }
 
 class SocketInstanceOwner final : public InstanceOwner {
  public:
-  SocketInstanceOwner(Fd lock, std::string socket_path) : lock_(std::move(lock)), socket_path_(std::move(socket_path)) {}
+  SocketInstanceOwner(Fd lock, std::string socket_path)
+      : lock_(std::move(lock)), socket_path_(std::move(socket_path)) {}
   ~SocketInstanceOwner() override {
     // The listener thread keeps its descriptor; removing the path is enough for later starts to take over.
     ::unlink(socket_path_.c_str());
@@ -170,15 +172,18 @@ std::expected<InstanceClaim, std::string> claim_instance(const Arguments& own_ar
   Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (lock.get() < 0) return std::unexpected("cannot open " + lock_path + ": " + std::strerror(errno));
   if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) return std::unexpected("cannot lock " + lock_path + ": " + std::strerror(errno));
-    if (!hand_over(*address, own_arguments)) return std::unexpected(std::string("the running instance did not answer"));
+    if (errno != EWOULDBLOCK)
+      return std::unexpected("cannot lock " + lock_path + ": " + std::strerror(errno));
+    if (!hand_over(*address, own_arguments))
+      return std::unexpected(std::string("the running instance did not answer"));
     return InstanceClaim{nullptr, true};
   }
 
   // We hold the lock, so a socket file left behind is stale (its owner died without removing it).
   ::unlink(socket_path.c_str());
   Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (listener.get() < 0) return std::unexpected(std::string("cannot create socket: ") + std::strerror(errno));
+  if (listener.get() < 0)
+    return std::unexpected(std::string("cannot create socket: ") + std::strerror(errno));
   const mode_t previous = ::umask(077);
   const int bound = ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address));
   ::umask(previous);

@@ -75,8 +75,8 @@ class AppIndicatorTray final : public Tray {
 
 }  // namespace
 
-std::unique_ptr<Tray> make_tray(std::string_view open_label, std::string_view quit_label, std::string_view tooltip,
-                                TrayActions actions) {
+std::unique_ptr<Tray> make_tray(std::string_view open_label, std::string_view quit_label,
+                                std::string_view tooltip, TrayActions actions) {
   return std::make_unique<AppIndicatorTray>(open_label, quit_label, tooltip, std::move(actions));
 }
 

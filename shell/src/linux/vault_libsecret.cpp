@@ -12,11 +12,19 @@ namespace {
 
 const SecretSchema* session_schema() {
   // The schema name is not matched, so entries are found by their service and account attributes alone.
-  static const SecretSchema schema = {
-      "app.brindlow.desktop.Session",
-      SECRET_SCHEMA_DONT_MATCH_NAME,
-      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema schema = {"app.brindlow.desktop.Session",
+                                      SECRET_SCHEMA_DONT_MATCH_NAME,
+                                      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {nullptr, {}}},
+                                      0,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
   return &schema;
 }
 
@@ -34,19 +42,21 @@ class CallCancellable {
   std::stop_callback<std::function<void()>> on_stop_;
 };
 
-std::string error_text(const GErrorPtr& error) { return error ? error->message : "unknown vault failure"; }
+std::string error_text(const GErrorPtr& error) {
+  return error ? error->message : "unknown vault failure";
+}
 
 class SecretServiceVault final : public Vault {
  public:
   explicit SecretServiceVault(std::string_view service) : service_(service) {}
 
   std::expected<std::optional<std::string>, std::string> read(std::string_view account,
-                                                               std::stop_token stop) override {
+                                                              std::stop_token stop) override {
     CallCancellable cancel(std::move(stop));
     GError* raw = nullptr;
     const std::string acct(account);
-    gchar* found = secret_password_lookup_sync(session_schema(), cancel.get(), &raw, "service", service_.c_str(),
-                                               "account", acct.c_str(), nullptr);
+    gchar* found = secret_password_lookup_sync(session_schema(), cancel.get(), &raw, "service",
+                                               service_.c_str(), "account", acct.c_str(), nullptr);
     GErrorPtr error(raw);
     if (error) return std::unexpected(error_text(error));
     if (found == nullptr) return std::optional<std::string>{};
@@ -88,6 +98,8 @@ class SecretServiceVault final : public Vault {
 
 }  // namespace
 
-std::shared_ptr<Vault> make_os_vault(std::string_view service) { return std::make_shared<SecretServiceVault>(service); }
+std::shared_ptr<Vault> make_os_vault(std::string_view service) {
+  return std::make_shared<SecretServiceVault>(service);
+}
 
 }  // namespace shell::platform

@@ -15,7 +15,9 @@
 namespace shell::platform {
 namespace {
 
-std::string internal_page_prefix() { return std::string(internal_origin) + "/"; }
+std::string internal_page_prefix() {
+  return std::string(internal_origin) + "/";
+}
 
 // A bridge call waiting for its command. Whatever happens to the command, the page's promise settles:
 // dropping an unanswered call answers it with an error.
@@ -53,7 +55,8 @@ class PendingReply {
 
 class GtkWindowHost final : public WindowHost {
  public:
-  GtkWindowHost(WindowOptions options, WindowHooks hooks) : options_(std::move(options)), hooks_(std::move(hooks)) {
+  GtkWindowHost(WindowOptions options, WindowHooks hooks)
+      : options_(std::move(options)), hooks_(std::move(hooks)) {
     build_context();
     build_view();
     build_window();
@@ -83,7 +86,8 @@ class GtkWindowHost final : public WindowHost {
     const std::string body(emit_function_body());
     // Arguments travel as values, never spliced into script text.
     webkit_web_view_call_async_javascript_function(
-        view_, body.c_str(), -1, g_variant_dict_end(&args), world.c_str(), "kestrune://localhost/bridge", nullptr,
+        view_, body.c_str(), -1, g_variant_dict_end(&args), world.c_str(), "kestrune://localhost/bridge",
+        nullptr,
         [](GObject* source, GAsyncResult* result, gpointer) {
           GError* raw = nullptr;
           GObjectPtr<JSCValue> value(
@@ -112,8 +116,8 @@ class GtkWindowHost final : public WindowHost {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-    webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(), &GtkWindowHost::on_internal_request,
-                                           this, nullptr);
+    webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(),
+                                           &GtkWindowHost::on_internal_request, this, nullptr);
     connect(context_.get(), "download-started", G_CALLBACK(&GtkWindowHost::on_download_started));
     if (options_.automation) {
       webkit_web_context_set_automation_allowed(context_.get(), TRUE);
@@ -133,19 +137,20 @@ class GtkWindowHost final : public WindowHost {
     const gchar* allow_list[] = {allow.c_str(), nullptr};
     const std::string page_script(page_bridge_script());
     const std::string isolated_script(isolated_bridge_script());
-    WebKitUserScript* page = webkit_user_script_new(page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    WebKitUserScript* page =
+        webkit_user_script_new(page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
     WebKitUserScript* isolated = webkit_user_script_new_for_world(
-        isolated_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-        world.c_str(), allow_list, nullptr);
+        isolated_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), allow_list, nullptr);
     webkit_user_content_manager_add_script(content_.get(), isolated);
     webkit_user_content_manager_add_script(content_.get(), page);
     webkit_user_script_unref(isolated);
     webkit_user_script_unref(page);
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
-                                         content_.get(), "is-controlled-by-automation",
-                                         options_.automation ? TRUE : FALSE, nullptr));
+    view_ = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", content_.get(),
+        "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -184,8 +189,9 @@ class GtkWindowHost final : public WindowHost {
     const bool ours = parsed != nullptr && g_strcmp0(g_uri_get_host(parsed), "localhost") == 0;
     const std::string path = parsed != nullptr ? g_uri_get_path(parsed) : "";
     if (parsed != nullptr) g_uri_unref(parsed);
-    InternalResponse response = ours ? serve_internal(path, self->options_.assets)
-                                     : InternalResponse{404, "not found", {{"Content-Type", "text/plain; charset=utf-8"}}};
+    InternalResponse response =
+        ours ? serve_internal(path, self->options_.assets)
+             : InternalResponse{404, "not found", {{"Content-Type", "text/plain; charset=utf-8"}}};
 
     GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
@@ -201,8 +207,8 @@ class GtkWindowHost final : public WindowHost {
     webkit_uri_scheme_request_finish_with_response(request, reply.get());
   }
 
-  static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                                    gpointer self_ptr) {
+  static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
+                                    WebKitScriptMessageReply* reply, gpointer self_ptr) {
     auto* self = static_cast<GtkWindowHost*>(self_ptr);
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
     if (!self->on_internal_page()) {
@@ -227,13 +233,13 @@ class GtkWindowHost final : public WindowHost {
     return TRUE;
   }
 
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   gpointer self_ptr) {
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self_ptr) {
     auto* self = static_cast<GtkWindowHost*>(self_ptr);
     switch (type) {
       case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-        auto* action =
-            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         switch (uri != nullptr ? self->hooks_.decide_navigation(uri) : NavigationDecision::Deny) {
           case NavigationDecision::Allow:
@@ -249,8 +255,8 @@ class GtkWindowHost final : public WindowHost {
         return TRUE;
       }
       case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
-        auto* action =
-            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         webkit_policy_decision_ignore(decision);
         self->hooks_.on_new_window(uri != nullptr ? uri : "");

@@ -318,6 +318,13 @@ test('one instance: a second start hands over its link; close hides; quit exits 
   await waitForLine(first.output, 'starting; account=session@http://localhost:8787');
   await waitFor('window shown', async () => (await x11('state', 'Brindlow')) === 'viewable');
 
+  // The scheme is registered for this user: a desktop entry that handles it, made the default handler.
+  const entry = fs.readFileSync(path.join(user.home, '.local', 'share', 'applications', 'brindlow.desktop'), 'utf8');
+  assert.match(entry, /^MimeType=x-scheme-handler\/brindlow;$/m);
+  assert.match(entry, /^Exec=".*brindlow" %u$/m);
+  assert.match(fs.readFileSync(path.join(user.home, '.config', 'mimeapps.list'), 'utf8'),
+    /^x-scheme-handler\/brindlow=brindlow\.desktop;?$/m);
+
   const second = await runShellOnce(user, ['brindlow://c/ws1/conv9']);
   assert.equal(second.code, 0);
   await waitForLine(first.output, 'deeplink held until the page is ready brindlow://c/ws1/conv9');

@@ -8,9 +8,9 @@
 namespace asset_packer {
 
 struct CompressedFile {
-    std::string key;         // "/assets/x.js"
-    std::string compressed;  // Brotli stream
-    std::size_t plain_size;
+  std::string key;         // "/assets/x.js"
+  std::string compressed;  // Brotli stream
+  std::size_t plain_size;
 };
 
 // Writes the C++ source that defines `asset_packer::embedded_table` for the given files and placement.

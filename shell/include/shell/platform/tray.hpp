@@ -21,7 +21,7 @@ class Tray {
 };
 
 // Main thread only.
-std::unique_ptr<Tray> make_tray(std::string_view open_label, std::string_view quit_label, std::string_view tooltip,
-                                TrayActions actions);
+std::unique_ptr<Tray> make_tray(std::string_view open_label, std::string_view quit_label,
+                                std::string_view tooltip, TrayActions actions);
 
 }  // namespace shell::platform

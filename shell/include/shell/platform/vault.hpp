@@ -15,7 +15,7 @@ class Vault {
   // Blocking calls, made on a short-lived thread. A stop request abandons the call: the implementation
   // cancels the OS request so that a hung vault does not keep it alive.
   virtual std::expected<std::optional<std::string>, std::string> read(std::string_view account,
-                                                                       std::stop_token stop) = 0;
+                                                                      std::stop_token stop) = 0;
   virtual std::expected<void, std::string> write(std::string_view account, std::string_view secret,
                                                  std::stop_token stop) = 0;
   // A missing entry is a success.

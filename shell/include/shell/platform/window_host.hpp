@@ -3,11 +3,10 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "shell/internal_origin.hpp"
 
@@ -29,7 +28,8 @@ struct WindowHooks {
   std::function<NavigationDecision(std::string_view url)> decide_navigation;
   std::function<void(std::string_view url)> on_new_window;
   // A download the page started: the destination path, or none to refuse.
-  std::function<std::optional<std::string>(std::string_view url, std::string_view suggested_name)> download_destination;
+  std::function<std::optional<std::string>(std::string_view url, std::string_view suggested_name)>
+      download_destination;
 };
 
 struct WindowOptions {

@@ -6,8 +6,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import {
-  artifacts, clickMenuItem, freshUser, gdbus, monitorBus, runShellOnce, sleep, startDirect,
-  startDriven, stopAll, trayBusName, trayMenu, trayTitle, waitFor, waitForLine, x11,
+  artifacts, clickMenuItem, freePort, freshUser, gdbus, monitorBus, runShellOnce, shellBin, sleep, startDirect,
+  startDriven, stopAll, track, trayBusName, trayMenu, trayTitle, waitFor, waitForLine, x11,
 } from './harness.mjs';
 
 const tests = [];
@@ -377,19 +377,36 @@ test('a vault that never answers: memory fallback after the deadline and one sec
   }
 });
 
-test('the window shows the embedded web client', async () => {
+// The stand-in server with its demo workspace, when it is built, so the client has something to show.
+async function startDemoServer(user) {
+  const bin = path.resolve(path.dirname(shellBin), 'brindlow-server');
+  if (!fs.existsSync(bin)) return null;
+  const port = await freePort();
+  const dataDir = path.join(user.home, 'server-data');
+  fs.mkdirSync(dataDir, { recursive: true });
+  track(spawn(bin, ['--listen', `127.0.0.1:${port}`, '--data-dir', dataDir, '--demo'], { stdio: 'ignore' }));
+  const origin = `http://127.0.0.1:${port}`;
+  await waitFor('demo server', () => fetch(origin + '/').then(() => true, () => false), 20000);
+  return origin;
+}
+
+test('the window shows the embedded web client, which takes a handed-over link', async () => {
   const user = freshUser();
-  const shell = startDirect(user, [], { KESTRUNE_TEST_WEB_ROOT: undefined });
+  const server = await startDemoServer(user);
+  const shell = startDirect(user, [], { KESTRUNE_TEST_WEB_ROOT: undefined, KESTRUNE_SERVER: server ?? undefined });
   try {
     await waitForLine(shell.output, 'starting;');
     await waitFor('window shown', async () => (await x11('state', 'Brindlow')) === 'viewable');
     // The real client boots itself and reports ready; give it time to render.
     await waitForLine(shell.output, (l) => l.startsWith('ready ms='), 20000);
-    await sleep(1500);
+    await sleep(2500);
     fs.mkdirSync(artifacts, { recursive: true });
     const file = path.join(artifacts, 'shell-window.png');
     execFileSync('import', ['-window', 'root', file]);
     assert.ok(fs.statSync(file).size > 10000, 'screenshot written');
+    // The real client listens too: a link handed over by a second start is delivered to its page at once.
+    assert.equal((await runShellOnce(user, ['brindlow://c/ws1/conv1'])).code, 0);
+    await waitForLine(shell.output, 'deeplink delivered brindlow://c/ws1/conv1');
   } finally {
     shell.child.kill('SIGTERM');
     await shell.exited;

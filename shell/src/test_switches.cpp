@@ -7,12 +7,19 @@
 
 namespace shell {
 
+#ifndef BRINDLOW_TEST_HOOKS
+#define BRINDLOW_TEST_HOOKS 0
+#endif
+
+// Release builds compile the switches out: the program then behaves as shipped whatever the environment.
 bool automation_allowed() {
+  if (!BRINDLOW_TEST_HOOKS) return false;
   const char* value = std::getenv("KESTRUNE_TEST_AUTOMATION");
   return value != nullptr && *value != '\0';
 }
 
 std::optional<std::string> test_web_root() {
+  if (!BRINDLOW_TEST_HOOKS) return std::nullopt;
   const char* value = std::getenv("KESTRUNE_TEST_WEB_ROOT");
   if (value == nullptr || *value == '\0') return std::nullopt;
   return std::string(value);

@@ -1,5 +1,6 @@
 #pragma once
-// Switches that only the test suites set. Without them the program behaves as shipped.
+// Switches that only the test suites set. Without them the program behaves as shipped; release builds
+// (BRINDLOW_TEST_HOOKS off) ignore them.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -94,6 +94,10 @@ test('deep links are held until shell_ready, then delivered in order before its 
     assert.ok(lines().some((l) => /^ready ms=\d+ held_links=8$/.test(l)), 'ready line');
     assert.deepEqual((await page.call('shell_ready')).value, { pendingLinks: 0 });
 
+    // An unlistened handler hears nothing more.
+    await page.execAsync(`const done = arguments[0]; window.removedCalls = 0;
+      window.__KESTRUNE__.listen('shell://link', () => { window.removedCalls++; }).then((unlisten) => { unlisten(); done(); });`);
+
     // A second start hands its link to this instance and ends; the page gets the canonical form.
     const second = await runShellOnce(user, ['BRINDLOW://invite/ABCDEFGHIJKLMNOP/']);
     assert.equal(second.code, 0);
@@ -102,6 +106,7 @@ test('deep links are held until shell_ready, then delivered in order before its 
       (await page.events()).some((e) => e.payload.url === 'brindlow://invite/ABCDEFGHIJKLMNOP'));
     await waitForLine(page.output, 'deeplink delivered brindlow://invite/<redacted>');
     assert.ok(!page.output.text().includes('ABCDEFGHIJKLMNOP'), 'invite token never logged');
+    assert.equal(await page.exec('return window.removedCalls;'), 0);
     // The same link again within two seconds: a duplicate, not delivered twice.
     assert.equal((await runShellOnce(user, ['brindlow://invite/ABCDEFGHIJKLMNOP'])).code, 0);
     await waitForLine(page.output, 'deeplink ignored (duplicate) brindlow://invite/<redacted>');
@@ -128,6 +133,10 @@ test('bridge commands answer their results and exact error strings', async () =>
   const fails = (error) => (r) => assert.deepEqual([r.ok, r.error], [false, error]);
   const badArgs = (r) => assert.ok(!r.ok && r.error.startsWith('invalid args for command '), JSON.stringify(r));
   try {
+    // The page world sees only the global, which it cannot replace; the native handler is out of its reach.
+    assert.deepEqual(await page.exec(`window.__KESTRUNE__ = null;
+      return [typeof window.__KESTRUNE__.invoke, typeof (window.webkit && window.webkit.messageHandlers
+        && window.webkit.messageHandlers.kestrune)];`), ['function', 'undefined']);
     const config = await call('shell_config');
     assert.deepEqual(config.keys,
       ['serverOrigin', 'apiBase', 'wsBase', 'version', 'platform', 'updatesEnabled', 'systemLocales']);
@@ -345,6 +354,19 @@ test('one instance: a second start hands over its link; close hides; quit exits 
   clickMenuItem(bus, menu.menuPath, menu.items.find((i) => i.label === 'Quit').id);
   assert.deepEqual(await first.exited, { code: 0, signal: null });
   assert.ok(!fs.existsSync(marker), 'quit is a clean shutdown');
+});
+
+test('simultaneous starts: exactly one instance runs and it takes every link', async () => {
+  const user = freshUser();
+  const links = [1, 2, 3, 4, 5, 6].map((n) => conversation(100 + n));
+  const starts = links.map((link) => startDirect(user, [link]));
+  const primary = await waitFor('one running instance', () => {
+    const running = starts.filter((s) => s.child.exitCode === null && s.output.lines().some((l) => l.startsWith('starting')));
+    const ended = starts.filter((s) => s.child.exitCode !== null);
+    return running.length === 1 && ended.length === starts.length - 1 ? running[0] : null;
+  }, 15000);
+  for (const s of starts) if (s !== primary) assert.equal(s.child.exitCode, 0);
+  for (const link of links) await waitForLine(primary.output, `deeplink held until the page is ready ${link}`);
 });
 
 test('a vault that never answers: memory fallback after the deadline and one secret-down', async () => {

@@ -95,7 +95,6 @@ int App::run() {
     log_line("error while building the kestrune shell");
     return 1;
   }
-  set_up();
   // The session ending the program (logout, a service manager) is the host's exit event: a clean shutdown.
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
     g_unix_signal_add(
@@ -106,6 +105,7 @@ int App::run() {
         },
         nullptr);
   }
+  set_up();
   gtk_main();
   // The loop ends on "quit" or the session's request to exit; both are clean shutdowns.
   mark_clean_shutdown();

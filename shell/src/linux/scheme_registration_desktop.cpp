@@ -67,6 +67,9 @@ std::expected<void, std::string> register_url_scheme(std::string_view scheme) {
     if (ec) return std::unexpected("cannot write " + path.string() + ": " + ec.message());
   }
 
+  if (GObjectPtr<GAppInfo> current(g_app_info_get_default_for_type(mime.c_str(), FALSE));
+      current && g_strcmp0(g_app_info_get_id(current.get()), kDesktopFileName) == 0)
+    return {};
   GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(path.c_str()));
   if (!info) return std::unexpected("the desktop entry is not valid: " + path.string());
   GError* raw = nullptr;

@@ -247,6 +247,30 @@ test('tray texts, launcher badge and notifications follow badge_set, language_se
   }
 });
 
+test('notification switches: pretend shows nothing but reports shown; off shows and logs nothing', async () => {
+  const cases = [
+    { env: { KESTRUNE_NOTIFY_PRETEND: '1' }, shown: true, logged: true },
+    { env: { KESTRUNE_NO_NOTIFY: '1', KESTRUNE_NOTIFY_PRETEND: '1' }, shown: false, logged: false },
+  ];
+  for (const c of cases) {
+    const page = await startDriven(freshUser(c.env));
+    const notifies = monitorBus("interface='org.freedesktop.Notifications',member='Notify'");
+    await sleep(300);  // the monitor attaches before the call it must not see
+    try {
+      const r = await page.call('notify_show', { title: 'T', body: 'pretend body', link: conversation(3) });
+      assert.deepEqual(r, { ok: true, value: c.shown }, JSON.stringify(c.env));
+      await sleep(500);
+      const logged = page.output.lines().filter((l) => l.startsWith('notification requested'));
+      assert.deepEqual(logged, c.logged
+        ? [`notification requested title_chars=1 body_chars=12 link=${conversation(3)} shown=true`] : []);
+      assert.ok(!notifies.text().includes('pretend body'), 'no notification reached the daemon');
+    } finally {
+      notifies.stop();
+      await page.close();
+    }
+  }
+});
+
 test('internal origin: policy header, content types, client routes and misses', async () => {
   const user = freshUser();
   const page = await startDriven(user);

@@ -94,6 +94,15 @@ function FrameRoute() {
   return <Frame me={me} />;
 }
 
+/**
+ * The desktop shell opens its start page, "/index.html"; that address means the root, otherwise a signed-in
+ * start would match no route and show an empty window.
+ */
+function StartPageRedirect() {
+  const { search, hash } = useLocation();
+  return <Navigate to={{ pathname: '/', search, hash }} replace />;
+}
+
 function HomeRedirect() {
   const conversations = useConversations();
   if (conversations.isPending) return null;
@@ -116,6 +125,7 @@ export function AppRoutes() {
         <Route path="/reset-password" element={<ResetPage />} />
         <Route path="/invite/:token" element={<InvitePage />} />
         <Route path="/new-team" element={<NewTeamPage />} />
+        <Route path="/index.html" element={<StartPageRedirect />} />
         <Route
           path="/admin"
           element={

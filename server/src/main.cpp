@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
     crypto_init();
     boost::asio::io_context ioc{static_cast<int>(parsed.settings->threads)};
     Services services(*parsed.settings, ioc.get_executor());
-    if (!services.settings.public_workspace.empty()) apply_public_workspace(services);
     if (services.settings.demo) seed_demo(services, std::cout);
+    if (!services.settings.public_workspace.empty()) apply_public_workspace(services);
     install_demo_bot(services);
     Router router;
     register_routes(router, services);

@@ -21,6 +21,7 @@ Usage: brindlow-server --data-dir DIR [options]
   --registration open|closed  whether new accounts may sign up (default open)
   --public-workspace HANDLE let anyone watch this workspace read-only at /api/watch/HANDLE
   --threads N               I/O threads (default 2)
+  --ping-interval-sec N     realtime ping after N idle seconds (default 25)
   --upload-limit-mb N       largest accepted upload (default 25)
   --help                    show this text
 )";
@@ -48,7 +49,7 @@ ParsedOptions parse_options(int argc, char** argv) {
     } else if (a == "--allow-remote") {
       s.allow_remote = true;
     } else if (a == "--listen" || a == "--data-dir" || a == "--web-root" || a == "--public-origin" ||
-               a == "--registration" || a == "--public-workspace" || a == "--threads" || a == "--upload-limit-mb") {
+               a == "--registration" || a == "--public-workspace" || a == "--threads" || a == "--upload-limit-mb" || a == "--ping-interval-sec") {
       auto v = value();
       if (!v) return fail(std::string(a) + " needs a value");
       if (a == "--listen") {
@@ -76,14 +77,17 @@ ParsedOptions parse_options(int argc, char** argv) {
         s.registration_open = *v == "open";
       } else if (a == "--public-workspace") {
         s.public_workspace = *v;
-      } else if (a == "--threads" || a == "--upload-limit-mb") {
+      } else if (a == "--threads" || a == "--upload-limit-mb" || a == "--ping-interval-sec") {
         unsigned long n = 0;
         try {
           n = std::stoul(*v);
         } catch (const std::exception&) {
           return fail(std::string(a) + " expects a number");
         }
-        if (a == "--threads") {
+        if (a == "--ping-interval-sec") {
+          if (n < 1 || n > 55) return fail("--ping-interval-sec is 1..55 (clients give up after 60 quiet seconds)");
+          s.ping_interval_sec = static_cast<unsigned>(n);
+        } else if (a == "--threads") {
           if (n < 1 || n > 64) return fail("--threads is 1..64");
           s.threads = static_cast<unsigned>(n);
         } else {

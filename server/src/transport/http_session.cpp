@@ -46,7 +46,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void read_header() {
     parser_.emplace();
     parser_->header_limit(kHeaderLimit);
-    parser_->body_limit(ctx_.services.settings.body_limit);
+    // The largest body anywhere (an upload); on_header narrows it once the target is known, because
+    // Beast checks a Content-Length against the limit while parsing the header.
+    parser_->body_limit(ctx_.services.settings.upload_limit + 1024 * 1024);
     stream_.expires_after(first_ ? kReadTimeout : kIdleTimeout);
     first_ = false;
     http::async_read_header(stream_, buffer_, *parser_, beast::bind_front_handler(&HttpSession::on_header, shared_from_this()));
@@ -57,7 +59,11 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     started_ = std::chrono::steady_clock::now();
     auto& req = parser_->get();
     auto target = std::string(req.target());
-    if (target.rfind("/api/uploads", 0) == 0) parser_->body_limit(ctx_.services.settings.upload_limit + 1024 * 1024);
+    if (target.rfind("/api/uploads", 0) != 0) {
+      auto limit = ctx_.services.settings.body_limit;
+      if (auto length = parser_->content_length(); length && *length > limit) return reply_too_large();
+      parser_->body_limit(limit);
+    }
     if (websocket::is_upgrade(req)) {
       if (target == "/events" || target.rfind("/events?", 0) == 0) {
         stream_.expires_never();
@@ -71,11 +77,6 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   void on_read(beast::error_code ec, std::size_t) {
-    if (ec == http::error::body_limit) {
-      Request empty;
-      auto res = to_beast(empty, Response::error(413, "too_large"), 11, false);
-      return write(std::move(res), "-", "-");
-    }
     if (ec) return fail_and_close(ec);
     auto beast_req = parser_->release();
     beast::error_code peer_ec;
@@ -151,7 +152,13 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     });
   }
 
+  void reply_too_large() {
+    Request empty;
+    write(to_beast(empty, Response::error(413, "too_large"), 11, false), "-", "-");
+  }
+
   void fail_and_close(beast::error_code ec) {
+    if (ec == http::error::body_limit) return reply_too_large();
     if (ec == http::error::header_limit) {
       Request empty;
       return write(to_beast(empty, Response::error(431, "headers_too_large"), 11, false), "-", "-");

@@ -12,7 +12,6 @@ namespace {
 using nlohmann::json;
 
 constexpr std::size_t kMaxQueuedFrames = 2048;
-constexpr auto kPingEvery = std::chrono::seconds(25);
 constexpr unsigned short kCloseUnauthorized = 4401;
 constexpr unsigned short kCloseOverloaded = 1013;
 constexpr unsigned short kCloseRestart = 1012;
@@ -134,14 +133,16 @@ class RealtimeSession : public RealtimeSink, public std::enable_shared_from_this
   }
 
   void schedule_ping() {
-    ping_timer_.expires_after(kPingEvery);
+    ping_timer_.expires_after(ping_every());
     ping_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
       if (ec || self->closing_) return;
-      if (std::chrono::steady_clock::now() - self->last_sent_ >= kPingEvery - std::chrono::seconds(1))
+      if (std::chrono::steady_clock::now() - self->last_sent_ >= self->ping_every() - std::chrono::milliseconds(500))
         self->enqueue(local_frame({{"type", "ping"}}));
       self->schedule_ping();
     });
   }
+
+  std::chrono::seconds ping_every() const { return std::chrono::seconds(ctx_.services.settings.ping_interval_sec); }
 
   // Ends the connection after the frames already queued.
   void finish(unsigned short code, const char* reason) {

@@ -42,7 +42,8 @@ struct Services {
   EventHub hub;
   TicketBook tickets;
   RateLimiter sign_in_per_account{10, 15 * 60 * 1000};
-  RateLimiter sign_in_per_address{50, 15 * 60 * 1000};
+  // Generous per address: a whole office may sit behind one address; the per-account limit stops guessing.
+  RateLimiter sign_in_per_address{300, 15 * 60 * 1000};
   RateLimiter mail_per_address{20, 60 * 60 * 1000};
   RateLimiter telemetry_per_address{60, 60 * 1000};
 

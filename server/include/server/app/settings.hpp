@@ -17,6 +17,7 @@ struct Settings {
   bool registration_open = true;
   std::string public_workspace;  // handle of a workspace anyone may watch read-only
   unsigned threads = 2;
+  unsigned ping_interval_sec = 25;  // realtime ping while a connection is idle
   std::size_t upload_limit = 25 * 1024 * 1024;
   std::size_t body_limit = 1024 * 1024;
   std::int64_t session_ttl_ms = 30LL * 24 * 3600 * 1000;

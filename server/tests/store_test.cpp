@@ -1,0 +1,159 @@
+// Stores and the event log against a real SQLite database in a temporary directory.
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <filesystem>
+
+#include "server/app/services.hpp"
+#include "server/util/crypto.hpp"
+#include "server/util/time.hpp"
+
+using namespace brindlow::server;
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    crypto_init();
+    dir_ = std::filesystem::temp_directory_path() / ("brindlow-store-" + random_id("", 10));
+    Settings settings;
+    settings.data_dir = dir_.string();
+    services_ = std::make_unique<Services>(settings, ioc_.get_executor());
+  }
+  void TearDown() override {
+    services_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+  Services& s() { return *services_; }
+
+  boost::asio::io_context ioc_;
+  std::filesystem::path dir_;
+  std::unique_ptr<Services> services_;
+};
+
+}  // namespace
+
+TEST_F(StoreTest, SessionsAreFoundByTokenOnlyAndEndWhenDeleted) {
+  auto user = s().accounts.create_user("a@example.com", "A", "aa", std::nullopt, false);
+  auto created = s().accounts.create_session(user.id, std::nullopt, 60000);
+  ASSERT_TRUE(s().accounts.find_session(created.token));
+  // Only the digest is stored: the token itself appears nowhere in the table.
+  EXPECT_EQ(s().db.count("SELECT COUNT(*) FROM sessions WHERE token_hash = ?", {created.token}), 0);
+  EXPECT_FALSE(s().accounts.find_session(created.token + "x"));
+  s().accounts.delete_session(created.session.id);
+  EXPECT_FALSE(s().accounts.find_session(created.token));
+  auto expired = s().accounts.create_session(user.id, std::nullopt, -1);
+  EXPECT_FALSE(s().accounts.find_session(expired.token));
+}
+
+TEST_F(StoreTest, MailTokensWorkOnce) {
+  auto user = s().accounts.create_user("b@example.com", "B", "bb", std::nullopt, false);
+  auto token = s().accounts.create_mail_token("reset", user.id, 60000);
+  EXPECT_FALSE(s().accounts.consume_mail_token("verify", token));  // wrong purpose
+  EXPECT_EQ(s().accounts.consume_mail_token("reset", token), user.id);
+  EXPECT_FALSE(s().accounts.consume_mail_token("reset", token));
+}
+
+TEST_F(StoreTest, UnreadCountsSkipOwnRepliesAndReadMessages) {
+  auto ws = s().workspaces.create("Team", "team", "u");
+  auto a = s().accounts.create_user("c@example.com", "C", "cc", std::nullopt, true);
+  auto b = s().accounts.create_user("d@example.com", "D", "dd", std::nullopt, true);
+  auto ma = s().workspaces.add_user(ws.id, a.id, "admin");
+  auto mb = s().workspaces.add_user(ws.id, b.id, "member");
+  auto channel = s().conversations.create_channel(ws.id, "general", "", false, {ma, mb});
+  auto root = s().conversations.append_message({channel.id, mb, std::nullopt, "hello", "[]", {}, std::nullopt});
+  s().conversations.append_message({channel.id, mb, std::nullopt, "@cc look", "[]", {ma}, std::nullopt});
+  s().conversations.append_message({channel.id, mb, root.id, "a reply", "[]", {ma}, std::nullopt});
+  s().conversations.append_message({channel.id, ma, std::nullopt, "mine", "[]", {}, std::nullopt});
+  // Posting moved A's read position to their own message: everything before it counts as read.
+  auto rows = s().conversations.list_for_member(ws.id, ma);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].unread_count, 0);
+  s().conversations.append_message({channel.id, mb, std::nullopt, "@cc again", "[]", {ma}, std::nullopt});
+  s().conversations.append_message({channel.id, mb, root.id, "thread", "[]", {ma}, std::nullopt});
+  rows = s().conversations.list_for_member(ws.id, ma);
+  EXPECT_EQ(rows[0].unread_count, 1);  // the thread reply does not count
+  EXPECT_EQ(rows[0].unread_mentions, 1);
+  s().conversations.mark_read(channel.id, ma);
+  EXPECT_EQ(s().conversations.list_for_member(ws.id, ma)[0].unread_count, 0);
+  EXPECT_EQ(s().conversations.find_message(root.id)->reply_count, 2);
+}
+
+TEST_F(StoreTest, RepeatedClientMessageIdStoresOnce) {
+  auto ws = s().workspaces.create("Team", "team", "u");
+  auto u = s().accounts.create_user("e@example.com", "E", "ee", std::nullopt, true);
+  auto m = s().workspaces.add_user(ws.id, u.id, "admin");
+  auto c = s().conversations.create_dm(ws.id, {m});
+  bool created = false;
+  auto first = s().conversations.append_message({c.id, m, std::nullopt, "x", "[]", {}, "m_abc"}, &created);
+  EXPECT_TRUE(created);
+  auto again = s().conversations.append_message({c.id, m, std::nullopt, "x", "[]", {}, "m_abc"}, &created);
+  EXPECT_FALSE(created);
+  EXPECT_EQ(first.id, again.id);
+}
+
+TEST_F(StoreTest, TaskPagesFollowTheCursorToTheEnd) {
+  auto ws = s().workspaces.create("Team", "team", "u");
+  for (int i = 0; i < 7; ++i) s().tasks.create(ws.id, "t" + std::to_string(i), "backlog", {}, std::nullopt, "u");
+  std::set<std::string> seen;
+  std::optional<std::string> cursor;
+  int pages = 0;
+  do {
+    auto page = s().tasks.page(ws.id, cursor, 3);
+    for (const auto& t : page.tasks) EXPECT_TRUE(seen.insert(t.id).second);
+    cursor = page.next_cursor;
+    ++pages;
+  } while (cursor);
+  EXPECT_EQ(seen.size(), 7u);
+  EXPECT_EQ(pages, 3);
+}
+
+TEST_F(StoreTest, TelemetryKeepsOnlyTheNewestRows) {
+  TelemetryStore small(s().db, 3);
+  for (int i = 0; i < 5; ++i) small.add("crash", "{\"n\":" + std::to_string(i) + "}");
+  EXPECT_EQ(small.count("crash"), 3);
+  EXPECT_EQ(s().db.count("SELECT MIN(CAST(json_extract(body_json, '$.n') AS INTEGER)) FROM telemetry"), 2);
+}
+
+TEST_F(StoreTest, EventLogReplaysFromACursorAndRefusesUnknownOrTrimmedOnes) {
+  EventHub hub(s().db, ioc_.get_executor(), 3);
+  std::vector<std::string> cursors;
+  for (int i = 0; i < 3; ++i)
+    cursors.push_back(hub.publish(EventScope{"w", "", {}, false, true}, {{"type", "x"}, {"i", i}})->cursor);
+  hub.publish(EventScope{"other", "", {}, false, true}, {{"type", "x"}});
+  auto newest = Cursor::parse(hub.publish(EventScope{"w", "", {}, false, true}, {{"type", "x"}, {"i", 3}})->cursor);
+
+  auto replay = hub.replay("w", *Cursor::parse(cursors[0]), newest);
+  ASSERT_TRUE(replay.ok);
+  ASSERT_EQ(replay.events.size(), 3u);  // 1, 2, 3 of this workspace; the other workspace's event is not here
+  EXPECT_EQ(replay.events.front()->cursor, cursors[1]);
+
+  auto forged = *Cursor::parse(cursors[1]);
+  forged.ms += 1;  // right sequence, wrong time: a cursor from another log
+  EXPECT_EQ(hub.replay("w", forged, newest).reason, "unknown_cursor");
+  EXPECT_EQ(hub.replay("w", Cursor{1, 999}, newest).reason, "unknown_cursor");
+  EXPECT_EQ(hub.replay("w", *Cursor::parse(cursors[2]), newest, 0).reason, "too_far");
+
+  // Capacity 3: trimming drops the oldest, whose cursors then answer too_old.
+  for (int i = 0; i < 600; ++i) hub.publish(EventScope{"w", "", {}, false, true}, {{"type", "x"}});
+  EXPECT_EQ(hub.replay("w", *Cursor::parse(cursors[0]), Cursor{UINT64_MAX, UINT64_MAX - 1}).reason, "too_old");
+}
+
+TEST(Visibility, ConversationEventsReachParticipantsAndSubscribersOfOpenChannels) {
+  Viewer member{"s", "u", "m1", "w", false, {}};
+  Viewer subscriber{"s2", "u2", "m9", "w", false, {"c1"}};
+  Viewer elsewhere{"s3", "u3", "m1", "w2", false, {}};
+  OutboundEvent open_channel;
+  open_channel.scope = EventScope{"w", "c1", {"m1", "m2"}, true, true};
+  OutboundEvent private_read;
+  private_read.scope = EventScope{"w", "c1", {"m2"}, false, true};
+  OutboundEvent workspace_wide;
+  workspace_wide.scope = EventScope{"w", "", {}, false, true};
+  EXPECT_TRUE(visible_to(member, open_channel));
+  EXPECT_TRUE(visible_to(subscriber, open_channel));
+  EXPECT_FALSE(visible_to(elsewhere, open_channel));
+  EXPECT_FALSE(visible_to(member, private_read));
+  EXPECT_FALSE(visible_to(subscriber, private_read));
+  EXPECT_TRUE(visible_to(subscriber, workspace_wide));
+}

@@ -1,0 +1,168 @@
+// Starts the real server for a test file and offers small request helpers.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import net from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import WebSocket from 'ws';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const serverBin = path.resolve(here, '../../../build/bin/brindlow-server');
+export const protoPath = path.resolve(here, '../../../server/proto/realtime.proto');
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+    srv.on('error', reject);
+  });
+}
+
+export async function startServer(extraArgs = []) {
+  const dataDir = mkdtempSync(path.join(tmpdir(), 'brindlow-api-'));
+  const port = await freePort();
+  const origin = `http://127.0.0.1:${port}`;
+  const proc = spawn(serverBin, ['--listen', `127.0.0.1:${port}`, '--data-dir', dataDir, '--ping-interval-sec', '1', ...extraArgs], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let stdout = '';
+  let stderr = '';
+  proc.stdout.on('data', (d) => (stdout += d));
+  proc.stderr.on('data', (d) => (stderr += d));
+  await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`server did not start:\n${stdout}\n${stderr}`)), 15000);
+    const check = () => {
+      if (stdout.includes('listening on')) {
+        clearTimeout(timer);
+        resolve();
+      } else if (proc.exitCode !== null) {
+        clearTimeout(timer);
+        reject(new Error(`server exited ${proc.exitCode}:\n${stderr}`));
+      } else setTimeout(check, 50);
+    };
+    check();
+  });
+  const server = {
+    origin,
+    port,
+    dataDir,
+    proc,
+    output: () => stdout,
+    log: () => stderr,
+    async stop() {
+      if (proc.exitCode === null) {
+        proc.kill('SIGTERM');
+        await new Promise((r) => proc.once('exit', r));
+      }
+      rmSync(dataDir, { recursive: true, force: true });
+    },
+  };
+  return server;
+}
+
+// JSON request; returns { status, body, headers }.
+export async function api(server, method, p, { body, token, cookie, headers = {}, raw } = {}) {
+  const h = { accept: 'application/json', ...headers };
+  if (body !== undefined && raw === undefined) h['content-type'] = 'application/json';
+  if (token) h.authorization = `Bearer ${token}`;
+  if (cookie) h.cookie = cookie;
+  const res = await fetch(server.origin + '/api' + p, {
+    method,
+    headers: h,
+    body: raw ?? (body === undefined ? undefined : JSON.stringify(body)),
+    redirect: 'manual',
+  });
+  const text = await res.text();
+  let parsed = null;
+  try {
+    parsed = text ? JSON.parse(text) : null;
+  } catch {
+    parsed = text;
+  }
+  return { status: res.status, body: parsed, headers: res.headers };
+}
+
+let counter = 0;
+// Signs up a fresh account with its own workspace in token mode.
+export async function signUp(server, overrides = {}) {
+  counter += 1;
+  const tag = `${Date.now().toString(36)}${counter}`;
+  const account = {
+    email: `user${tag}@example.com`,
+    password: 'correct horse battery',
+    name: `User ${tag}`,
+    handle: `user${tag}`,
+    workspaceName: `Team ${tag}`,
+    session: 'token',
+    ...overrides,
+  };
+  const res = await api(server, 'POST', '/auth/signup', { body: account });
+  if (res.status !== 200) throw new Error(`signup failed: ${res.status} ${JSON.stringify(res.body)}`);
+  const me = await api(server, 'GET', '/me', { token: res.body.sessionToken });
+  return { ...account, token: res.body.sessionToken, me: me.body };
+}
+
+export function cookieFrom(res) {
+  const set = res.headers.get('set-cookie') ?? '';
+  return set.split(';')[0];
+}
+
+// Newest mail in the development outbox whose text contains `needle`; returns the first URL in it.
+export async function outboxLink(server, needle) {
+  const res = await fetch(server.origin + '/api/dev/outbox');
+  const html = await res.text();
+  for (const article of html.split('<article>').slice(1)) {
+    if (article.includes(needle)) {
+      const m = article.match(/https?:\/\/[^\s<]+/);
+      if (m) return m[0].replaceAll('&amp;', '&');
+    }
+  }
+  return null;
+}
+
+// Opens /events and collects frames; `decode` turns a binary frame into an event object.
+export function openEvents(server, query, decode) {
+  const ws = new WebSocket(`ws://127.0.0.1:${server.port}/events?${query}`);
+  const events = [];
+  const waiters = [];
+  let closeInfo = null;
+  ws.on('message', (data, isBinary) => {
+    const event = isBinary ? decode(data) : JSON.parse(data.toString());
+    events.push(event);
+    for (const w of [...waiters]) w();
+  });
+  ws.on('close', (code) => {
+    closeInfo = { code };
+    for (const w of [...waiters]) w();
+  });
+  const until = (predicate, ms = 5000) =>
+    new Promise((resolve, reject) => {
+      const check = () => {
+        const found = predicate(events, closeInfo);
+        if (found) {
+          waiters.splice(waiters.indexOf(check), 1);
+          clearTimeout(timer);
+          resolve(found);
+        }
+      };
+      const timer = setTimeout(() => {
+        waiters.splice(waiters.indexOf(check), 1);
+        reject(new Error(`timed out; got ${JSON.stringify(events.map((e) => e.type))} close=${JSON.stringify(closeInfo)}`));
+      }, ms);
+      waiters.push(check);
+      check();
+    });
+  return {
+    ws,
+    events,
+    closed: () => closeInfo,
+    until,
+    next: (type, ms) => until((evs) => evs.find((e) => e.type === type), ms),
+    send: (obj) => ws.send(JSON.stringify(obj)),
+    close: () => ws.close(),
+  };
+}

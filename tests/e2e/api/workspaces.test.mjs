@@ -1,0 +1,153 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { api, cookieFrom, outboxLink, signUp, startServer } from './helpers.mjs';
+
+let server;
+before(async () => {
+  server = await startServer(['--dev']);
+});
+after(() => server.stop());
+
+const inviteToken = (url) => new URL(url).pathname.split('/').pop();
+
+describe('workspaces and members', () => {
+  test('create, switch and list members; switching to a foreign workspace is refused without a 401', async () => {
+    const u = await signUp(server);
+    const other = await signUp(server);
+    const created = await api(server, 'POST', '/workspaces', { token: u.token, body: { name: 'Second team' } });
+    assert.equal(created.status, 201);
+    let me = (await api(server, 'GET', '/me', { token: u.token })).body;
+    assert.equal(me.workspaceId, created.body.id);
+    assert.equal(me.workspaces.length, 2);
+    const first = u.me.workspaceId;
+    assert.deepEqual((await api(server, 'POST', `/workspaces/${first}/switch`, { token: u.token })).body, { workspaceId: first });
+    me = (await api(server, 'GET', '/me', { token: u.token })).body;
+    assert.equal(me.workspaceId, first);
+    assert.notEqual(me.memberId, null);
+    const foreign = await api(server, 'POST', `/workspaces/${other.me.workspaceId}/switch`, { token: u.token });
+    assert.deepEqual([foreign.status, foreign.body.error], [403, 'not_a_member']);
+    assert.equal((await api(server, 'GET', `/workspaces/${other.me.workspaceId}/members`, { token: u.token })).status, 403);
+    const members = await api(server, 'GET', `/workspaces/${first}/members`, { token: u.token });
+    assert.deepEqual(members.body.members, [{ userId: u.me.user.id, role: 'admin' }]);
+    const directory = await api(server, 'GET', '/members', { token: u.token });
+    assert.equal(directory.body.humans[0].memberId, me.memberId);
+    assert.deepEqual(directory.body.agents, []);
+    const bad = await api(server, 'POST', '/workspaces', { token: u.token, body: { name: '   ' } });
+    assert.equal(bad.body.error, 'validation');
+  });
+
+  test('frame reads answer their shapes', async () => {
+    const u = await signUp(server);
+    assert.deepEqual((await api(server, 'GET', '/agents', { token: u.token })).body, { agents: [] });
+    assert.deepEqual((await api(server, 'GET', '/tasks', { token: u.token })).body, { tasks: [], nextCursor: null });
+    assert.deepEqual((await api(server, 'GET', '/admin/access', { token: u.token })).body, { allowed: false });
+    const list = (await api(server, 'GET', '/conversations', { token: u.token })).body.conversations;
+    for (const key of ['id', 'kind', 'name', 'memberIds', 'muted', 'archived', 'unreadCount', 'unreadMentions', 'lastMessageAt', 'lastReadAt'])
+      assert.ok(key in list[0], key);
+  });
+});
+
+describe('invitations', () => {
+  test('email invitation: preview, mismatch, accept (cookie at once), then used up', async () => {
+    const admin = await signUp(server);
+    const email = `invitee${Date.now()}@example.com`;
+    const sent = await api(server, 'POST', '/auth/invite', { token: admin.token, body: { email } });
+    assert.equal(sent.status, 201);
+    assert.equal(await outboxLink(server, email), sent.body.inviteUrl);
+    const token = inviteToken(sent.body.inviteUrl);
+    const preview = await api(server, 'GET', `/invite/${token}`);
+    assert.equal(preview.body.kind, 'email');
+    assert.equal(preview.body.workspace.id, admin.me.workspaceId);
+    assert.notEqual(preview.body.emailHint, email); // masked
+    assert.equal(preview.body.viewer, undefined);
+    const viewer = await api(server, 'GET', `/invite/${token}`, { token: admin.token });
+    assert.deepEqual(viewer.body.viewer, { email: admin.email, alreadyMember: true, emailMatches: false });
+
+    const body = { token, email: 'someone.else@example.com', name: 'Invitee', handle: `inv${Date.now() % 100000}`, password: 'long enough' };
+    assert.equal((await api(server, 'POST', '/auth/accept-invite', { body })).body.error, 'invite_email_mismatch');
+    const accepted = await api(server, 'POST', '/auth/accept-invite', { body: { ...body, email } });
+    assert.equal(accepted.status, 200);
+    const me = await api(server, 'GET', '/me', { cookie: cookieFrom(accepted) });
+    assert.equal(me.body.workspaceId, admin.me.workspaceId);
+    assert.equal(me.body.workspaces[0].role, 'member');
+    // Token clients sign in with the new account straight away.
+    assert.equal((await api(server, 'POST', '/auth/login', { body: { email, password: 'long enough', session: 'token' } })).status, 200);
+    assert.deepEqual(await api(server, 'GET', `/invite/${token}`).then((r) => [r.status, r.body.error]), [409, 'already_accepted']);
+    assert.deepEqual(await api(server, 'GET', '/invite/unknown-token').then((r) => [r.status, r.body.error]), [404, 'not_found']);
+    assert.deepEqual((await api(server, 'GET', '/auth/invites', { token: admin.token })).body, { invites: [] });
+  });
+
+  test('email invitations list, resend (not too soon) and revoke; members cannot manage them', async () => {
+    const admin = await signUp(server);
+    const sent = await api(server, 'POST', '/auth/invite', { token: admin.token, body: { email: 'later@example.com' } });
+    const list = (await api(server, 'GET', '/auth/invites', { token: admin.token })).body.invites;
+    assert.equal(list.length, 1);
+    assert.deepEqual(Object.keys(list[0]).sort(), ['createdAt', 'email', 'expiresAt', 'id']);
+    const soon = await api(server, 'POST', `/auth/invites/${list[0].id}/resend`, { token: admin.token });
+    assert.equal(soon.body.error, 'resend_too_soon');
+    assert.equal((await api(server, 'DELETE', `/auth/invites/${list[0].id}`, { token: admin.token })).status, 204);
+    assert.equal((await api(server, 'GET', `/invite/${inviteToken(sent.body.inviteUrl)}`)).status, 404);
+    assert.equal((await api(server, 'DELETE', `/auth/invites/${list[0].id}`, { token: admin.token })).status, 404);
+    const bad = await api(server, 'POST', '/auth/invite', { token: admin.token, body: { email: 'nope' } });
+    assert.equal(bad.body.error, 'validation');
+  });
+
+  test('share links: verified accounts join as themselves, unverified ones are told to verify', async () => {
+    const admin = await signUp(server);
+    const link = await api(server, 'POST', '/auth/invite-links', { token: admin.token, body: {} });
+    assert.equal(link.status, 201);
+    assert.ok(link.body.inviteLinkId && link.body.expiresAt);
+    const token = inviteToken(link.body.inviteUrl);
+    assert.equal((await api(server, 'GET', `/invite/${token}`)).body.kind, 'link');
+
+    const joiner = await signUp(server);
+    const refused = await api(server, 'POST', '/auth/accept-invite-as-self', { token: joiner.token, body: { token } });
+    assert.deepEqual([refused.status, refused.body.error], [403, 'email_not_verified']);
+    await api(server, 'POST', '/auth/resend-verification', { token: joiner.token });
+    await fetch(await outboxLink(server, joiner.email));
+    const joined = await api(server, 'POST', '/auth/accept-invite-as-self', { token: joiner.token, body: { token } });
+    assert.deepEqual(joined.body, { workspaceId: admin.me.workspaceId });
+    assert.equal((await api(server, 'GET', '/me', { token: joiner.token })).body.workspaceId, admin.me.workspaceId);
+
+    // The joiner is a member, not an admin: invitation management is refused without a 401.
+    const denied = await api(server, 'GET', '/auth/invite-links', { token: joiner.token });
+    assert.deepEqual([denied.status, denied.body.error], [403, 'admin_only']);
+
+    const links = (await api(server, 'GET', '/auth/invite-links', { token: admin.token })).body.links;
+    assert.equal(links.length, 1);
+    assert.equal((await api(server, 'DELETE', `/auth/invite-links/${links[0].id}`, { token: admin.token })).status, 204);
+    assert.ok((await api(server, 'GET', '/auth/invite-links', { token: admin.token })).body.links[0].revokedAt);
+    assert.equal((await api(server, 'GET', `/invite/${token}`)).status, 404);
+  });
+});
+
+describe('spectator view', () => {
+  test('a public workspace can be watched read-only; writes answer 403', async () => {
+    const watched = await startServer(['--demo', '--public-workspace', 'demo']);
+    try {
+      const res = await fetch(`${watched.origin}/api/watch/demo`, { redirect: 'manual' });
+      assert.equal(res.status, 302);
+      const cookie = res.headers.get('set-cookie').split(';')[0];
+      const me = await api(watched, 'GET', '/me', { cookie });
+      assert.equal(me.body.spectator, true);
+      const list = await api(watched, 'GET', '/conversations', { cookie });
+      assert.ok(list.body.conversations.every((c) => c.kind === 'channel'));
+      const members = await api(watched, 'GET', '/members', { cookie });
+      assert.ok(members.body.humans.every((h) => h.email === ''));
+      const channel = list.body.conversations[0];
+      for (const [method, path, body] of [
+        ['POST', `/conversations/${channel.id}/messages`, { bodyMd: 'hi' }],
+        ['POST', '/me/language', { language: 'de' }],
+        ['POST', '/workspaces', { name: 'x' }],
+      ]) {
+        const r = await api(watched, method, path, { cookie, body });
+        assert.equal(r.status, 403, path);
+      }
+      assert.equal((await api(watched, 'POST', '/auth/ws-ticket', { cookie })).status, 200);
+      assert.equal((await fetch(`${watched.origin}/api/watch/nothere`)).status, 404);
+    } finally {
+      await watched.stop();
+    }
+    assert.equal((await fetch(`${server.origin}/api/watch/demo`)).status, 404); // not public here
+  });
+});

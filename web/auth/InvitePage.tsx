@@ -112,7 +112,11 @@ export function InvitePage() {
       <div className="card invite-team">
         <span className="kicker">{t('invite.team')}</span>
         <strong>{invite.workspace?.name}</strong>
-        {invite.workspace?.handle && <span className="muted">@{invite.workspace.handle}</span>}
+        {invite.workspace?.handle && (
+          <span className="muted">
+            <bdi dir="ltr">@{invite.workspace.handle}</bdi>
+          </span>
+        )}
         <span className="small">
           {shareLink ? t('invite.link') : t('invite.emailFor', { email: invite.emailHint ?? '' })}
         </span>
@@ -271,17 +275,34 @@ function SignedOutBlock(props: SignedOutProps) {
   if (props.route === 'tarnwick') {
     return (
       <div className="stack">
-        <p>{props.shareLink ? t('invite.tarnwick') : t('invite.tarnwickEmail', { email: props.emailHint })}</p>
+        <p>
+          {props.shareLink ? t('invite.tarnwick') : t('invite.tarnwickEmail', { email: props.emailHint })}
+        </p>
         <DeviceSignIn choose onDone={props.onDeviceDone} />
       </div>
     );
   }
-  const set = (member: keyof SignedOutProps['form'], value: string) => props.setForm((f) => ({ ...f, [member]: value }));
+  const set = (member: keyof SignedOutProps['form'], value: string) =>
+    props.setForm((f) => ({ ...f, [member]: value }));
   return (
     <form className="stack" onSubmit={props.onSubmit}>
       {props.localAccounts && <p className="muted small">{t('invite.createAccount')}</p>}
-      <Field label={t('invite.email')} type="email" required autoComplete="email" value={props.form.email} onChange={(e) => set('email', e.target.value)} />
-      <Field label={t('invite.name')} required maxLength={100} autoComplete="name" value={props.form.name} onChange={(e) => set('name', e.target.value)} />
+      <Field
+        label={t('invite.email')}
+        type="email"
+        required
+        autoComplete="email"
+        value={props.form.email}
+        onChange={(e) => set('email', e.target.value)}
+      />
+      <Field
+        label={t('invite.name')}
+        required
+        maxLength={100}
+        autoComplete="name"
+        value={props.form.name}
+        onChange={(e) => set('name', e.target.value)}
+      />
       <Field
         label={t('invite.handle')}
         required
@@ -301,7 +322,11 @@ function SignedOutBlock(props: SignedOutProps) {
         onChange={(e) => set('password', e.target.value)}
       />
       <button type="submit" className="btn btn--primary btn--block" disabled={props.busy}>
-        {props.busy ? t('invite.joining') : props.localAccounts ? t('ui.createYourAccount') : t('invite.join', { team: props.team })}
+        {props.busy
+          ? t('invite.joining')
+          : props.localAccounts
+            ? t('ui.createYourAccount')
+            : t('invite.join', { team: props.team })}
       </button>
       <p className="auth-foot">
         {t('invite.account')} <Link to={loginUrlForInvite(props.token)}>{t('invite.signin')}</Link>

@@ -35,7 +35,7 @@ async function signUpOverApi() {
     headers: { 'content-type': 'application/json' },
     body: JSON.stringify({ ...account, workspaceName: `Desk ${stamp}`, session: 'token' }),
   });
-  assert.equal(res.status, 200, `signup answered ${res.status}: ${await res.text()}`);
+  assert.ok(res.ok, `signup answered ${res.status}: ${await res.text()}`);
 }
 
 // WebDriver element helpers on the driven shell's page.

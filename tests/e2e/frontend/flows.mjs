@@ -127,6 +127,14 @@ try {
     await shot(tab, 'login-light-ar');
     await theme(tab, 'dark');
     await shot(tab, 'login-dark-ar');
+    await tab.goto(`${BASE}/signup`);
+    await tab.getByText('2', { exact: false }).first().waitFor();
+    await shot(tab, 'signup-dark-ar');
+    if (inviteUrl) {
+      await tab.goto(`${BASE}${inviteUrl}`);
+      await tab.getByRole('heading', { name: new RegExp(`Nova ${stamp}`) }).waitFor();
+      await shot(tab, 'invite-dark-ar');
+    }
     await other.close();
   });
 

@@ -1,7 +1,10 @@
-"""Runs the shell and the bare window several times each and reports start-up time and total PSS."""
+"""Runs the shell, a bare WebKitGTK window and Chromium in app mode several times each and reports start-up
+time and total PSS. All three show the same web client; the shell and Chromium talk to one local server."""
 import os
 import re
+import shutil
 import signal
+import socket
 import statistics
 import subprocess
 import sys
@@ -11,6 +14,13 @@ import time
 BUILD = os.environ["BENCH_BUILD"]
 RUNS = int(os.environ["BENCH_RUNS"])
 SETTLE_S = 5
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
 
 
 def descendants(pid):
@@ -46,6 +56,7 @@ def pss_kb(pids):
 
 
 def one_run(command, ready_pattern, env):
+    """ready_pattern None: Chromium prints nothing when the page is up, so only its memory is compared."""
     start = time.monotonic()
     proc = subprocess.Popen(command, env=env, stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
     ready = threading.Event()
@@ -58,6 +69,9 @@ def one_run(command, ready_pattern, env):
                 ready.set()
 
     threading.Thread(target=read, daemon=True).start()
+    if ready_pattern is None:
+        elapsed["ms"] = float("nan")
+        ready.set()
     if not ready.wait(60):
         proc.kill()
         raise RuntimeError(f"{command[0]} never reported ready")
@@ -79,20 +93,36 @@ def main():
     keyring.stdin.write(b"bench")
     keyring.stdin.close()
     time.sleep(0.5)
-    env = dict(os.environ)
+    port = free_port()
+    data_dir = os.path.join(os.environ["HOME"], "server-data")
+    server = subprocess.Popen([f"{BUILD}/bin/brindlow-server", "--listen", f"127.0.0.1:{port}", "--data-dir", data_dir,
+                               "--web-root", os.path.join(ROOT, "web", "dist")],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(1)
+    origin = f"http://localhost:{port}"
+    env = dict(os.environ, KESTRUNE_SERVER=origin)
+    chromium_profile = os.path.join(os.environ["HOME"], "chromium-profile")
     subjects = [
         ("shell (start to 'ready ms=')", [f"{BUILD}/bin/brindlow"], r"\[kestrune\] ready ms="),
         ("bare WebKitGTK window (start to load finished)", [f"{BUILD}/bin/brindlow-bare-webview"], r"^loaded ms="),
     ]
+    if shutil.which("chromium"):
+        subjects.append(("chromium --app (memory only)",
+                         ["chromium", f"--app={origin}/", f"--user-data-dir={chromium_profile}", "--no-sandbox",
+                          "--no-first-run", "--disable-background-networking",
+                          "--disable-component-update", "--disable-sync", "--window-size=1200,800"], None))
     try:
         for name, command, pattern in subjects:
             results = [one_run(command, pattern, env) for _ in range(RUNS)]
             times = [r[0] for r in results]
             mems = [r[1] / 1024 for r in results]
-            print(f"{name}: median {statistics.median(times):.0f} ms (min {min(times):.0f}, max {max(times):.0f}); "
-                  f"PSS median {statistics.median(mems):.1f} MiB over {results[0][2]} processes; runs={RUNS}")
+            timing = (f"median {statistics.median(times):.0f} ms (min {min(times):.0f}, max {max(times):.0f}); "
+                      if pattern else "")
+            print(f"{name}: {timing}PSS median {statistics.median(mems):.1f} MiB over {results[0][2]} processes; "
+                  f"runs={RUNS}")
             sys.stdout.flush()
     finally:
+        server.terminate()
         keyring.terminate()
 
 

@@ -1,27 +1,17 @@
 // Signing in inside the desktop shell survives a quit and a new start: the token goes to the OS vault through
 // the bridge and comes back from it. Started by ./run, which provides the server, display and session bus.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 
 import {
-  artifacts, clickMenuItem, freshUser, gdbus, startDriven, stopAll, trayBusName, trayMenu, waitFor,
+  artifacts, clickMenuItem, freshUser, startDriven, startKeyring, stopAll, trayBusName, trayMenu, waitFor,
 } from '../shell/harness.mjs';
 
 const origin = process.env.SERVER_ORIGIN;
 const webDist = new URL('../../../web/dist', import.meta.url).pathname;
 const stamp = Date.now().toString(36);
 const account = { name: 'Desk Owner', handle: `desk${stamp}`, email: `desk-${stamp}@example.test`, password: 'desk password 1' };
-
-function secretServiceUp() {
-  try {
-    gdbus('--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus', '--method',
-      'org.freedesktop.DBus.GetNameOwner', 'org.freedesktop.secrets');
-    return true;
-  } catch {
-    return false;
-  }
-}
 
 // Asks the shell's vault through the page's bridge whether a token is stored; the value itself never leaves.
 async function vaultHasToken(page) {
@@ -68,13 +58,6 @@ async function quitThroughTray(page) {
   await page.close();
 }
 
-// The keyring keeps its control socket under the cache folder of the suite's private HOME.
-fs.mkdirSync(process.env.XDG_CACHE_HOME ?? `${process.env.HOME}/.cache`, { recursive: true });
-const keyring = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
-  stdio: ['pipe', 'ignore', 'inherit'],
-});
-keyring.stdin.end('suite-password');
-
 let failed = false;
 let current = null; // the driven shell, so a failure can say where its page was
 const progress = (what) => console.log(`     ${what}`);
@@ -83,8 +66,8 @@ const deadline = setTimeout(() => {
   console.log('FAIL desktop sign-in survives a restart\n     timed out after 180 s');
   void stopAll().finally(() => process.exit(1));
 }, 180_000);
+const keyring = await startKeyring();
 try {
-  await waitFor('secret service', secretServiceUp);
   await signUpOverApi();
   // The shell serves the client from web/dist on disk (its test switch) rather than the copy packed into the
   // program, so the run checks the client as last built even when the program was packed earlier.

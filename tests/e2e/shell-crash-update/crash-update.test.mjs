@@ -7,7 +7,8 @@ import http from 'node:http';
 import path from 'node:path';
 
 import {
-  freePort, freshUser, shellBin, sleep, startDirect, startDriven, stopAll, suiteTmp, waitFor, waitForLine, x11,
+  freePort, freshUser, runCases, shellBin, sleep, startDirect, startDriven, stopAll, suiteTmp, waitFor, waitForLine,
+  x11,
 } from '../shell/harness.mjs';
 
 const tests = [];
@@ -279,18 +280,7 @@ test('a badly signed package is refused and nothing replaced; a good one replace
 let failed = 0;
 try {
   fs.mkdirSync(process.env.HOME, { recursive: true });
-  for (const { name, fn } of tests) {
-    if (only && !name.includes(only)) continue;
-    const t0 = Date.now();
-    try {
-      await fn();
-      console.log(`ok   ${name} (${Date.now() - t0} ms)`);
-    } catch (error) {
-      failed++;
-      console.log(`FAIL ${name}\n     ${String(error.stack).split('\n').slice(0, 14).join('\n     ')}`);
-    }
-    await stopAll();
-  }
+  failed = await runCases(tests, only);
 } finally {
   await stopAll();
 }

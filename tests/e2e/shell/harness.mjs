@@ -248,3 +248,50 @@ export async function x11(...args) {
   const { stdout } = await execFileAsync('python3', [path.join(here, 'x11.py'), ...args]);
   return stdout.trim();
 }
+
+// ---- session services and the case runner shared by the shell, crash/update and desktop suites ------------
+
+export function busOwnerPid(name) {
+  const out = gdbus('--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus', '--method',
+    'org.freedesktop.DBus.GetConnectionUnixProcessID', name);
+  return Number(out.match(/\d+/)[0]);
+}
+
+export function busNameOwned(name) {
+  try {
+    return busOwnerPid(name);
+  } catch {
+    return null;
+  }
+}
+
+// A real Secret Service for the run: gnome-keyring unlocked with a throwaway password. Kept in the foreground
+// as our own child, so a case can freeze exactly this process. Its control socket lives under the run's HOME.
+export async function startKeyring() {
+  fs.mkdirSync(process.env.XDG_CACHE_HOME ?? `${process.env.HOME}/.cache`, { recursive: true });
+  const keyring = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
+    stdio: ['pipe', 'ignore', 'inherit'],
+  });
+  keyring.stdin.end('suite-password');
+  await waitFor('secret service', () => busNameOwned('org.freedesktop.secrets'));
+  return keyring;
+}
+
+// Runs the named cases one after another (or only those whose name contains `only`), stopping every process a
+// case started before the next one, and prints one line per case. Returns how many failed.
+export async function runCases(cases, only) {
+  let failed = 0;
+  for (const { name, fn } of cases) {
+    if (only && !name.includes(only)) continue;
+    const t0 = Date.now();
+    try {
+      await fn();
+      console.log(`ok   ${name} (${Date.now() - t0} ms)`);
+    } catch (error) {
+      failed++;
+      console.log(`FAIL ${name}\n     ${String(error?.stack ?? error).split('\n').slice(0, 14).join('\n     ')}`);
+    }
+    await stopAll();
+  }
+  return failed;
+}

@@ -6,8 +6,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import {
-  artifacts, clickMenuItem, freePort, freshUser, gdbus, monitorBus, runShellOnce, shellBin, sleep, startDirect,
-  startDriven, stopAll, track, trayBusName, trayMenu, trayTitle, waitFor, waitForLine, x11,
+  artifacts, busNameOwned, clickMenuItem, freePort, freshUser, gdbus, monitorBus, runCases, runShellOnce, shellBin,
+  sleep, startDirect, startDriven, startKeyring, stopAll, track, trayBusName, trayMenu, trayTitle, waitFor,
+  waitForLine, x11,
 } from './harness.mjs';
 
 const tests = [];
@@ -28,36 +29,13 @@ const CSP =
 const services = [];
 let keyringPid = null;
 
-function ownerPid(name) {
-  const out = gdbus('--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus', '--method',
-    'org.freedesktop.DBus.GetConnectionUnixProcessID', name);
-  return Number(out.match(/\d+/)[0]);
-}
-
 async function startServices() {
   fs.mkdirSync(process.env.HOME, { recursive: true });
-  // Kept in the foreground as our own child, so the vault case can freeze exactly this process.
-  const keyring = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
-    stdio: ['pipe', 'ignore', 'inherit'],
-  });
+  const keyring = await startKeyring();
   services.push(keyring);
-  keyring.stdin.end('suite-password');
   keyringPid = keyring.pid;
-  await waitFor('secret service', () => {
-    try {
-      return ownerPid('org.freedesktop.secrets');
-    } catch {
-      return null;
-    }
-  });
   services.push(spawn('/usr/lib/notification-daemon/notification-daemon', [], { stdio: 'ignore' }));
-  await waitFor('notification daemon', () => {
-    try {
-      return ownerPid('org.freedesktop.Notifications');
-    } catch {
-      return null;
-    }
-  });
+  await waitFor('notification daemon', () => busNameOwned('org.freedesktop.Notifications'));
 }
 
 function stopServices() {
@@ -464,18 +442,7 @@ test('the window shows the embedded web client, which takes a handed-over link',
 let failed = 0;
 try {
   await startServices();
-  for (const { name, fn } of tests) {
-    if (only && !name.includes(only)) continue;
-    const t0 = Date.now();
-    try {
-      await fn();
-      console.log(`ok   ${name} (${Date.now() - t0} ms)`);
-    } catch (error) {
-      failed++;
-      console.log(`FAIL ${name}\n     ${String(error.stack).split("\n").slice(0, 14).join("\n     ")}`);
-    }
-    await stopAll();
-  }
+  failed = await runCases(tests, only);
 } finally {
   await stopAll();
   stopServices();

@@ -109,6 +109,61 @@ TEST_F(StoreTest, TaskPagesFollowTheCursorToTheEnd) {
   EXPECT_EQ(pages, 3);
 }
 
+TEST_F(StoreTest, MessagePagesSkipDeletedMessagesAndKeepThreadsApart) {
+  auto ws = s().workspaces.create("Team", "team", "u");
+  auto u = s().accounts.create_user("f@example.com", "F", "ff", std::nullopt, true);
+  auto m = s().workspaces.add_user(ws.id, u.id, "admin");
+  auto c = s().conversations.create_dm(ws.id, {m});
+  std::vector<Message> top;
+  for (int i = 1; i <= 5; ++i)
+    top.push_back(s().conversations.append_message({c.id, m, std::nullopt, "t" + std::to_string(i), "[]", {}, {}}));
+  auto reply = s().conversations.append_message({c.id, m, top[1].id, "r", "[]", {}, std::nullopt});
+  s().db.exec("UPDATE messages SET deleted_at = 1 WHERE id = ?", {top[3].id});
+  auto bodies = [](const std::vector<Message>& list) {
+    std::string out;
+    for (const auto& msg : list) out += msg.body_md + " ";
+    return out;
+  };
+
+  auto newest = s().conversations.message_page(c.id, std::nullopt, {}, 3);
+  EXPECT_EQ(bodies(newest.messages), "t2 t3 t5 ");  // t4 is deleted, the reply is in its thread
+  EXPECT_TRUE(newest.has_more);
+  auto older = s().conversations.message_page(c.id, std::nullopt, {newest.messages[0].seq, std::nullopt}, 3);
+  EXPECT_EQ(bodies(older.messages), "t1 ");
+  EXPECT_FALSE(older.has_more);
+  EXPECT_EQ(bodies(s().conversations.message_page(c.id, top[1].id, {}, 50).messages), "r ");
+
+  auto window = s().conversations.messages_around(top[2], 1, 1);
+  EXPECT_EQ(bodies(window.messages), "t2 t3 t5 ");
+  EXPECT_TRUE(window.has_earlier);
+  EXPECT_FALSE(window.has_later);
+  EXPECT_EQ(bodies(s().conversations.messages_around(reply, 5, 5).messages), "r ");
+}
+
+TEST_F(StoreTest, PendingApprovalsAndCardsAwaitingPeople) {
+  auto ws = s().workspaces.create("Team", "team", "u");
+  auto bot = s().workspaces.create_agent(ws.id, "Bot", "bot", "", "", false);
+  auto open = s().approvals.create(ws.id, bot.id, "deploy", "ship it", "{}", std::nullopt);
+  s().approvals.create(ws.id, bot.id, "deploy", "too late", "{}", now_ms() - 1);
+  auto decided = s().approvals.create(ws.id, bot.id, "deploy", "done", "{}", std::nullopt);
+  s().db.exec("UPDATE approvals SET status = 'approved' WHERE id = ?", {decided.id});
+  auto pending = s().approvals.pending(ws.id);
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].id, open.id);
+  EXPECT_TRUE(open.id.starts_with("ap_"));
+
+  auto review = s().tasks.create(ws.id, "in review", "review", {}, std::nullopt, "m");
+  auto gated = s().tasks.create(ws.id, "gated", "in_progress", {}, std::nullopt, "m");
+  s().tasks.set_verification(gated.id, R"({"verdict":"fail"})");
+  auto finished = s().tasks.create(ws.id, "finished", "done", {}, std::nullopt, "m");
+  s().tasks.set_verification(finished.id, R"({"verdict":"fail"})");
+  s().tasks.create(ws.id, "subtask in review", "review", {}, review.id, "m");
+  s().tasks.create(ws.id, "plain", "backlog", {}, std::nullopt, "m");
+  std::set<std::string> titles;
+  for (const auto& t : s().tasks.awaiting_people(ws.id)) titles.insert(t.title);
+  EXPECT_EQ(titles, (std::set<std::string>{"in review", "gated"}));
+}
+
 TEST_F(StoreTest, TelemetryKeepsOnlyTheNewestRows) {
   TelemetryStore small(s().db, 3);
   for (int i = 0; i < 5; ++i) small.add("crash", "{\"n\":" + std::to_string(i) + "}");

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "server/util/crypto.hpp"
+#include "server/util/time.hpp"
 
 namespace brindlow::server {
 
@@ -73,9 +74,15 @@ void seed_demo(Services& s, std::ostream& out) {
   say(dm, members[0], "Yes, after the standup.");
   say(bot_dm, members[0], "Hello helper");
   say(bot_dm, bot.member_id, "Hello @ada! Ask me anything; I'm a demo bot, so expect short answers.");
-  s.tasks.create(workspace_id, "Draft the release notes", "in_progress", {members[1]}, std::nullopt, members[1]);
+  auto notes = s.tasks.create(workspace_id, "Draft the release notes", "in_progress", {members[1]}, std::nullopt,
+                              members[1]);
+  s.tasks.set_verification(notes.id, R"({"verdict":"fail","score":0.42,)"
+                                      R"("rationale":"Two sections still quote last quarter's figures."})");
   s.tasks.create(workspace_id, "Review onboarding copy", "backlog", {members[0]}, std::nullopt, members[1]);
   s.tasks.create(workspace_id, "Summarise customer feedback", "review", {bot.member_id}, std::nullopt, members[0]);
+  // Something for the needs-you inbox from the first start.
+  s.approvals.create(workspace_id, bot.id, "release", "Publish the release notes to the public changelog",
+                     R"({"target":"changelog","draft":"release-notes.md"})", now_ms() + 24 * 60 * 60 * 1000);
   s.db.exec("INSERT INTO settings (key, value) VALUES ('demo_seeded', '1')");
 
   out << "[demo] seeded workspace \"Demo Team\" (@demo). Sign in with (shown only now):" << '\n';

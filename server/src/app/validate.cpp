@@ -1,6 +1,7 @@
 #include "server/app/validate.hpp"
 
 #include <cctype>
+#include <charconv>
 
 namespace brindlow::server {
 
@@ -22,6 +23,17 @@ bool valid_utf8(const std::string& text) {
     i += n + 1;
   }
   return true;
+}
+
+std::int64_t integer_query(const Request& req, const char* name, std::int64_t min, std::int64_t max,
+                           std::int64_t fallback) {
+  auto text = req.query_param(name);
+  if (!text || text->empty()) return fallback;
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (ec != std::errc{} || end != text->data() + text->size() || value < min || value > max)
+    throw ApiError(400, "validation", {{"field", name}});
+  return value;
 }
 
 std::size_t utf8_length(const std::string& text) {

@@ -113,6 +113,10 @@ json task_json(Services& s, const Task& t) {
             {"commentCount", 0},
             {"linkCount", 0}};
   if (t.goal_id) j["goalId"] = *t.goal_id;
+  if (t.verification_json) {
+    auto verdict = json::parse(*t.verification_json, nullptr, false);
+    if (verdict.is_object()) j["verification"] = std::move(verdict);
+  }
   return j;
 }
 

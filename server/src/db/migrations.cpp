@@ -215,6 +215,29 @@ CREATE TABLE telemetry (
   body_json TEXT NOT NULL
 );
 )sql",
+      // 2: approvals, the verification verdict of cards, and thread pages.
+      R"sql(
+CREATE TABLE approvals (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  agent_id TEXT NOT NULL REFERENCES agents(id) ON DELETE CASCADE,
+  scope TEXT NOT NULL,
+  action TEXT NOT NULL,
+  payload_json TEXT NOT NULL DEFAULT '{}',
+  status TEXT NOT NULL DEFAULT 'pending' CHECK (status IN ('pending', 'approved', 'denied')),
+  note TEXT,
+  decided_by TEXT,
+  decided_at INTEGER,
+  created_at INTEGER NOT NULL,
+  expires_at INTEGER
+);
+CREATE INDEX approvals_pending ON approvals(workspace_id, status, created_at);
+
+ALTER TABLE tasks ADD COLUMN verification_json TEXT;
+CREATE INDEX tasks_by_status ON tasks(workspace_id, status);
+
+CREATE INDEX messages_by_thread ON messages(conversation_id, parent_id, seq);
+)sql",
   };
   return list;
 }

@@ -1,5 +1,7 @@
-// The conversation list, sending messages, read state and typing. Channel and message management
-// endpoints join this file's area as the conversation screens grow.
+// The conversation list, message pages and the window around a message, sending, read state and typing.
+// Channel and message management endpoints join this file's area as the conversation screens grow.
+#include <cstdint>
+
 #include "server/app/validate.hpp"
 #include "server/app/views.hpp"
 #include "server/handlers/routes.hpp"
@@ -11,10 +13,23 @@ namespace {
 constexpr std::size_t kMaxBodyChars = 40000;
 constexpr std::size_t kMaxAttachments = 20;
 
+constexpr std::int64_t kDefaultPageSize = 50;
+constexpr std::int64_t kMaxPageSize = 100;
+constexpr std::int64_t kDefaultAroundCount = 25;
+
+// Another team's conversations do not exist for the caller (404). Inside the caller's own team a private
+// channel or direct message they are not in answers 403, so the client can tell "gone" from "not yours".
 Conversation visible_conversation(Services& s, const Identity& id, const std::string& conversation_id) {
   auto conv = s.conversations.find(conversation_id);
-  if (!conv || !s.conversations.can_view(conv->id, id.workspace_id, id.member_id)) throw ApiError(404, "not_found");
+  if (!conv || conv->workspace_id != id.workspace_id) throw ApiError(404, "not_found");
+  if (!s.conversations.can_view(conv->id, id.workspace_id, id.member_id)) throw ApiError(403, "not_a_member");
   return *conv;
+}
+
+json message_list_json(const std::vector<Message>& messages) {
+  json list = json::array();
+  for (const auto& m : messages) list.push_back(message_json(m));
+  return list;
 }
 
 // Attachments are the records POST /uploads answered; only keys of this workspace's uploads pass.
@@ -49,6 +64,50 @@ void add_conversation_routes(Router& r, Services& s) {
     json list = json::array();
     for (const auto& row : rows) list.push_back(conversation_summary_json(row));
     return Response::json_body({{"conversations", list}});
+  });
+
+  // One page of the top level or of a thread, newest page first, each page oldest first.
+  r.add("GET", "/api/conversations/{id}/messages", Access::Viewer, [&s](Call& c) {
+    const auto& id = c.member();
+    auto conv = visible_conversation(s, id, c.param("id"));
+    std::optional<std::string> thread_root;
+    if (auto parent = c.req.query_param("parent_id"); parent && !parent->empty()) {
+      auto root = s.conversations.find_message(*parent);
+      if (!root || root->conversation_id != conv.id || root->parent_id) throw ApiError(404, "not_found");
+      thread_root = root->id;
+    }
+    auto limit = integer_query(c.req, "limit", 1, kMaxPageSize, kDefaultPageSize);
+    PageCursor cursor;
+    if (auto seq = integer_query(c.req, "beforeSeq", 1, INT64_MAX, 0); seq > 0) {
+      cursor.before_seq = seq;
+    } else if (auto before = c.req.query_param("before"); before && !before->empty()) {
+      cursor.before_ms = parse_iso8601(*before);
+      if (!cursor.before_ms) throw ApiError(400, "validation", {{"field", "before"}});
+    }
+    auto page = s.conversations.message_page(conv.id, thread_root, cursor, static_cast<std::size_t>(limit));
+    return Response::json_body({{"messages", message_list_json(page.messages)}, {"hasMore", page.has_more}});
+  });
+
+  // The window around one message, for jumps from links, search and notifications.
+  r.add("GET", "/api/conversations/{id}/messages/around", Access::Viewer, [&s](Call& c) {
+    const auto& id = c.member();
+    auto conv = visible_conversation(s, id, c.param("id"));
+    auto message_id = c.req.query_param("messageId").value_or("");
+    if (message_id.empty()) throw ApiError(400, "validation", {{"field", "messageId"}});
+    auto before = integer_query(c.req, "before", 0, kMaxPageSize, kDefaultAroundCount);
+    auto after = integer_query(c.req, "after", 0, kMaxPageSize, kDefaultAroundCount);
+    auto target = s.conversations.find_message(message_id);
+    if (!target || target->conversation_id != conv.id || target->deleted_at) throw ApiError(404, "not_found");
+    auto window = s.conversations.messages_around(*target, static_cast<std::size_t>(before), static_cast<std::size_t>(after));
+    json parent_message = nullptr;
+    if (target->parent_id)
+      if (auto root = s.conversations.find_message(*target->parent_id)) parent_message = message_json(*root);
+    return Response::json_body({{"messages", message_list_json(window.messages)},
+                                {"targetId", target->id},
+                                {"hasEarlier", window.has_earlier},
+                                {"hasLater", window.has_later},
+                                {"parentId", target->parent_id ? json(*target->parent_id) : json(nullptr)},
+                                {"parentMessage", parent_message}});
   });
 
   r.add("POST", "/api/conversations/{id}/messages", Access::User, [&s](Call& c) {

@@ -12,6 +12,7 @@ void register_routes(Router& r, Services& s) {
   add_invite_routes(r, s);
   add_conversation_routes(r, s);
   add_work_routes(r, s);
+  add_approval_routes(r, s);
   add_admin_routes(r, s);
   add_file_routes(r, s);
   add_telemetry_routes(r, s);

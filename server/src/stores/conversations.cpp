@@ -1,5 +1,6 @@
 #include "server/stores/conversations.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "server/util/crypto.hpp"
@@ -185,6 +186,50 @@ Message ConversationStore::append_message(const NewMessage& in, bool* created) {
 
 std::optional<Message> ConversationStore::find_message(const std::string& id) {
   return db_.one<Message>(std::string("SELECT ") + kMessageColumns + " FROM messages WHERE id = ?", {id}, read_message);
+}
+
+namespace {
+// "parent_id IS ?" matches NULL to NULL, so one statement serves the top level and threads.
+constexpr const char* kListFilter = " FROM messages WHERE conversation_id = ? AND parent_id IS ? AND deleted_at IS NULL";
+}  // namespace
+
+MessagePage ConversationStore::message_page(const std::string& conversation_id,
+                                            const std::optional<std::string>& thread_root, const PageCursor& cursor,
+                                            std::size_t limit) {
+  MessagePage page;
+  // Newest first with one extra row: it tells whether an older page exists without a second count.
+  db_.query(std::string("SELECT ") + kMessageColumns + kListFilter + " AND seq < ? AND ts < ? ORDER BY seq DESC LIMIT ?",
+            {conversation_id, db_opt(thread_root), cursor.before_seq.value_or(INT64_MAX),
+             cursor.before_ms.value_or(INT64_MAX), static_cast<std::int64_t>(limit + 1)},
+            [&](const Row& r) { page.messages.push_back(read_message(r)); });
+  if (page.messages.size() > limit) {
+    page.messages.resize(limit);
+    page.has_more = true;
+  }
+  std::reverse(page.messages.begin(), page.messages.end());
+  return page;
+}
+
+MessageWindow ConversationStore::messages_around(const Message& target, std::size_t before, std::size_t after) {
+  MessageWindow window;
+  std::vector<Message> earlier;
+  db_.query(std::string("SELECT ") + kMessageColumns + kListFilter + " AND seq < ? ORDER BY seq DESC LIMIT ?",
+            {target.conversation_id, db_opt(target.parent_id), target.seq, static_cast<std::int64_t>(before + 1)},
+            [&](const Row& r) { earlier.push_back(read_message(r)); });
+  if (earlier.size() > before) {
+    earlier.resize(before);
+    window.has_earlier = true;
+  }
+  window.messages.assign(earlier.rbegin(), earlier.rend());
+  window.messages.push_back(target);
+  db_.query(std::string("SELECT ") + kMessageColumns + kListFilter + " AND seq > ? ORDER BY seq ASC LIMIT ?",
+            {target.conversation_id, db_opt(target.parent_id), target.seq, static_cast<std::int64_t>(after + 1)},
+            [&](const Row& r) { window.messages.push_back(read_message(r)); });
+  if (window.messages.size() > earlier.size() + 1 + after) {
+    window.messages.pop_back();
+    window.has_later = true;
+  }
+  return window;
 }
 
 }  // namespace brindlow::server

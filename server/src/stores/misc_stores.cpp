@@ -12,10 +12,12 @@ namespace brindlow::server {
 namespace {
 constexpr const char* kTaskColumns =
     "id, workspace_id, title, body_md, status, position, parent_id, goal_id, assignees_json, labels_json, progress, "
-    "due_at, created_at, updated_at";
+    "due_at, created_at, updated_at, created_by, verification_json";
 Task read_task(const Row& r) {
-  return Task{r.text(0), r.text(1),    r.text(2),     r.opt_text(3),     r.text(4),     r.real(5),    r.opt_text(6),
-              r.opt_text(7), r.text(8), r.text(9), r.integer(10), r.opt_integer(11), r.integer(12), r.integer(13)};
+  return Task{r.text(0),     r.text(1),     r.text(2),     r.opt_text(3),     r.text(4),
+              r.real(5),     r.opt_text(6), r.opt_text(7), r.text(8),         r.text(9),
+              r.integer(10), r.opt_integer(11), r.integer(12), r.integer(13), r.opt_text(14),
+              r.opt_text(15)};
 }
 }  // namespace
 
@@ -33,6 +35,7 @@ Task TaskStore::create(const std::string& workspace_id, const std::string& title
   t.parent_id = parent_id;
   t.assignees_json = nlohmann::json(assignees).dump();
   t.created_at = t.updated_at = now;
+  t.created_by = created_by;
   db_.exec("INSERT INTO tasks (id, workspace_id, title, status, position, parent_id, assignees_json, created_by, "
            "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
            {t.id, workspace_id, title, status, t.position, db_opt(parent_id), t.assignees_json, created_by, now, now});
@@ -68,6 +71,50 @@ TaskStore::Page TaskStore::page(const std::string& workspace_id, const std::opti
 
 std::int64_t TaskStore::subtask_count(const std::string& task_id) {
   return db_.count("SELECT COUNT(*) FROM tasks WHERE parent_id = ?", {task_id});
+}
+
+void TaskStore::set_verification(const std::string& task_id, const std::string& verification_json) {
+  db_.exec("UPDATE tasks SET verification_json = ?, updated_at = ? WHERE id = ?", {verification_json, now_ms(), task_id});
+}
+
+std::vector<Task> TaskStore::awaiting_people(const std::string& workspace_id) {
+  std::vector<Task> out;
+  db_.query(std::string("SELECT ") + kTaskColumns +
+                " FROM tasks WHERE workspace_id = ? AND parent_id IS NULL"
+                " AND (status = 'review' OR (status != 'done' AND verification_json IS NOT NULL))"
+                " ORDER BY updated_at, id",
+            {workspace_id}, [&](const Row& r) { out.push_back(read_task(r)); });
+  return out;
+}
+
+// ---- approvals
+
+namespace {
+constexpr const char* kApprovalColumns =
+    "id, workspace_id, agent_id, scope, action, payload_json, status, created_at, expires_at";
+Approval read_approval(const Row& r) {
+  return Approval{r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), r.text(5), r.text(6), r.integer(7),
+                  r.opt_integer(8)};
+}
+}  // namespace
+
+Approval ApprovalStore::create(const std::string& workspace_id, const std::string& agent_id, const std::string& scope,
+                               const std::string& action, const std::string& payload_json,
+                               const std::optional<std::int64_t>& expires_at) {
+  Approval a{random_id("ap_"), workspace_id, agent_id, scope, action, payload_json, "pending", now_ms(), expires_at};
+  db_.exec("INSERT INTO approvals (id, workspace_id, agent_id, scope, action, payload_json, created_at, expires_at) "
+           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+           {a.id, workspace_id, agent_id, scope, action, payload_json, a.created_at, db_opt(expires_at)});
+  return a;
+}
+
+std::vector<Approval> ApprovalStore::pending(const std::string& workspace_id) {
+  std::vector<Approval> out;
+  db_.query(std::string("SELECT ") + kApprovalColumns +
+                " FROM approvals WHERE workspace_id = ? AND status = 'pending' AND (expires_at IS NULL OR expires_at > ?)"
+                " ORDER BY created_at, id",
+            {workspace_id, now_ms()}, [&](const Row& r) { out.push_back(read_approval(r)); });
+  return out;
 }
 
 // ---- invitations

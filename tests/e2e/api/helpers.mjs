@@ -106,6 +106,16 @@ export async function signUp(server, overrides = {}) {
   return { ...account, token: res.body.sessionToken, me: me.body };
 }
 
+// Signs in one of the people a --demo server seeded (their passwords are printed once at start).
+export async function signInDemo(server, name) {
+  const email = `${name}@demo.brindlow.test`;
+  const password = server.output().match(new RegExp(`${name}@demo\\.brindlow\\.test\\s+(\\S+)`))[1];
+  const res = await api(server, 'POST', '/auth/login', { body: { email, password, session: 'token' } });
+  if (res.status !== 200) throw new Error(`demo sign-in failed: ${res.status} ${JSON.stringify(res.body)}`);
+  const me = await api(server, 'GET', '/me', { token: res.body.sessionToken });
+  return { token: res.body.sessionToken, me: me.body };
+}
+
 export function cookieFrom(res) {
   const set = res.headers.get('set-cookie') ?? '';
   return set.split(';')[0];

@@ -34,6 +34,7 @@ struct Services {
   WorkspaceStore workspaces{db};
   ConversationStore conversations{db};
   TaskStore tasks{db};
+  ApprovalStore approvals{db};
   InviteStore invites{db};
   DeviceLoginStore device_logins{db};
   UploadStore uploads{db};

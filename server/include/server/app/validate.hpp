@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,10 @@ std::string handle_field(const json& body, const char* key);
 std::string email_field(const json& body, const char* key);
 // 8..256 characters, not trimmed.
 std::string password_field(const json& body, const char* key);
+// A whole number from the query string within [min, max]; absent or empty gives `fallback`, anything
+// else (signs, fractions, trailing text, out of range) is a "validation" error naming the parameter.
+std::int64_t integer_query(const Request& req, const char* name, std::int64_t min, std::int64_t max,
+                           std::int64_t fallback);
 std::size_t utf8_length(const std::string& text);
 bool valid_utf8(const std::string& text);
 std::string slugify(const std::string& name);

@@ -45,6 +45,25 @@ struct Message {
   std::optional<std::int64_t> deleted_at;
 };
 
+// One page of a message list: at most `limit` messages, oldest first.
+struct MessagePage {
+  std::vector<Message> messages;
+  bool has_more = false;  // older messages exist before the first one
+};
+
+// Where an older page ends: below a sequence number, or before a time when the caller has no number.
+struct PageCursor {
+  std::optional<std::int64_t> before_seq;
+  std::optional<std::int64_t> before_ms;
+};
+
+// The messages of one list around a target, oldest first, target included.
+struct MessageWindow {
+  std::vector<Message> messages;
+  bool has_earlier = false;
+  bool has_later = false;
+};
+
 struct NewMessage {
   std::string conversation_id;
   std::string member_id;
@@ -84,6 +103,13 @@ class ConversationStore {
   // Appends with the next sequence number; a repeated client message id returns the stored message.
   Message append_message(const NewMessage& m, bool* created = nullptr);
   std::optional<Message> find_message(const std::string& id);
+
+  // A list is the conversation's top-level messages (`thread_root` empty) or the replies to one root.
+  // Deleted messages are left out, as the client drops them from its lists too.
+  MessagePage message_page(const std::string& conversation_id, const std::optional<std::string>& thread_root,
+                           const PageCursor& cursor, std::size_t limit);
+  // The target's own list (its thread, or the top level) with up to `before` older and `after` newer messages.
+  MessageWindow messages_around(const Message& target, std::size_t before, std::size_t after);
 
  private:
   Database& db_;

@@ -1,5 +1,5 @@
 #pragma once
-// Smaller stores: tasks, invitations, device and provider sign-ins, uploads, the mail outbox, telemetry.
+// Smaller stores: tasks, approvals, invitations, device and provider sign-ins, uploads, the mail outbox, telemetry.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +24,8 @@ struct Task {
   std::optional<std::int64_t> due_at;
   std::int64_t created_at = 0;
   std::int64_t updated_at = 0;
+  std::optional<std::string> created_by;         // member id
+  std::optional<std::string> verification_json;  // the verification gate's verdict, when it ran
 };
 
 class TaskStore {
@@ -39,6 +41,37 @@ class TaskStore {
   // Oldest first; `cursor` is the opaque value of a previous page's next_cursor.
   Page page(const std::string& workspace_id, const std::optional<std::string>& cursor, std::size_t limit);
   std::int64_t subtask_count(const std::string& task_id);
+  // Stores the gate's verdict `{verdict, score, rationale}` as given.
+  void set_verification(const std::string& task_id, const std::string& verification_json);
+  // Top-level cards that may wait on a person, least recently changed first: those in review and the
+  // unfinished ones carrying a verification verdict (the caller reads the verdict).
+  std::vector<Task> awaiting_people(const std::string& workspace_id);
+
+ private:
+  Database& db_;
+};
+
+struct Approval {
+  std::string id;  // "ap_" and 16 lower-case letters or digits
+  std::string workspace_id;
+  std::string agent_id;
+  std::string scope;
+  std::string action;
+  std::string payload_json = "{}";
+  std::string status;  // "pending", "approved" or "denied"
+  std::int64_t created_at = 0;
+  std::optional<std::int64_t> expires_at;
+};
+
+// What agents ask people to allow before they act.
+class ApprovalStore {
+ public:
+  explicit ApprovalStore(Database& db) : db_(db) {}
+  Approval create(const std::string& workspace_id, const std::string& agent_id, const std::string& scope,
+                  const std::string& action, const std::string& payload_json,
+                  const std::optional<std::int64_t>& expires_at);
+  // Undecided and not expired, oldest first.
+  std::vector<Approval> pending(const std::string& workspace_id);
 
  private:
   Database& db_;

@@ -8,7 +8,13 @@ import { getBridge } from '@/boot/bridge';
 import { useT } from '@/i18n';
 import { UsageToggle } from '@/telemetry/UsageToggle';
 import { Alert } from '@/ui/Field';
-import { runDeviceFlow, verificationUrl, type DevicePollAnswer, type DeviceStart, type FlowResult } from './deviceFlow';
+import {
+  runDeviceFlow,
+  verificationUrl,
+  type DevicePollAnswer,
+  type DeviceStart,
+  type FlowResult,
+} from './deviceFlow';
 import { HelpButton } from './HelpButton';
 import { storeAnswerToken } from './session';
 import { reportDeviceLoginError, trackLogin, trackLoginFailed } from './usage';
@@ -111,14 +117,22 @@ export function DeviceSignIn({ choose = false, onDone }: Props) {
                 {view.code}
               </div>
             </div>
-            <a className="btn btn--primary btn--block" href={view.url} target="_blank" rel="noopener noreferrer">
+            <a
+              className="btn btn--primary btn--block"
+              href={view.url}
+              target="_blank"
+              rel="noopener noreferrer"
+            >
               {t('login.open')}
             </a>
             <button
               type="button"
               className="btn btn--block"
               onClick={() => {
-                void navigator.clipboard?.writeText(view.url ?? '').then(() => setCopied(true), () => {});
+                void navigator.clipboard?.writeText(view.url ?? '').then(
+                  () => setCopied(true),
+                  () => {},
+                );
               }}
             >
               {copied ? t('login.copied') : t('login.copy')}

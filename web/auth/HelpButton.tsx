@@ -31,7 +31,12 @@ export function sendHelpRequest(flow: string): void {
 export function HelpButton({ flow }: { flow: string }) {
   const { t } = useT();
   const [sent, setSent] = useState(false);
-  if (sent) return <p className="muted small center" role="status">{t('login.helpThanks')}</p>;
+  if (sent)
+    return (
+      <p className="muted small center" role="status">
+        {t('login.helpThanks')}
+      </p>
+    );
   return (
     <button
       type="button"

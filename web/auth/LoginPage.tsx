@@ -65,7 +65,12 @@ export function LoginPage() {
       {mode === 'unreachable' && (
         <div className="stack">
           <Alert>{t('login.unreachable')}</Alert>
-          <button type="button" className="btn" disabled={config.isFetching} onClick={() => void config.refetch()}>
+          <button
+            type="button"
+            className="btn"
+            disabled={config.isFetching}
+            onClick={() => void config.refetch()}
+          >
             {t('login.tryAgain')}
           </button>
         </div>

@@ -4,7 +4,11 @@ import { mobilePlatform, openInAppLink } from './modes';
 /** Phones get a way into the mobile app; no store listing is configured, so the install button stays hidden. */
 export function OpenInApp({ token }: { token: string }) {
   const { t } = useT();
-  const platform = mobilePlatform(navigator.userAgent, navigator.platform ?? '', navigator.maxTouchPoints ?? 0);
+  const platform = mobilePlatform(
+    navigator.userAgent,
+    navigator.platform ?? '',
+    navigator.maxTouchPoints ?? 0,
+  );
   const link = openInAppLink(platform, token);
   if (!link) return null;
   return (

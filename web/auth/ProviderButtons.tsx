@@ -34,7 +34,10 @@ export function GoogleButton({ onDone }: { onDone: (workspaceId: string | null) 
   const { search } = useLocation();
   const client = useQueryClient();
   const initialError = queryError(search, GOOGLE_ERRORS);
-  const [view, setView] = useState<GoogleView>({ kind: 'idle', error: initialError && codeError(initialError) });
+  const [view, setView] = useState<GoogleView>({
+    kind: 'idle',
+    error: initialError && codeError(initialError),
+  });
   const flow = useRef<AbortController | null>(null);
 
   useEffect(() => () => flow.current?.abort(), []);
@@ -70,7 +73,11 @@ export function GoogleButton({ onDone }: { onDone: (workspaceId: string | null) 
     if (proof === null) return end('login_expired');
     let answer: SessionAnswer;
     try {
-      answer = await api.post<SessionAnswer>('/auth/google/finish', { id: start.id, ticket: start.ticket, proof });
+      answer = await api.post<SessionAnswer>('/auth/google/finish', {
+        id: start.id,
+        ticket: start.ticket,
+        proof,
+      });
     } catch (error) {
       return end(errorCode(error));
     }

@@ -8,7 +8,12 @@ import { AuthShell } from './AuthShell';
 import { authConfigQuery } from './queries';
 import { adoptSession } from './session';
 
-export function canCreateAccount(f: { name: string; handle: string; email: string; password: string }): boolean {
+export function canCreateAccount(f: {
+  name: string;
+  handle: string;
+  email: string;
+  password: string;
+}): boolean {
   return f.name.trim() !== '' && f.handle.trim() !== '' && f.email.trim() !== '' && f.password.length >= 8;
 }
 
@@ -26,7 +31,8 @@ export function SignupPage() {
 
   if (config.data?.mode === 'tarnwick') return <Navigate to="/login" replace />;
 
-  const set = (member: keyof typeof fields) => (value: string) => setFields((f) => ({ ...f, [member]: value }));
+  const set = (member: keyof typeof fields) => (value: string) =>
+    setFields((f) => ({ ...f, [member]: value }));
 
   async function submit(event: FormEvent) {
     event.preventDefault();
@@ -61,8 +67,12 @@ export function SignupPage() {
           }}
         >
           <h1>{t('ui.nameYourWorkspace')}</h1>
-          <p className="muted">{t('ui.brindlowIsTeamChatWhereAiAgentsAreMembersTheySitInYourChannelsTakeWorkFromA')}</p>
-          <p className="muted small">{p('Name your team and create your account. You can link a workspace bot later.')}</p>
+          <p className="muted">
+            {t('ui.brindlowIsTeamChatWhereAiAgentsAreMembersTheySitInYourChannelsTakeWorkFromA')}
+          </p>
+          <p className="muted small">
+            {p('Name your team and create your account. You can link a workspace bot later.')}
+          </p>
           <Field
             label={t('ui.name')}
             placeholder={t('ui.acmeTeam')}
@@ -80,7 +90,13 @@ export function SignupPage() {
             <h1>{t('ui.createYourAccount')}</h1>
             <p className="muted">{t('ui.youLlBeWorkspaceAdmin')}</p>
           </header>
-          <Field label={t('ui.fullName')} autoComplete="name" value={fields.name} autoFocus onChange={(e) => set('name')(e.target.value)} />
+          <Field
+            label={t('ui.fullName')}
+            autoComplete="name"
+            value={fields.name}
+            autoFocus
+            onChange={(e) => set('name')(e.target.value)}
+          />
           <Field
             label={t('ui.handle2')}
             autoComplete="username"
@@ -104,7 +120,11 @@ export function SignupPage() {
             onChange={(e) => set('password')(e.target.value)}
           />
           <Alert>{error}</Alert>
-          <button type="submit" className="btn btn--primary btn--block" disabled={busy || !canCreateAccount(fields)}>
+          <button
+            type="submit"
+            className="btn btn--primary btn--block"
+            disabled={busy || !canCreateAccount(fields)}
+          >
             {busy ? t('ui.creating') : t('ui.createYourAccount')}
           </button>
           <button

@@ -8,7 +8,13 @@ import {
   usageOs,
   type AuthConfig,
 } from './modes';
-import { runDeviceFlow, verificationUrl, type DevicePollAnswer, type DeviceStart, type FlowResult } from './deviceFlow';
+import {
+  runDeviceFlow,
+  verificationUrl,
+  type DevicePollAnswer,
+  type DeviceStart,
+  type FlowResult,
+} from './deviceFlow';
 import { publishLoginProof } from './loginProof';
 
 const err = (status: number) => Object.assign(new Error(`http_${status}`), { status });
@@ -66,7 +72,9 @@ describe('platform detection', () => {
     expect(mobilePlatform('Mozilla/5.0 (Macintosh)', 'MacIntel', 5)).toBe('ios');
     expect(openInAppLink('ios', token)).toBe(`brindlow://invite/${token}`);
     expect(openInAppLink('android', token)).toMatch(
-      new RegExp(`^intent://invite/${token}#Intent;scheme=brindlow;package=app\\.brindlow\\.mobile;S\\.browser_fallback_url=https%3A%2F%2F.+;end$`),
+      new RegExp(
+        `^intent://invite/${token}#Intent;scheme=brindlow;package=app\\.brindlow\\.mobile;S\\.browser_fallback_url=https%3A%2F%2F.+;end$`,
+      ),
     );
     expect(openInAppLink('ios', 'short')).toBeNull();
     expect(openInAppLink(null, token)).toBeNull();
@@ -75,10 +83,20 @@ describe('platform detection', () => {
 
 describe('verification URL', () => {
   it('marks the shell, the provider and routes invitation approvals through our sign-in', () => {
-    expect(verificationUrl('https://acct.example/activate?c=1', { inShell: true, provider: 'github', choose: false })).toBe(
-      'https://acct.example/activate?c=1&return=brindlow&provider=github',
+    expect(
+      verificationUrl('https://acct.example/activate?c=1', {
+        inShell: true,
+        provider: 'github',
+        choose: false,
+      }),
+    ).toBe('https://acct.example/activate?c=1&return=brindlow&provider=github');
+    const choose = new URL(
+      verificationUrl('https://acct.example/activate?c=1#x', {
+        inShell: false,
+        provider: 'google',
+        choose: true,
+      }),
     );
-    const choose = new URL(verificationUrl('https://acct.example/activate?c=1#x', { inShell: false, provider: 'google', choose: true }));
     expect(choose.pathname).toBe('/login');
     expect(choose.searchParams.get('next')).toBe('/activate?c=1&provider=google#x');
     expect(choose.searchParams.get('provider')).toBe('google');
@@ -86,7 +104,13 @@ describe('verification URL', () => {
 });
 
 describe('device-code polling', () => {
-  const start: DeviceStart = { deviceCode: 'dc', userCode: 'ABCD-EFGH', verifyUrl: 'https://a.example/activate', expiresInSec: 600, intervalSec: 0 };
+  const start: DeviceStart = {
+    deviceCode: 'dc',
+    userCode: 'ABCD-EFGH',
+    verifyUrl: 'https://a.example/activate',
+    expiresInSec: 600,
+    intervalSec: 0,
+  };
 
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => vi.useRealTimers());
@@ -133,7 +157,18 @@ describe('device-code polling', () => {
 
   it('tolerates four billing outages in a row but not five, and a good poll resets the count', async () => {
     const billing = () => new Error('billing_unavailable');
-    const f = flow([billing(), billing(), billing(), billing(), { status: 'pending' }, billing(), billing(), billing(), billing(), billing()]);
+    const f = flow([
+      billing(),
+      billing(),
+      billing(),
+      billing(),
+      { status: 'pending' },
+      billing(),
+      billing(),
+      billing(),
+      billing(),
+      billing(),
+    ]);
     await vi.advanceTimersByTimeAsync(20_000);
     await f.promise;
     expect(f.polls).toHaveLength(10);
@@ -141,7 +176,9 @@ describe('device-code polling', () => {
   });
 
   it('polls at once when a proof arrives, with any letter case of the code, and keeps sending it', async () => {
-    const f = flow([{ status: 'pending' }, { status: 'pending' }, { status: 'approved' }], { intervalSec: 30 });
+    const f = flow([{ status: 'pending' }, { status: 'pending' }, { status: 'approved' }], {
+      intervalSec: 30,
+    });
     await vi.advanceTimersByTimeAsync(100);
     publishLoginProof({ userCode: 'other', proof: 'nope' });
     publishLoginProof({ userCode: 'abcd-efgh', proof: 'p'.repeat(32) });

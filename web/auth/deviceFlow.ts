@@ -101,7 +101,9 @@ export async function runDeviceFlow(deps: DeviceFlowDeps): Promise<FlowResult> {
       proofSincePoll = false;
       let answer: DevicePollAnswer;
       try {
-        answer = await deps.poll(proof === undefined ? { deviceCode: start.deviceCode } : { deviceCode: start.deviceCode, proof });
+        answer = await deps.poll(
+          proof === undefined ? { deviceCode: start.deviceCode } : { deviceCode: start.deviceCode, proof },
+        );
       } catch (error) {
         if (signal.aborted) return { kind: 'aborted' };
         const code = errorCode(error);
@@ -135,7 +137,11 @@ export interface GoogleStart {
 }
 
 /** Waits for the login deep link whose user code is exactly the Google start's id; null on expiry or abort. */
-export function waitForGoogleProof(id: string, expiresInSec: number, signal: AbortSignal): Promise<string | null> {
+export function waitForGoogleProof(
+  id: string,
+  expiresInSec: number,
+  signal: AbortSignal,
+): Promise<string | null> {
   return new Promise((resolve) => {
     const timer = setTimeout(() => finish(null), expiresInSec * 1000);
     const unsubscribe = subscribeLoginProof((message) => {
@@ -168,7 +174,8 @@ export function verificationUrl(
   if (options.choose && url.pathname === '/activate') {
     const login = new URL('/login', url.origin);
     login.searchParams.set('next', url.pathname + url.search + url.hash);
-    if (options.provider === 'google' || options.provider === 'github') login.searchParams.set('provider', options.provider);
+    if (options.provider === 'google' || options.provider === 'github')
+      login.searchParams.set('provider', options.provider);
     return login.toString();
   }
   return url.toString();

@@ -10,5 +10,10 @@ export function trackLoginFailed(provider: string, reason: string): void {
 }
 
 export function reportDeviceLoginError(provider: string | null, code: string): void {
-  reportError('error', 'DeviceLoginError', `device login failed (${provider ?? 'email'}): ${code.slice(0, 200)}`, '');
+  reportError(
+    'error',
+    'DeviceLoginError',
+    `device login failed (${provider ?? 'email'}): ${code.slice(0, 200)}`,
+    '',
+  );
 }

@@ -47,7 +47,12 @@ export function AccountMenu({ me }: { me: Me }) {
         <CircleUserRound size={20} />
       </button>
       {open && (
-        <div className="menu account__menu" role="menu" id={menuId} aria-label={t('ui.accountName', { name })}>
+        <div
+          className="menu account__menu"
+          role="menu"
+          id={menuId}
+          aria-label={t('ui.accountName', { name })}
+        >
           <div className="menu__title">{t('ui.accountName', { name })}</div>
           <Link role="menuitem" className="menu__item" to="/members" onClick={close}>
             {t('ui.members')}
@@ -63,7 +68,12 @@ export function AccountMenu({ me }: { me: Me }) {
               {t('ui.admin')}
             </Link>
           )}
-          <button role="menuitem" type="button" className="menu__item menu__item--danger" onClick={() => void signOut()}>
+          <button
+            role="menuitem"
+            type="button"
+            className="menu__item menu__item--danger"
+            onClick={() => void signOut()}
+          >
             {t('ui.signOutName', { name })}
           </button>
         </div>

@@ -26,7 +26,8 @@ function SpectatorBanner() {
   const { t, p } = useT();
   const list = useConversations().data?.conversations ?? [];
   const latest = list.reduce<string | null>(
-    (acc, c) => (c.lastMessageAt && (!acc || Date.parse(c.lastMessageAt) > Date.parse(acc)) ? c.lastMessageAt : acc),
+    (acc, c) =>
+      c.lastMessageAt && (!acc || Date.parse(c.lastMessageAt) > Date.parse(acc)) ? c.lastMessageAt : acc,
     null,
   );
   const [now] = useState(Date.now);

@@ -1,4 +1,11 @@
-import { useEffect, useRef, useState, useSyncExternalStore, type PointerEvent as ReactPointerEvent, type KeyboardEvent } from 'react';
+import {
+  useEffect,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type PointerEvent as ReactPointerEvent,
+  type KeyboardEvent,
+} from 'react';
 import { NavLink, useLocation } from 'react-router-dom';
 import {
   BarChart3,
@@ -17,7 +24,13 @@ import {
 } from 'lucide-react';
 import type { Me } from '@/api/me';
 import { useT, useLocale } from '@/i18n';
-import { readBoardLastSeen, seenUpTo, subscribeBoardLastSeen, unseenTaskCount, writeBoardLastSeen } from './boardSeen';
+import {
+  readBoardLastSeen,
+  seenUpTo,
+  subscribeBoardLastSeen,
+  unseenTaskCount,
+  writeBoardLastSeen,
+} from './boardSeen';
 import { useChecklist } from './checklist';
 import { currentWorkspace, useNeedsYouTotal, useTasks } from './data';
 import {
@@ -56,7 +69,9 @@ type LayoutApi = ReturnType<typeof useSidebarLayout>;
 export function ResizeHandle({ api, largest }: { api: LayoutApi; largest: number }) {
   const { p } = useT();
   const { layout, setLayout, setDragging } = api;
-  const drag = useRef<{ startX: number; startWidth: number; restore: number; pointerId: number } | null>(null);
+  const drag = useRef<{ startX: number; startWidth: number; restore: number; pointerId: number } | null>(
+    null,
+  );
   const rtl = document.documentElement.dir === 'rtl';
 
   useEffect(() => {
@@ -78,7 +93,12 @@ export function ResizeHandle({ api, largest }: { api: LayoutApi; largest: number
     e.preventDefault();
     e.currentTarget.setPointerCapture(e.pointerId);
     const start = shownWidth(layout, largest);
-    drag.current = { startX: e.clientX, startWidth: start, restore: start || layout.width, pointerId: e.pointerId };
+    drag.current = {
+      startX: e.clientX,
+      startWidth: start,
+      restore: start || layout.width,
+      pointerId: e.pointerId,
+    };
     setDragging(true);
   }
 
@@ -97,7 +117,8 @@ export function ResizeHandle({ api, largest }: { api: LayoutApi; largest: number
 
   function onKeyDown(e: KeyboardEvent<HTMLDivElement>) {
     // Arrow keys follow the visual direction, so they swap meaning in a right-to-left page.
-    const key = rtl && e.key === 'ArrowLeft' ? 'ArrowRight' : rtl && e.key === 'ArrowRight' ? 'ArrowLeft' : e.key;
+    const key =
+      rtl && e.key === 'ArrowLeft' ? 'ArrowRight' : rtl && e.key === 'ArrowRight' ? 'ArrowLeft' : e.key;
     const next = keyStep(layout, key, e.shiftKey, largest);
     if (!next) return;
     e.preventDefault();
@@ -141,9 +162,15 @@ function Item({
 }) {
   const { pathname, search } = useLocation();
   const [path] = to.split('?');
-  const active = pathname + (to.includes('?') ? search : '') === to || (!to.includes('?') && pathname === path);
+  const active =
+    pathname + (to.includes('?') ? search : '') === to || (!to.includes('?') && pathname === path);
   return (
-    <NavLink to={to} end className={() => (active ? 'nav-item nav-item--active' : 'nav-item')} aria-current={active ? 'page' : undefined}>
+    <NavLink
+      to={to}
+      end
+      className={() => (active ? 'nav-item nav-item--active' : 'nav-item')}
+      aria-current={active ? 'page' : undefined}
+    >
       <span className="nav-item__icon" aria-hidden="true">
         {icon}
       </span>
@@ -197,10 +224,20 @@ export function SidebarNav({ me }: { me: Me }) {
       <Item to="/bots" icon={<Bot size={16} />} label={t('nav.bots')} />
       <Item to="/workspaces" icon={<Server size={16} />} label={t('nav.workspaces')} />
       <Item to="/files" icon={<FolderOpen size={16} />} label={t('ui.files')} />
-      <Item to="/needs-you" icon={<Inbox size={16} />} label={t('ui.needsYou')} badge={needsYou > 0 ? needsYou : null} mention />
+      <Item
+        to="/needs-you"
+        icon={<Inbox size={16} />}
+        label={t('ui.needsYou')}
+        badge={needsYou > 0 ? needsYou : null}
+        mention
+      />
       {more && (
         <>
-          <Item to="/automation" icon={<Workflow size={16} />} label={locale === 'ko' ? '봇 작업' : 'Bot tasks'} />
+          <Item
+            to="/automation"
+            icon={<Workflow size={16} />}
+            label={locale === 'ko' ? '봇 작업' : 'Bot tasks'}
+          />
           <Item to="/analytics" icon={<BarChart3 size={16} />} label={t('ui.analytics')} />
           <Item to="/org" icon={<Network size={16} />} label={t('ui.orgChart')} />
           {!showGettingStarted && !spectator && (
@@ -208,7 +245,12 @@ export function SidebarNav({ me }: { me: Me }) {
           )}
         </>
       )}
-      <button type="button" className="nav-item nav-item--toggle" aria-expanded={more} onClick={() => setMore((m) => !m)}>
+      <button
+        type="button"
+        className="nav-item nav-item--toggle"
+        aria-expanded={more}
+        onClick={() => setMore((m) => !m)}
+      >
         <span className="nav-item__label muted">{more ? t('ui.showLess') : t('ui.showMore')}</span>
       </button>
     </nav>

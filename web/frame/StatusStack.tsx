@@ -11,7 +11,12 @@ export function StatusStack() {
       {secretDown && (
         <div className="status-entry" role="alert">
           <span>{t('shell.secretDown')}</span>
-          <button type="button" className="icon-btn" aria-label={t('shell.dismiss')} onClick={() => setSecretDown(false)}>
+          <button
+            type="button"
+            className="icon-btn"
+            aria-label={t('shell.dismiss')}
+            onClick={() => setSecretDown(false)}
+          >
             ×
           </button>
         </div>
@@ -19,7 +24,12 @@ export function StatusStack() {
       {notice && (
         <div className="status-entry" role="status">
           <span>{t(`shell.notice.${notice}`)}</span>
-          <button type="button" className="icon-btn" aria-label={t('shell.dismiss')} onClick={() => setNotice(null)}>
+          <button
+            type="button"
+            className="icon-btn"
+            aria-label={t('shell.dismiss')}
+            onClick={() => setNotice(null)}
+          >
             ×
           </button>
         </div>

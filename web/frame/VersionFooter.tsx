@@ -32,7 +32,12 @@ export function VersionFooter() {
     <footer className="auth-foot stack stack--tight">
       <span>Brindlow v{config.version}</span>
       {config.updatesEnabled && (
-        <button type="button" className="btn btn--link small" disabled={busy} onClick={() => void (update ? applyUpdate() : checkForUpdate())}>
+        <button
+          type="button"
+          className="btn btn--link small"
+          disabled={busy}
+          onClick={() => void (update ? applyUpdate() : checkForUpdate())}
+        >
           {label}
         </button>
       )}
@@ -58,10 +63,21 @@ export function UpdatePrompt() {
       ) : (
         <>
           <span>{t('shell.update', { version: update })}</span>
-          <button type="button" className="btn btn--primary" disabled={checking} onClick={() => void applyUpdate()}>
+          <button
+            type="button"
+            className="btn btn--primary"
+            disabled={checking}
+            onClick={() => void applyUpdate()}
+          >
             {t('shell.update.apply')}
           </button>
-          <button type="button" className="icon-btn" aria-label={t('shell.dismiss')} disabled={checking} onClick={() => setUpdate(null)}>
+          <button
+            type="button"
+            className="icon-btn"
+            aria-label={t('shell.dismiss')}
+            disabled={checking}
+            onClick={() => setUpdate(null)}
+          >
             ×
           </button>
         </>

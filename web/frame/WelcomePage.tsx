@@ -36,7 +36,9 @@ export function ChecklistSteps({ checklist }: { checklist: Checklist }) {
             {!step.done && step.id === 'message' && (
               <>
                 <span className="muted small">{t('onboarding.message.why')}</span>
-                <Link to={checklist.firstChannelId ? `/c/${checklist.firstChannelId}` : '/'}>{t('gs.chat')}</Link>
+                <Link to={checklist.firstChannelId ? `/c/${checklist.firstChannelId}` : '/'}>
+                  {t('gs.chat')}
+                </Link>
               </>
             )}
           </div>
@@ -70,10 +72,16 @@ export function WelcomePage() {
         <section className="card welcome__checklist" aria-labelledby="first-run">
           <div className="field__row">
             <h2 id="first-run">{t('welcome.firstRun')}</h2>
-            <span className="badge">{t('welcome.doneOf', { done: checklist.done, total: checklist.total })}</span>
+            <span className="badge">
+              {t('welcome.doneOf', { done: checklist.done, total: checklist.total })}
+            </span>
           </div>
           {checklist.dismissed && !checklist.complete ? (
-            <button type="button" className="btn" onClick={() => setChecklistDismissed(checklist.workspaceId, false)}>
+            <button
+              type="button"
+              className="btn"
+              onClick={() => setChecklistDismissed(checklist.workspaceId, false)}
+            >
               {t('welcome.showChecklist')}
             </button>
           ) : (

@@ -22,7 +22,8 @@ export function checklistSteps(input: ChecklistInput): ChecklistStep[] {
   ];
 }
 
-const dismissKey = (workspaceId: string | null | undefined) => `bw.onboarding.dismissed.${workspaceId || 'ws'}`;
+const dismissKey = (workspaceId: string | null | undefined) =>
+  `bw.onboarding.dismissed.${workspaceId || 'ws'}`;
 const listeners = new Set<() => void>();
 const subscribe = (l: () => void) => {
   listeners.add(l);
@@ -66,10 +67,7 @@ export function useChecklist(): Checklist {
     staleTime: 15_000,
   });
   const workspaceId = me?.workspaceId ?? null;
-  const storedDismissed = useSyncExternalStore(
-    subscribe,
-    () => readStorage(dismissKey(workspaceId)) === '1',
-  );
+  const storedDismissed = useSyncExternalStore(subscribe, () => readStorage(dismissKey(workspaceId)) === '1');
 
   const agentMembers = new Set((members.data?.agents ?? []).map((a) => a.memberId));
   const humanMessage = (messages.data?.messages ?? []).some(
@@ -81,7 +79,11 @@ export function useChecklist(): Checklist {
   });
   const done = steps.filter((s) => s.done).length;
   const ready =
-    Boolean(me) && agents.isSuccess && members.isSuccess && conversations.isSuccess && (!channel || messages.isSuccess);
+    Boolean(me) &&
+    agents.isSuccess &&
+    members.isSuccess &&
+    conversations.isSuccess &&
+    (!channel || messages.isSuccess);
   const role = me?.workspaces.find((w) => w.id === workspaceId)?.role;
   return {
     ready,

@@ -72,7 +72,8 @@ export interface TaskStamp {
 export function useTasks(enabled = true) {
   return useQuery({
     queryKey: queryKeys.tasks(),
-    queryFn: async ({ signal }) => (await new CursorPager<TaskStamp>('/tasks', 'tasks').collect(signal)).items,
+    queryFn: async ({ signal }) =>
+      (await new CursorPager<TaskStamp>('/tasks', 'tasks').collect(signal)).items,
     staleTime: staleTimes.tasks,
     enabled,
   });
@@ -85,7 +86,24 @@ export function useNeedsYouTotal(enabled = true): number {
     refetchInterval: pollIntervals.needsYou,
     enabled,
   });
-  return query.data?.items?.length ?? 0;
+  return countKeptNeedsYouItems(query.data?.items);
+}
+
+// The inbox keeps only the kinds it knows how to show; the badge counts what the inbox would show.
+export const keptNeedsYouKinds: readonly string[] = [
+  'approval',
+  'task_review',
+  'verification_failed',
+  'stalled_goal',
+  'budget',
+];
+
+export function countKeptNeedsYouItems(items: unknown[] | undefined): number {
+  if (!items) return 0;
+  return items.filter((item) => {
+    const kind = (item as { kind?: unknown } | null)?.kind;
+    return typeof kind === 'string' && keptNeedsYouKinds.includes(kind);
+  }).length;
 }
 
 export function useAdminAccess(me: Me | null | undefined): boolean {

@@ -2,9 +2,18 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { appStore } from '@/boot/appStore';
 import { installNoticeExpiry } from './notices';
 import { activityAge } from './spectator';
-import { keyStep, largestWidth, parseLayout, readLayout, setWidth, shownWidth, SIDEBAR_KEY } from './sidebarLayout';
+import {
+  keyStep,
+  largestWidth,
+  parseLayout,
+  readLayout,
+  setWidth,
+  shownWidth,
+  SIDEBAR_KEY,
+} from './sidebarLayout';
 import { seenUpTo, unseenTaskCount } from './boardSeen';
 import { checklistSteps } from './checklist';
+import { countKeptNeedsYouItems } from './data';
 
 describe('sidebar width', () => {
   it.each([
@@ -30,7 +39,9 @@ describe('sidebar width', () => {
     expect(shownWidth({ width: 400, collapsed: false }, 284)).toBe(284);
   });
 
-  it.each<[string, boolean, { width: number; collapsed: boolean }, { width: number; collapsed: boolean } | null]>([
+  it.each<
+    [string, boolean, { width: number; collapsed: boolean }, { width: number; collapsed: boolean } | null]
+  >([
     ['ArrowLeft', false, { width: 260, collapsed: false }, { width: 244, collapsed: false }],
     ['ArrowLeft', true, { width: 260, collapsed: false }, { width: 228, collapsed: false }],
     ['ArrowLeft', false, { width: 200, collapsed: false }, { width: 200, collapsed: true }],
@@ -95,9 +106,23 @@ describe('board badge', () => {
   });
 });
 
+describe('needs-you badge', () => {
+  it('counts only the kinds the inbox keeps', () => {
+    const items = [{ kind: 'approval' }, { kind: 'budget' }, { kind: 'mention' }, { kind: 3 }, null, {}];
+    expect(countKeptNeedsYouItems(items)).toBe(2);
+    expect(countKeptNeedsYouItems(undefined)).toBe(0);
+  });
+});
+
 describe('first-run checklist', () => {
   it('is done when a second person joined and a person wrote in the first channel', () => {
-    expect(checklistSteps({ humans: 1, firstChannelHasHumanMessage: false }).map((s) => s.done)).toEqual([false, false]);
-    expect(checklistSteps({ humans: 2, firstChannelHasHumanMessage: true }).map((s) => s.done)).toEqual([true, true]);
+    expect(checklistSteps({ humans: 1, firstChannelHasHumanMessage: false }).map((s) => s.done)).toEqual([
+      false,
+      false,
+    ]);
+    expect(checklistSteps({ humans: 2, firstChannelHasHumanMessage: true }).map((s) => s.done)).toEqual([
+      true,
+      true,
+    ]);
   });
 });

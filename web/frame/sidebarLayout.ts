@@ -26,7 +26,12 @@ export function shownWidth(layout: SidebarLayout, largest: number): number {
 }
 
 /** Setting a width: at or below 120 collapses (keeping the restore width), anything else expands to it. */
-export function setWidth(layout: SidebarLayout, w: number, largest: number, restore = layout.width): SidebarLayout {
+export function setWidth(
+  layout: SidebarLayout,
+  w: number,
+  largest: number,
+  restore = layout.width,
+): SidebarLayout {
   if (w <= COLLAPSE_AT) return { width: restore, collapsed: true };
   return { width: clamp(Math.round(w), MIN_WIDTH, largest), collapsed: false };
 }
@@ -34,7 +39,12 @@ export function setWidth(layout: SidebarLayout, w: number, largest: number, rest
 export type SidebarKey = 'ArrowLeft' | 'ArrowRight' | 'Home' | 'End' | 'Enter';
 
 /** Keyboard rules of the resize handle; null means the key is not ours. */
-export function keyStep(layout: SidebarLayout, key: string, shift: boolean, largest: number): SidebarLayout | null {
+export function keyStep(
+  layout: SidebarLayout,
+  key: string,
+  shift: boolean,
+  largest: number,
+): SidebarLayout | null {
   const shown = shownWidth(layout, largest);
   const step = shift ? 32 : 16;
   switch (key) {

@@ -10,7 +10,9 @@ export function readThemeChoice(): ThemeChoice {
 }
 
 function darkQuery(): MediaQueryList | null {
-  return typeof window !== 'undefined' && window.matchMedia ? window.matchMedia('(prefers-color-scheme: dark)') : null;
+  return typeof window !== 'undefined' && window.matchMedia
+    ? window.matchMedia('(prefers-color-scheme: dark)')
+    : null;
 }
 
 export function effectiveTheme(choice: ThemeChoice = readThemeChoice()): 'light' | 'dark' {

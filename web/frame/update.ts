@@ -30,9 +30,17 @@ export async function applyUpdate(): Promise<void> {
   try {
     await bridge.invoke('update_apply'); // On success the shell restarts the program.
   } catch (error) {
-    const detail = (error instanceof Error ? error.message : String(error ?? '')).replace(/\s+/g, ' ').trim().slice(0, 200);
+    const detail = (error instanceof Error ? error.message : String(error ?? ''))
+      .replace(/\s+/g, ' ')
+      .trim()
+      .slice(0, 200);
     appStore.setState({ update: null, updateStatus: 'install_failed' });
     appStore.getState().setNotice('update_failed');
-    reportError('error', 'UpdateError', detail ? `update install failed: ${detail}` : 'update install failed', '');
+    reportError(
+      'error',
+      'UpdateError',
+      detail ? `update install failed: ${detail}` : 'update install failed',
+      '',
+    );
   }
 }

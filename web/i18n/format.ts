@@ -6,12 +6,20 @@ export function intlLocale(locale: Locale = getEffectiveLocale()): string {
   return locale === 'en' ? 'en-US' : locale;
 }
 
-export function formatDate(value: Date | string | number, options?: Intl.DateTimeFormatOptions, locale?: Locale): string {
-  return new Intl.DateTimeFormat(intlLocale(locale), options ?? { dateStyle: 'medium' }).format(new Date(value));
+export function formatDate(
+  value: Date | string | number,
+  options?: Intl.DateTimeFormatOptions,
+  locale?: Locale,
+): string {
+  return new Intl.DateTimeFormat(intlLocale(locale), options ?? { dateStyle: 'medium' }).format(
+    new Date(value),
+  );
 }
 
 export function formatTime(value: Date | string | number, locale?: Locale): string {
-  return new Intl.DateTimeFormat(intlLocale(locale), { hour: 'numeric', minute: '2-digit' }).format(new Date(value));
+  return new Intl.DateTimeFormat(intlLocale(locale), { hour: 'numeric', minute: '2-digit' }).format(
+    new Date(value),
+  );
 }
 
 export function formatDateTime(value: Date | string | number, locale?: Locale): string {

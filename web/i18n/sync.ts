@@ -14,7 +14,11 @@ export function readServerLanguage(value: unknown): Preference | null | 'unusabl
 
 export type SyncDecision = 'nothing' | 'settle' | 'push' | 'adopt';
 
-export function decideSync(server: Preference | null | 'unusable', local: Preference, dirty: boolean): SyncDecision {
+export function decideSync(
+  server: Preference | null | 'unusable',
+  local: Preference,
+  dirty: boolean,
+): SyncDecision {
   if (server === 'unusable') return 'nothing';
   if (dirty) return server === local ? 'settle' : 'push';
   if (server !== null) return server === local ? 'nothing' : 'adopt';
@@ -40,7 +44,10 @@ export async function chooseLanguage(value: Preference, push: PushLanguage): Pro
 }
 
 /** Runs after sign-in and whenever the account's stored language changes. */
-export async function syncLanguageWithServer(serverValue: unknown, push: PushLanguage): Promise<SyncDecision> {
+export async function syncLanguageWithServer(
+  serverValue: unknown,
+  push: PushLanguage,
+): Promise<SyncDecision> {
   const server = readServerLanguage(serverValue);
   const local = getPreference();
   const decision = decideSync(server, local, isDirty());

@@ -18,7 +18,10 @@ export function useT() {
   const snap = useSyncExternalStore(subscribe, snapshot, snapshot);
   const locale = snap.slice(0, snap.indexOf('|')) as Locale;
   const t = useCallback((key: string, params?: Params | null) => keyText(locale, key, params), [snap]); // eslint-disable-line react-hooks/exhaustive-deps
-  const p = useCallback((phrase: string, params?: Params | null) => phraseText(locale, phrase, params), [snap]); // eslint-disable-line react-hooks/exhaustive-deps
+  const p = useCallback(
+    (phrase: string, params?: Params | null) => phraseText(locale, phrase, params),
+    [snap], // eslint-disable-line react-hooks/exhaustive-deps
+  );
   const rich = useCallback(
     (phrase: string, elements: Record<string, ReactNode>, params?: Params | null) =>
       richText(locale, phrase, elements, params),

@@ -26,7 +26,10 @@ export function Field({ label, aside, id, ...input }: Props) {
 export function Alert({ children, tone = 'bad' }: { children: ReactNode; tone?: 'bad' | 'ok' | 'info' }) {
   if (!children) return null;
   return (
-    <div className={tone === 'bad' ? 'alert' : `alert alert--${tone}`} role={tone === 'bad' ? 'alert' : 'status'}>
+    <div
+      className={tone === 'bad' ? 'alert' : `alert alert--${tone}`}
+      role={tone === 'bad' ? 'alert' : 'status'}
+    >
       {children}
     </div>
   );

@@ -8,6 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   const auto config = core::resolve_server_config(text, std::nullopt);
   if (!config) return 0;
   const auto again = core::resolve_server_config(config->server_origin, std::nullopt);
-  if (!again || again->server_origin != config->server_origin || again->ws_base != config->ws_base) std::abort();
+  if (!again || again->server_origin != config->server_origin || again->ws_base != config->ws_base)
+    std::abort();
   return 0;
 }

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/config.hpp"
+
+#include <gtest/gtest.h>
 
 namespace core {
 namespace {
@@ -92,10 +92,9 @@ TEST(ShellConfigPayload, KeepsMemberOrderOrReportsTheKind) {
   const auto payload = shell_config_payload(resolve_server_config("https://example.test"), "0.1.33", "linux",
                                             {"en-US", "ko-KR"});
   ASSERT_TRUE(payload);
-  EXPECT_EQ(payload->dump(),
-            R"({"serverOrigin":"https://example.test","apiBase":"https://example.test/api",)"
-            R"("wsBase":"wss://example.test/events","version":"0.1.33","platform":"linux",)"
-            R"("updatesEnabled":true,"systemLocales":["en-US","ko-KR"]})");
+  EXPECT_EQ(payload->dump(), R"({"serverOrigin":"https://example.test","apiBase":"https://example.test/api",)"
+                             R"("wsBase":"wss://example.test/events","version":"0.1.33","platform":"linux",)"
+                             R"("updatesEnabled":true,"systemLocales":["en-US","ko-KR"]})");
   EXPECT_EQ(shell_config_payload(resolve_server_config("http://example.test"), "0.1.33", "linux", {}).error(),
             "config: Insecure");
 }
@@ -105,7 +104,8 @@ TEST(SystemLocales, PosixVariablesBecomeBcp47TagsInPreferenceOrder) {
             (std::vector<std::string>{"de", "pt-BR", "fr-FR"}));
   EXPECT_EQ(system_locales_from_env({std::nullopt, std::nullopt, std::nullopt, "sr_RS.UTF-8@latin"}),
             (std::vector<std::string>{"sr-RS"}));
-  EXPECT_EQ(system_locales_from_env({std::nullopt, "C.UTF-8", std::nullopt, "en_US"}), std::vector<std::string>{});
+  EXPECT_EQ(system_locales_from_env({std::nullopt, "C.UTF-8", std::nullopt, "en_US"}),
+            std::vector<std::string>{});
   EXPECT_EQ(system_locales_from_env({}), std::vector<std::string>{});
 }
 

@@ -19,7 +19,8 @@ class CrashDirectoryTest : public testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   CrashDirectory crash() {
-    return CrashDirectory(dir_ / "nested" / "crash", [this](std::string_view line) { log_.emplace_back(line); });
+    return CrashDirectory(dir_ / "nested" / "crash",
+                          [this](std::string_view line) { log_.emplace_back(line); });
   }
   fs::path file(std::string_view name) { return dir_ / "nested" / "crash" / name; }
   void write(std::string_view name, std::string_view content) {
@@ -39,7 +40,8 @@ TEST_F(CrashDirectoryTest, AppendCreatesTheDirectoryAndTakeDrainsIt) {
   ASSERT_TRUE(crash().append(panic("boom")));
   const auto records = crash().take();
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0], (CrashRecord{"NativePanic", "boom", "native panic 0.1.33 (linux) thread 'main' at a.cpp:1:1\nframe", 7}));
+  EXPECT_EQ(records[0], (CrashRecord{"NativePanic", "boom",
+                                     "native panic 0.1.33 (linux) thread 'main' at a.cpp:1:1\nframe", 7}));
   EXPECT_EQ(log_.back(), "native panic reports handed to the page: 1");
   EXPECT_FALSE(fs::exists(file(kSpoolFileName)));
   EXPECT_TRUE(crash().take().empty());
@@ -65,7 +67,8 @@ TEST_F(CrashDirectoryTest, SpoolStopsGrowingPastTheAppendCap) {
 
 TEST_F(CrashDirectoryTest, OversizedSpoolIsDiscardedUnread) {
   std::string content;
-  while (content.size() <= kSpoolTakeLimit) content += format_spool_line(panic("p" + std::to_string(content.size())));
+  while (content.size() <= kSpoolTakeLimit)
+    content += format_spool_line(panic("p" + std::to_string(content.size())));
   write(kSpoolFileName, content);
   EXPECT_TRUE(crash().take().empty());
   EXPECT_FALSE(fs::exists(file(kSpoolFileName)));
@@ -92,7 +95,8 @@ TEST_F(CrashDirectoryTest, PreviousRunMarkerBecomesOneUncleanExitRecord) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].name, "UncleanExit");
   EXPECT_EQ(records[0].message, "the previous run of 0.1.32 ended without a clean shutdown");
-  EXPECT_EQ(records[0].stack, "native unclean exit 0.1.32 (linux)\nran about 60s; last alive about 30s before this start");
+  EXPECT_EQ(records[0].stack,
+            "native unclean exit 0.1.32 (linux)\nran about 60s; last alive about 30s before this start");
   EXPECT_EQ(records[0].at_ms, 100'000u);
 }
 
@@ -110,7 +114,8 @@ TEST_F(CrashDirectoryTest, PanicExplainsTheMarkerAndCorruptMarkersAreIgnored) {
 
 TEST_F(CrashDirectoryTest, UnwritableDirectoryReportsTheFailure) {
   write("blocker", "x");
-  CrashDirectory blocked(file("blocker") / "crash", [this](std::string_view line) { log_.emplace_back(line); });
+  CrashDirectory blocked(file("blocker") / "crash",
+                         [this](std::string_view line) { log_.emplace_back(line); });
   EXPECT_FALSE(blocked.append(panic("boom")));
   EXPECT_FALSE(blocked.write_marker({1, 2, "v", "p"}));
   EXPECT_TRUE(blocked.take().empty());

@@ -12,7 +12,8 @@ SpoolRecord record(std::string message, std::string location = "a.cpp:1:1", std:
 TEST(SpoolFormat, EscapesExactlyTabLineBreaksAndPercent) {
   EXPECT_EQ(escape_field("a\tb\nc\rd%e f"), "a%09b%0Ac%0Dd%25e f");
   EXPECT_EQ(unescape_field("a%09b%0ac%0Dd%25e%41"), "a\tb\nc\rd%eA");
-  for (std::string_view bad : {"%", "%2", "%zz", "x%4", "%C3%28", "%FF"}) EXPECT_EQ(unescape_field(bad), std::nullopt) << bad;
+  for (std::string_view bad : {"%", "%2", "%zz", "x%4", "%C3%28", "%FF"})
+    EXPECT_EQ(unescape_field(bad), std::nullopt) << bad;
 }
 
 TEST(SpoolFormat, LineRoundTripsAndPercentStaysPercent) {
@@ -44,8 +45,8 @@ TEST(SpoolSelection, SkipsBadLinesDeduplicatesAndKeepsTheNewestFive) {
   std::string content;
   for (int i = 1; i <= 7; ++i) content += format_spool_line(record("m" + std::to_string(i)));
   content += "garbage\n";
-  content += format_spool_line(record("m3"));                     // same message and location: dropped
-  content += format_spool_line(record("m3", "other.cpp:1:1"));    // other location: kept
+  content += format_spool_line(record("m3"));                   // same message and location: dropped
+  content += format_spool_line(record("m3", "other.cpp:1:1"));  // other location: kept
   const auto selected = select_spool_records(content);
   ASSERT_EQ(selected.size(), 5u);
   const std::string expected[] = {"m4", "m5", "m6", "m7", "m3"};
@@ -65,8 +66,8 @@ TEST(MarkerFormat, RoundTripsAndRejectsMalformed) {
   EXPECT_EQ(format_marker(marker), "m1\t100\t200\t0.1.33%09x\tlinux\t.\n");
   EXPECT_EQ(parse_marker(format_marker(marker)), marker);
   EXPECT_EQ(parse_marker("m1\t+1\t2\tv\tp\t.\r\n\n"), (RunMarker{1, 2, "v", "p"}));
-  for (std::string_view bad : {"", "m1\t1\t2\tv\tp", "m2\t1\t2\tv\tp\t.", "m1\tx\t2\tv\tp\t.", "m1\t1\t2\t%\tp\t.",
-                               "m1\t1\t2\tv\tp\t.\tx"})
+  for (std::string_view bad : {"", "m1\t1\t2\tv\tp", "m2\t1\t2\tv\tp\t.", "m1\tx\t2\tv\tp\t.",
+                               "m1\t1\t2\t%\tp\t.", "m1\t1\t2\tv\tp\t.\tx"})
     EXPECT_EQ(parse_marker(bad), std::nullopt) << testing::PrintToString(bad);
 }
 

@@ -12,8 +12,10 @@ TEST(CrashRedact, HomeDirectoryAndUserSegments) {
     std::string_view expected;
   };
   const Case cases[] = {
-      {"bad path C:\\Users\\Home Owner\\AppData\\x.txt", "C:\\Users\\Home Owner", "bad path ~\\AppData\\x.txt"},
-      {"bad path C:\\Users\\Home Owner\\AppData\\x.txt", std::nullopt, "bad path C:\\Users\\<user>\\AppData\\x.txt"},
+      {"bad path C:\\Users\\Home Owner\\AppData\\x.txt", "C:\\Users\\Home Owner",
+       "bad path ~\\AppData\\x.txt"},
+      {"bad path C:\\Users\\Home Owner\\AppData\\x.txt", std::nullopt,
+       "bad path C:\\Users\\<user>\\AppData\\x.txt"},
       {"at /home/someone/src/main.cpp", std::nullopt, "at /home/<user>/src/main.cpp"},
       {"x/home/someone", std::nullopt, "x/home/someone"},
       {"/HOME/Ann", std::nullopt, "/HOME/<user>"},
@@ -42,7 +44,10 @@ TEST(CrashHome, FirstNonBlankOfUserprofileThenHome) {
 }
 
 TEST(CrashClean, ControlsTabsAndLineBreaks) {
-  EXPECT_EQ(clean_crash_text("a\tb\r\nc\x01\xC2\x85" "d", LineBreaks::Keep), "a b\ncd");
+  EXPECT_EQ(clean_crash_text("a\tb\r\nc\x01\xC2\x85"
+                             "d",
+                             LineBreaks::Keep),
+            "a b\ncd");
   EXPECT_EQ(clean_crash_text("a\tb\r\nc", LineBreaks::ToSpace), "a b c");
   EXPECT_EQ(shorten("abcdef", 4), "abc\u2026");
   EXPECT_EQ(shorten("abcd", 4), "abcd");
@@ -98,11 +103,13 @@ TEST(CrashRecords, UncleanExitRecordInWholeSeconds) {
 
   const CrashRecord wire = to_crash_record(record);
   EXPECT_EQ(wire.name, "UncleanExit");
-  EXPECT_EQ(wire.stack, "native unclean exit 0.1.33 (linux)\nran about 65s; last alive about 124s before this start");
-  EXPECT_EQ(to_json(wire).dump(),
-            R"({"name":"UncleanExit","message":"the previous run of 0.1.33 ended without a clean shutdown",)"
-            R"("stack":"native unclean exit 0.1.33 (linux)\nran about 65s; last alive about 124s before this start",)"
-            R"("atMs":200500})");
+  EXPECT_EQ(wire.stack,
+            "native unclean exit 0.1.33 (linux)\nran about 65s; last alive about 124s before this start");
+  EXPECT_EQ(
+      to_json(wire).dump(),
+      R"({"name":"UncleanExit","message":"the previous run of 0.1.33 ended without a clean shutdown",)"
+      R"("stack":"native unclean exit 0.1.33 (linux)\nran about 65s; last alive about 124s before this start",)"
+      R"("atMs":200500})");
 }
 
 TEST(CrashRecords, PanicWireFormHeader) {

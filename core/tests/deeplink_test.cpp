@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/deeplink.hpp"
+
+#include <gtest/gtest.h>
 
 namespace core {
 namespace {
@@ -14,10 +14,12 @@ TEST(ParseDeepLink, AcceptsTheThreeKindsWithCanonicalAndRedactedTexts) {
   };
   const Case cases[] = {
       {"BRINDLOW://invite/" + kToken16, "brindlow://invite/" + kToken16, "brindlow://invite/<redacted>"},
-      {"brindlow://invite/" + kToken16 + "/", "brindlow://invite/" + kToken16, "brindlow://invite/<redacted>"},
+      {"brindlow://invite/" + kToken16 + "/", "brindlow://invite/" + kToken16,
+       "brindlow://invite/<redacted>"},
       {"brindlow://c/W1/Conv_2/m-3", "brindlow://c/W1/Conv_2/m-3", "brindlow://c/W1/Conv_2/m-3"},
       {"brindlow://c/w/c", "brindlow://c/w/c", "brindlow://c/w/c"},
-      {"brindlow://login/abcd/" + kProof32, "brindlow://login/abcd/" + kProof32, "brindlow://login/abcd/<redacted>"},
+      {"brindlow://login/abcd/" + kProof32, "brindlow://login/abcd/" + kProof32,
+       "brindlow://login/abcd/<redacted>"},
   };
   for (const auto& c : cases) {
     const auto link = parse_deep_link(c.input);
@@ -67,7 +69,9 @@ TEST(ParseDeepLink, ReportsTheFirstFailingCheck) {
   EXPECT_EQ(parse_deep_link(at_limit + "x").error(), DeepLinkError::TooLong);
 }
 
-DeepLink invite(char fill) { return InviteLink{std::string(16, fill)}; }
+DeepLink invite(char fill) {
+  return InviteLink{std::string(16, fill)};
+}
 
 TEST(DeepLinkGate, SuppressesDuplicatesWithinTheWindowOnly) {
   DeepLinkGate gate;
@@ -112,7 +116,8 @@ TEST(DeepLinkIntake, LogsKindAndLengthButNeverTheText) {
   EXPECT_EQ(malformed.log_line, "ignored a malformed deep link (BadBytes, 30 bytes)");
 
   const std::string text = "brindlow://invite/" + kToken16;
-  EXPECT_EQ(intake(gate, text, 0).log_line, "deeplink held until the page is ready brindlow://invite/<redacted>");
+  EXPECT_EQ(intake(gate, text, 0).log_line,
+            "deeplink held until the page is ready brindlow://invite/<redacted>");
   EXPECT_EQ(intake(gate, text, 10).log_line, "deeplink ignored (duplicate) brindlow://invite/<redacted>");
   gate.mark_ready();
   const auto delivered = intake(gate, "brindlow://c/w/c", 20);

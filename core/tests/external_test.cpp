@@ -1,8 +1,8 @@
+#include "core/external.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
-
-#include "core/external.hpp"
 
 namespace core {
 namespace {
@@ -76,7 +76,8 @@ TEST(DownloadSource, BlobOfTheAppOrUnderTheServerOrigin) {
       {"https://chat.example.test/a\tb", false},
       {"https://other.test/x", false},
   };
-  for (const auto& [url, expected] : cases) EXPECT_EQ(is_allowed_download_source(url, server), expected) << url;
+  for (const auto& [url, expected] : cases)
+    EXPECT_EQ(is_allowed_download_source(url, server), expected) << url;
   // Without a valid server configuration only app blobs pass.
   EXPECT_FALSE(is_allowed_download_source("https://chat.example.test/x", std::nullopt));
   EXPECT_TRUE(is_allowed_download_source("blob:kestrune://localhost/1", std::nullopt));
@@ -94,7 +95,10 @@ TEST(SanitizeDownloadName, CleansTrimsShortensAndGuardsDeviceNames) {
       {"<>:\"|?*", "download"},
       {"...", "download"},
       {"", "download"},
-      {"a\x01" "b\xE2\x80\x8B" "c\xE2\x80\xAE.txt", "abc.txt"},
+      {"a\x01"
+       "b\xE2\x80\x8B"
+       "c\xE2\x80\xAE.txt",
+       "abc.txt"},
       {"my file (final).txt", "my file (final).txt"},
       {"\xC2\xA0x\xE3\x80\x80", "x"},
       {long_json, std::string(115, 'n') + ".json"},
@@ -118,7 +122,8 @@ TEST(ChooseDownloadName, NumbersTakenNamesAndUsesTheLastComponent) {
   EXPECT_EQ(choose_download_name("C:\\Users\\x\\a.txt", exists), "a (2).txt");
   EXPECT_EQ(choose_download_name("notes", exists), "notes (1)");
   EXPECT_EQ(choose_download_name("dir/", exists), "download");
-  EXPECT_EQ(choose_download_name("x.tar.gz", [](const std::string& n) { return n == "x.tar.gz"; }), "x.tar (1).gz");
+  EXPECT_EQ(choose_download_name("x.tar.gz", [](const std::string& n) { return n == "x.tar.gz"; }),
+            "x.tar (1).gz");
   EXPECT_EQ(choose_download_name("full.bin", [](const std::string&) { return true; }), "full (999).bin");
 }
 

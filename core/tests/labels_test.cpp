@@ -1,17 +1,20 @@
-#include <gtest/gtest.h>
-
 #include "core/labels.hpp"
+
+#include <gtest/gtest.h>
 
 namespace core {
 namespace {
 
-std::string_view code_of(std::size_t row) { return label_table()[row].code; }
+std::string_view code_of(std::size_t row) {
+  return label_table()[row].code;
+}
 
 TEST(CurrentLanguage, MapsSystemLocalesToRows) {
   const std::pair<std::vector<std::string>, std::string_view> cases[] = {
-      {{"zh-Hant-HK"}, "zh-TW"}, {{"zh_CN"}, "zh-CN"}, {{"zh-Hans-SG"}, "zh-CN"}, {{"ZH-MO"}, "zh-TW"},
-      {{"tl-PH"}, "fil"},        {{"in-ID"}, "id"},    {{"xx-YY", "de-DE"}, "de"}, {{"pt-BR"}, "pt"},
-      {{}, "en"},                {{"fil"}, "fil"},     {{"EN_gb.UTF-8"}, "en"},    {{"", "-", "ko"}, "ko"},
+      {{"zh-Hant-HK"}, "zh-TW"},  {{"zh_CN"}, "zh-CN"},    {{"zh-Hans-SG"}, "zh-CN"},
+      {{"ZH-MO"}, "zh-TW"},       {{"tl-PH"}, "fil"},      {{"in-ID"}, "id"},
+      {{"xx-YY", "de-DE"}, "de"}, {{"pt-BR"}, "pt"},       {{}, "en"},
+      {{"fil"}, "fil"},           {{"EN_gb.UTF-8"}, "en"}, {{"", "-", "ko"}, "ko"},
   };
   for (const auto& [locales, expected] : cases)
     EXPECT_EQ(code_of(current_language(std::nullopt, locales)), expected) << testing::PrintToString(locales);
@@ -39,7 +42,10 @@ TEST(Tooltip, ProductNameCountOrCapped) {
 TEST(Clean, StripsInvisiblesCollapsesSpaceAndShortens) {
   // Two spaces, RLO, "Hi", ZWSP, two spaces, "there", space.
   EXPECT_EQ(clean("  \u202EHi\u200B  there ", 80), "Hi there");
-  EXPECT_EQ(clean("a\x01" "b\tc\n\nd\u2028e\u00A0", 80), "ab c d e");
+  EXPECT_EQ(clean("a\x01"
+                  "b\tc\n\nd\u2028e\u00A0",
+                  80),
+            "ab c d e");
   EXPECT_EQ(clean(" \t\u200B ", 80), "");
   EXPECT_EQ(clean(std::string(300, 'x'), 240), std::string(239, 'x') + "\u2026");
   EXPECT_EQ(clean("abcd efgh", 6), "abcd\u2026");  // trailing space removed before the mark

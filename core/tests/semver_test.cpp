@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/semver.hpp"
+
+#include <gtest/gtest.h>
 
 namespace core {
 namespace {
@@ -15,9 +15,9 @@ TEST(SemVer, ParsesOnlyWellFormedVersions) {
 
 TEST(SemVer, OrdersByPrecedence) {
   // Each version is lower than the next.
-  const std::string_view ascending[] = {"0.1.9",       "0.1.33",      "0.2.0",      "1.0.0-alpha",
-                                        "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta.2", "1.0.0-beta.11",
-                                        "1.0.0-rc.1",  "1.0.0",       "1.0.1",      "10.0.0"};
+  const std::string_view ascending[] = {
+      "0.1.9",        "0.1.33",        "0.2.0",      "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta",
+      "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0",       "1.0.1",         "10.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
     const auto lower = parse_semver(ascending[i]), higher = parse_semver(ascending[i + 1]);
     EXPECT_TRUE(compare(*lower, *higher) < 0) << ascending[i] << " < " << ascending[i + 1];

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/text.hpp"
+
+#include <gtest/gtest.h>
 
 namespace core {
 namespace {
@@ -20,10 +20,12 @@ TEST(Text, ValidUtf8RejectsOverlongsSurrogatesAndTruncation) {
 }
 
 TEST(Text, UnicodePropertiesMatchTheSetsTheRulesName) {
-  for (char32_t c : {U'\t', U'\n', U'\r', U' ', U'\u0085', U'\u00A0', U'\u1680', U'\u2003', U'\u2028', U'\u3000'})
+  for (char32_t c :
+       {U'\t', U'\n', U'\r', U' ', U'\u0085', U'\u00A0', U'\u1680', U'\u2003', U'\u2028', U'\u3000'})
     EXPECT_TRUE(is_white_space(c)) << static_cast<unsigned>(c);
   // Zero-width space and the BOM are format characters, not White_Space.
-  for (char32_t c : {U'a', U'\u200B', U'\uFEFF', U'\u0001'}) EXPECT_FALSE(is_white_space(c)) << static_cast<unsigned>(c);
+  for (char32_t c : {U'a', U'\u200B', U'\uFEFF', U'\u0001'})
+    EXPECT_FALSE(is_white_space(c)) << static_cast<unsigned>(c);
 
   EXPECT_TRUE(is_control(0x00));
   EXPECT_TRUE(is_control(0x9F));
@@ -31,7 +33,8 @@ TEST(Text, UnicodePropertiesMatchTheSetsTheRulesName) {
   EXPECT_TRUE(is_invisible_format(0x202E));
   EXPECT_FALSE(is_invisible_format(0x2065));
 
-  for (char32_t c : {U'a', U'Z', U'7', U'\u00E9', U'\u4E2D', U'\u0661', U'\u00BD'}) EXPECT_TRUE(is_letter_or_digit(c));
+  for (char32_t c : {U'a', U'Z', U'7', U'\u00E9', U'\u4E2D', U'\u0661', U'\u00BD'})
+    EXPECT_TRUE(is_letter_or_digit(c));
   for (char32_t c : {U'-', U' ', U'/', U'\u2014'}) EXPECT_FALSE(is_letter_or_digit(c));
 }
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/update_report.hpp"
+
+#include <gtest/gtest.h>
 
 namespace core {
 namespace {

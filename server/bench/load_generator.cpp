@@ -27,8 +27,8 @@ namespace {
 std::string host = "127.0.0.1";
 std::string port = "8787";
 
-std::string request(asio::io_context& ioc, http::verb verb, const std::string& target, const std::string& body,
-                    const std::string& token) {
+std::string request(asio::io_context& ioc, http::verb verb, const std::string& target,
+                    const std::string& body, const std::string& token) {
   tcp::resolver resolver(ioc);
   beast::tcp_stream stream(ioc);
   stream.connect(resolver.resolve(host, port));
@@ -44,7 +44,8 @@ std::string request(asio::io_context& ioc, http::verb verb, const std::string& t
   http::read(stream, buffer, res);
   beast::error_code ec;
   stream.socket().shutdown(tcp::socket::shutdown_both, ec);
-  if (res.result_int() >= 300) throw std::runtime_error(target + " answered " + std::to_string(res.result_int()) + ": " + res.body());
+  if (res.result_int() >= 300)
+    throw std::runtime_error(target + " answered " + std::to_string(res.result_int()) + ": " + res.body());
   return res.body();
 }
 
@@ -68,10 +69,14 @@ int main(int argc, char** argv) {
   std::size_t connections = 500, messages = 200;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i], v = argv[i + 1];
-    if (a == "--port") port = v;
-    else if (a == "--host") host = v;
-    else if (a == "--connections") connections = std::min<std::size_t>(std::stoul(v), 5000);
-    else if (a == "--messages") messages = std::min<std::size_t>(std::stoul(v), 5000);
+    if (a == "--port")
+      port = v;
+    else if (a == "--host")
+      host = v;
+    else if (a == "--connections")
+      connections = std::min<std::size_t>(std::stoul(v), 5000);
+    else if (a == "--messages")
+      messages = std::min<std::size_t>(std::stoul(v), 5000);
   }
   if (host != "127.0.0.1" && host != "localhost" && host != "::1") {
     std::cerr << "bench: loopback targets only\n";
@@ -81,7 +86,8 @@ int main(int argc, char** argv) {
   std::mt19937_64 rng(std::random_device{}());
   auto tag = std::to_string(rng() % 1000000000);
   auto signup = request(ioc, http::verb::post, "/api/auth/signup",
-                        R"({"email":"bench)" + tag + R"(@example.com","password":"bench-password","name":"Bench","handle":"bench)" +
+                        R"({"email":"bench)" + tag +
+                            R"(@example.com","password":"bench-password","name":"Bench","handle":"bench)" +
                             tag + R"(","workspaceName":"Bench )" + tag + R"(","session":"token"})",
                         "");
   auto token = field(signup, "sessionToken");
@@ -98,7 +104,8 @@ int main(int argc, char** argv) {
     c->ws.handshake(host, "/events?ticket=" + ticket);
     clients.push_back(std::move(c));
   }
-  auto connect_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  auto connect_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
 
   std::atomic<std::size_t> total{0};
   std::function<void(Client*)> read = [&](Client* c) {
@@ -120,18 +127,21 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < messages; ++i)
     request(poster, http::verb::post, "/api/conversations/" + channel + "/messages",
             R"({"bodyMd":"load )" + std::to_string(i) + R"("})", token);
-  auto post_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t1).count();
+  auto post_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t1).count();
   auto expected = baseline + connections * messages;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (total.load() < expected && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  auto fan_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t1).count();
+  auto fan_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t1).count();
   auto delivered = total.load() - baseline;
 
   std::cout << "connections held:      " << clients.size() << " (opened in " << connect_ms << " ms)\n"
             << "messages posted:       " << messages << " in " << post_ms << " ms ("
             << (post_ms ? messages * 1000 / static_cast<std::size_t>(post_ms) : 0) << " posts/s)\n"
-            << "events delivered:      " << delivered << " of " << connections * messages << " in " << fan_ms << " ms\n"
+            << "events delivered:      " << delivered << " of " << connections * messages << " in " << fan_ms
+            << " ms\n"
             << "fan-out rate:          " << (fan_ms ? delivered * 1000 / static_cast<std::size_t>(fan_ms) : 0)
             << " events/s\n";
   for (auto& c : clients) {

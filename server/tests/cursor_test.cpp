@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "server/realtime/cursor.hpp"
+
+#include <gtest/gtest.h>
 
 using brindlow::server::Cursor;
 

@@ -62,7 +62,8 @@ TEST_F(StoreTest, UnreadCountsSkipOwnRepliesAndReadMessages) {
   auto ma = s().workspaces.add_user(ws.id, a.id, "admin");
   auto mb = s().workspaces.add_user(ws.id, b.id, "member");
   auto channel = s().conversations.create_channel(ws.id, "general", "", false, {ma, mb});
-  auto root = s().conversations.append_message({channel.id, mb, std::nullopt, "hello", "[]", {}, std::nullopt});
+  auto root =
+      s().conversations.append_message({channel.id, mb, std::nullopt, "hello", "[]", {}, std::nullopt});
   s().conversations.append_message({channel.id, mb, std::nullopt, "@cc look", "[]", {ma}, std::nullopt});
   s().conversations.append_message({channel.id, mb, root.id, "a reply", "[]", {ma}, std::nullopt});
   s().conversations.append_message({channel.id, ma, std::nullopt, "mine", "[]", {}, std::nullopt});
@@ -95,7 +96,8 @@ TEST_F(StoreTest, RepeatedClientMessageIdStoresOnce) {
 
 TEST_F(StoreTest, TaskPagesFollowTheCursorToTheEnd) {
   auto ws = s().workspaces.create("Team", "team", "u");
-  for (int i = 0; i < 7; ++i) s().tasks.create(ws.id, "t" + std::to_string(i), "backlog", {}, std::nullopt, "u");
+  for (int i = 0; i < 7; ++i)
+    s().tasks.create(ws.id, "t" + std::to_string(i), "backlog", {}, std::nullopt, "u");
   std::set<std::string> seen;
   std::optional<std::string> cursor;
   int pages = 0;
@@ -116,7 +118,8 @@ TEST_F(StoreTest, MessagePagesSkipDeletedMessagesAndKeepThreadsApart) {
   auto c = s().conversations.create_dm(ws.id, {m});
   std::vector<Message> top;
   for (int i = 1; i <= 5; ++i)
-    top.push_back(s().conversations.append_message({c.id, m, std::nullopt, "t" + std::to_string(i), "[]", {}, {}}));
+    top.push_back(
+        s().conversations.append_message({c.id, m, std::nullopt, "t" + std::to_string(i), "[]", {}, {}}));
   auto reply = s().conversations.append_message({c.id, m, top[1].id, "r", "[]", {}, std::nullopt});
   s().db.exec("UPDATE messages SET deleted_at = 1 WHERE id = ?", {top[3].id});
   auto bodies = [](const std::vector<Message>& list) {
@@ -177,7 +180,8 @@ TEST_F(StoreTest, EventLogReplaysFromACursorAndRefusesUnknownOrTrimmedOnes) {
   for (int i = 0; i < 3; ++i)
     cursors.push_back(hub.publish(EventScope{"w", "", {}, false, true}, {{"type", "x"}, {"i", i}})->cursor);
   hub.publish(EventScope{"other", "", {}, false, true}, {{"type", "x"}});
-  auto newest = Cursor::parse(hub.publish(EventScope{"w", "", {}, false, true}, {{"type", "x"}, {"i", 3}})->cursor);
+  auto newest =
+      Cursor::parse(hub.publish(EventScope{"w", "", {}, false, true}, {{"type", "x"}, {"i", 3}})->cursor);
 
   auto replay = hub.replay("w", *Cursor::parse(cursors[0]), newest);
   ASSERT_TRUE(replay.ok);
@@ -192,7 +196,8 @@ TEST_F(StoreTest, EventLogReplaysFromACursorAndRefusesUnknownOrTrimmedOnes) {
 
   // Capacity 3: trimming drops the oldest, whose cursors then answer too_old.
   for (int i = 0; i < 600; ++i) hub.publish(EventScope{"w", "", {}, false, true}, {{"type", "x"}});
-  EXPECT_EQ(hub.replay("w", *Cursor::parse(cursors[0]), Cursor{UINT64_MAX, UINT64_MAX - 1}).reason, "too_old");
+  EXPECT_EQ(hub.replay("w", *Cursor::parse(cursors[0]), Cursor{UINT64_MAX, UINT64_MAX - 1}).reason,
+            "too_old");
 }
 
 TEST(Visibility, ConversationEventsReachParticipantsAndSubscribersOfOpenChannels) {

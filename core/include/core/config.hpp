@@ -3,12 +3,11 @@
 // mistyped or hostile KESTRUNE_SERVER can never point the page at a sub-path or an insecure remote host.
 
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace core {
 
@@ -23,7 +22,18 @@ struct ServerConfig {
 };
 
 // The names are shown to the page as "config: <Name>", so they are part of the bridge contract.
-enum class ConfigError { Missing, Empty, BadScheme, Insecure, BadHost, BadPort, HasUserinfo, HasPath, HasQuery, HasFragment };
+enum class ConfigError {
+  Missing,
+  Empty,
+  BadScheme,
+  Insecure,
+  BadHost,
+  BadPort,
+  HasUserinfo,
+  HasPath,
+  HasQuery,
+  HasFragment
+};
 std::string_view to_string(ConfigError error);
 
 // `env_value` is the raw KESTRUNE_SERVER (nullopt when unset); `default_origin` the built-in fallback
@@ -49,8 +59,8 @@ nlohmann::ordered_json to_json(const ShellConfig& config);
 
 // The `shell_config` command body: the payload, or "config: <kind>" when the stored configuration is bad.
 std::expected<nlohmann::ordered_json, std::string> shell_config_payload(
-    const std::expected<ServerConfig, ConfigError>& stored, std::string_view version, std::string_view platform,
-    std::vector<std::string> system_locales);
+    const std::expected<ServerConfig, ConfigError>& stored, std::string_view version,
+    std::string_view platform, std::vector<std::string> system_locales);
 
 // The user's preferred UI languages as BCP 47 tags, from the POSIX locale variables: every entry of
 // LANGUAGE (colon-separated), then the message locale (the first set one of LC_ALL, LC_MESSAGES, LANG).

@@ -34,7 +34,17 @@ struct LoginLink {
 using DeepLink = std::variant<InviteLink, ConversationLink, LoginLink>;
 
 // Logged by these exact names.
-enum class DeepLinkError { Empty, TooLong, BadBytes, BadScheme, BadChars, BadShape, BadHost, BadToken, BadId };
+enum class DeepLinkError {
+  Empty,
+  TooLong,
+  BadBytes,
+  BadScheme,
+  BadChars,
+  BadShape,
+  BadHost,
+  BadToken,
+  BadId
+};
 std::string_view to_string(DeepLinkError error);
 
 inline constexpr std::size_t kMaxDeepLinkBytes = 512;

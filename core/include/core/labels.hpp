@@ -40,10 +40,10 @@ inline constexpr std::size_t kNotificationBodyMax = 240;
 
 // What notify_show shows after cleaning; nullopt when the cleaned body is empty (nothing is shown).
 struct PreparedNotification {
-  std::string title;                       // "Brindlow" when the cleaned title is empty
+  std::string title;  // "Brindlow" when the cleaned title is empty
   std::string body;
-  std::optional<std::string> link;         // canonical text, only for a conversation deep link
-  std::optional<std::string> link_log;     // the link's redacted text for the log
+  std::optional<std::string> link;      // canonical text, only for a conversation deep link
+  std::optional<std::string> link_log;  // the link's redacted text for the log
 };
 std::optional<PreparedNotification> prepare_notification(std::string_view title, std::string_view body,
                                                          std::optional<std::string_view> link);

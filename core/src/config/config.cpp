@@ -7,9 +7,15 @@
 namespace core {
 namespace {
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_alnum(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_hex_digit(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_ascii_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool is_ascii_alnum(char c) {
+  return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_hex_digit(char c) {
+  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 // Decimal port 1..65535 with one optional leading "+".
 std::optional<std::uint32_t> parse_port(std::string_view text) {
@@ -92,22 +98,32 @@ std::expected<ServerConfig, ConfigError> parse_origin(std::string_view candidate
 
 std::string_view to_string(ConfigError error) {
   switch (error) {
-    case ConfigError::Missing: return "Missing";
-    case ConfigError::Empty: return "Empty";
-    case ConfigError::BadScheme: return "BadScheme";
-    case ConfigError::Insecure: return "Insecure";
-    case ConfigError::BadHost: return "BadHost";
-    case ConfigError::BadPort: return "BadPort";
-    case ConfigError::HasUserinfo: return "HasUserinfo";
-    case ConfigError::HasPath: return "HasPath";
-    case ConfigError::HasQuery: return "HasQuery";
-    case ConfigError::HasFragment: return "HasFragment";
+    case ConfigError::Missing:
+      return "Missing";
+    case ConfigError::Empty:
+      return "Empty";
+    case ConfigError::BadScheme:
+      return "BadScheme";
+    case ConfigError::Insecure:
+      return "Insecure";
+    case ConfigError::BadHost:
+      return "BadHost";
+    case ConfigError::BadPort:
+      return "BadPort";
+    case ConfigError::HasUserinfo:
+      return "HasUserinfo";
+    case ConfigError::HasPath:
+      return "HasPath";
+    case ConfigError::HasQuery:
+      return "HasQuery";
+    case ConfigError::HasFragment:
+      return "HasFragment";
   }
   return "Unknown";
 }
 
-std::expected<ServerConfig, ConfigError> resolve_server_config(std::optional<std::string_view> env_value,
-                                                                std::optional<std::string_view> default_origin) {
+std::expected<ServerConfig, ConfigError> resolve_server_config(
+    std::optional<std::string_view> env_value, std::optional<std::string_view> default_origin) {
   std::optional<std::string_view> candidate;
   if (env_value && is_valid_utf8(*env_value) && !trim_white_space(*env_value).empty()) {
     candidate = trim_white_space(*env_value);
@@ -130,7 +146,8 @@ bool is_valid_dns_host(std::string_view host) {
   std::size_t start = 0;
   while (true) {
     const std::size_t dot = host.find('.', start);
-    const std::string_view label = host.substr(start, dot == std::string_view::npos ? host.npos : dot - start);
+    const std::string_view label =
+        host.substr(start, dot == std::string_view::npos ? host.npos : dot - start);
     if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
     for (char c : label)
       if (!is_ascii_alnum(c) && c != '-') return false;
@@ -152,8 +169,8 @@ nlohmann::ordered_json to_json(const ShellConfig& config) {
 }
 
 std::expected<nlohmann::ordered_json, std::string> shell_config_payload(
-    const std::expected<ServerConfig, ConfigError>& stored, std::string_view version, std::string_view platform,
-    std::vector<std::string> system_locales) {
+    const std::expected<ServerConfig, ConfigError>& stored, std::string_view version,
+    std::string_view platform, std::vector<std::string> system_locales) {
   if (!stored) return std::unexpected("config: " + std::string(to_string(stored.error())));
   ShellConfig config;
   config.server_origin = stored->server_origin;

@@ -14,7 +14,9 @@ namespace fs = std::filesystem;
 // Markers are one short line; anything larger was not written by us.
 constexpr std::uintmax_t kMarkerReadLimit = 65536;
 
-std::string errno_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string errno_text(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
 
 // Writes all bytes, retrying writes cut short by a signal.
 std::expected<void, std::string> write_all(std::FILE* file, std::string_view bytes) {
@@ -70,7 +72,8 @@ std::expected<void, std::string> ensure_directory(const fs::path& dir) {
 
 }  // namespace
 
-CrashDirectory::CrashDirectory(std::filesystem::path dir, LogSink log) : dir_(std::move(dir)), log_(std::move(log)) {}
+CrashDirectory::CrashDirectory(std::filesystem::path dir, LogSink log)
+    : dir_(std::move(dir)), log_(std::move(log)) {}
 
 void CrashDirectory::log(std::string_view message) const {
   if (log_) log_(message);

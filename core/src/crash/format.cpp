@@ -53,11 +53,20 @@ std::string escape_field(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '\t': out += "%09"; break;
-      case '\n': out += "%0A"; break;
-      case '\r': out += "%0D"; break;
-      case '%': out += "%25"; break;
-      default: out += c;
+      case '\t':
+        out += "%09";
+        break;
+      case '\n':
+        out += "%0A";
+        break;
+      case '\r':
+        out += "%0D";
+        break;
+      case '%':
+        out += "%25";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -85,8 +94,8 @@ std::optional<std::string> unescape_field(std::string_view text) {
 std::string format_spool_line(const SpoolRecord& record) {
   std::string line;
   line.append(kSpoolTag).append("\t").append(std::to_string(record.at_ms));
-  for (const std::string* field : {&record.version, &record.platform, &record.thread, &record.location,
-                                   &record.message, &record.stack})
+  for (const std::string* field :
+       {&record.version, &record.platform, &record.thread, &record.location, &record.message, &record.stack})
     line.append("\t").append(escape_field(*field));
   line.append("\t").append(kEndMark).append("\n");
   return line;
@@ -100,8 +109,8 @@ std::optional<SpoolRecord> parse_spool_line(std::string_view line) {
   const auto at_ms = parse_u64(fields[1]);
   if (!at_ms) return std::nullopt;
   record.at_ms = *at_ms;
-  std::string* targets[] = {&record.version, &record.platform, &record.thread,
-                            &record.location, &record.message, &record.stack};
+  std::string* targets[] = {&record.version,  &record.platform, &record.thread,
+                            &record.location, &record.message,  &record.stack};
   for (std::size_t i = 0; i < std::size(targets); ++i) {
     auto value = unescape_field(fields[i + 2]);
     if (!value) return std::nullopt;

@@ -1,11 +1,14 @@
 // Cleaning, shortening and redaction of crash record fields.
-#include "core/crash.hpp"
 #include "core/text.hpp"
+
+#include "core/crash.hpp"
 
 namespace core {
 namespace {
 
-bool is_name_char(char32_t c) { return c == '-' || c == '.' || c == '_' || is_letter_or_digit(c); }
+bool is_name_char(char32_t c) {
+  return c == '-' || c == '.' || c == '_' || is_letter_or_digit(c);
+}
 
 struct UserDirMarker {
   std::string_view text;
@@ -16,7 +19,17 @@ constexpr UserDirMarker kUserDirMarkers[] = {{"/users/", false}, {"/home/", fals
 bool ends_user_segment(char32_t c, bool windows_style) {
   if (windows_style) return c == '"' || c == '\'' || c == '/' || c == '\\' || c == '`' || c == '\n';
   switch (c) {
-    case '"': case '\'': case ')': case ',': case '/': case ':': case ';': case '\\': case ']': case '`': case '}':
+    case '"':
+    case '\'':
+    case ')':
+    case ',':
+    case '/':
+    case ':':
+    case ';':
+    case '\\':
+    case ']':
+    case '`':
+    case '}':
       return true;
     default:
       return is_white_space(c);
@@ -111,7 +124,8 @@ std::optional<std::string> home_for_redaction(std::optional<std::string_view> us
 
 std::string redact(std::string_view text, std::optional<std::string_view> home) {
   // A home directory like "/" or "C:" would match almost anything, so only real paths are replaced.
-  const bool usable_home = home && char_count(*home) >= 3 && home->find_first_of("/\\") != std::string_view::npos;
+  const bool usable_home =
+      home && char_count(*home) >= 3 && home->find_first_of("/\\") != std::string_view::npos;
   return replace_user_segments(usable_home ? replace_home(text, *home) : std::string(text));
 }
 
@@ -139,7 +153,8 @@ SpoolRecord make_panic_record(const PanicInfo& panic, std::optional<std::string_
   record.at_ms = panic.at_ms;
   record.version = shorten(clean_crash_text(panic.version, LineBreaks::ToSpace), kMaxShortField);
   record.platform = shorten(clean_crash_text(panic.platform, LineBreaks::ToSpace), kMaxShortField);
-  record.thread = shorten(clean_crash_text(panic.thread_name.value_or(kUnnamedThread), LineBreaks::ToSpace), kMaxShortField);
+  record.thread = shorten(clean_crash_text(panic.thread_name.value_or(kUnnamedThread), LineBreaks::ToSpace),
+                          kMaxShortField);
   const std::string location = panic.position ? panic_location(panic.position->file, panic.position->line,
                                                                panic.position->column, home)
                                               : std::string(kUnknownLocation);
@@ -160,9 +175,10 @@ SpoolRecord make_unclean_exit_record(const RunMarker& previous, std::uint64_t no
   record.platform = shorten(clean_crash_text(previous.platform, LineBreaks::ToSpace), kMaxShortField);
   record.thread = "<none>";
   record.location = kUncleanExitLocation;
-  record.message = shorten(
-      clean_crash_text("the previous run of " + record.version + " ended without a clean shutdown", LineBreaks::Keep),
-      kMaxMessage);
+  record.message =
+      shorten(clean_crash_text("the previous run of " + record.version + " ended without a clean shutdown",
+                               LineBreaks::Keep),
+              kMaxMessage);
   record.stack = "ran about " + std::to_string(whole_seconds(previous.last_alive_ms, previous.start_ms)) +
                  "s; last alive about " + std::to_string(whole_seconds(now_ms, previous.last_alive_ms)) +
                  "s before this start";

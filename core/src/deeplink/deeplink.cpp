@@ -25,15 +25,24 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 
 std::string_view to_string(DeepLinkError error) {
   switch (error) {
-    case DeepLinkError::Empty: return "Empty";
-    case DeepLinkError::TooLong: return "TooLong";
-    case DeepLinkError::BadBytes: return "BadBytes";
-    case DeepLinkError::BadScheme: return "BadScheme";
-    case DeepLinkError::BadChars: return "BadChars";
-    case DeepLinkError::BadShape: return "BadShape";
-    case DeepLinkError::BadHost: return "BadHost";
-    case DeepLinkError::BadToken: return "BadToken";
-    case DeepLinkError::BadId: return "BadId";
+    case DeepLinkError::Empty:
+      return "Empty";
+    case DeepLinkError::TooLong:
+      return "TooLong";
+    case DeepLinkError::BadBytes:
+      return "BadBytes";
+    case DeepLinkError::BadScheme:
+      return "BadScheme";
+    case DeepLinkError::BadChars:
+      return "BadChars";
+    case DeepLinkError::BadShape:
+      return "BadShape";
+    case DeepLinkError::BadHost:
+      return "BadHost";
+    case DeepLinkError::BadToken:
+      return "BadToken";
+    case DeepLinkError::BadId:
+      return "BadId";
   }
   return "Unknown";
 }
@@ -116,7 +125,8 @@ Offer DeepLinkGate::offer(const DeepLink& link, std::int64_t now_ms) {
   std::erase_if(recent_, [now_ms](const auto& entry) {
     return std::max<std::int64_t>(now_ms - entry.second, 0) >= kDuplicateWindowMs;
   });
-  if (std::ranges::any_of(recent_, [&](const auto& entry) { return entry.first == link; })) return Offer::Duplicate;
+  if (std::ranges::any_of(recent_, [&](const auto& entry) { return entry.first == link; }))
+    return Offer::Duplicate;
   recent_.emplace_back(link, now_ms);
   while (recent_.size() > kMaxRecent) recent_.pop_front();
   if (ready_) return Offer::Deliver;
@@ -145,14 +155,21 @@ IntakeResult intake(DeepLinkGate& gate, std::string_view text, std::int64_t now_
   }
   result.offer = gate.offer(*parsed, now_ms);
   switch (*result.offer) {
-    case Offer::Deliver: break;
-    case Offer::Held: result.log_line = "deeplink held until the page is ready " + redacted(*parsed); break;
-    case Offer::Duplicate: result.log_line = "deeplink ignored (duplicate) " + redacted(*parsed); break;
+    case Offer::Deliver:
+      break;
+    case Offer::Held:
+      result.log_line = "deeplink held until the page is ready " + redacted(*parsed);
+      break;
+    case Offer::Duplicate:
+      result.log_line = "deeplink ignored (duplicate) " + redacted(*parsed);
+      break;
   }
   result.link = std::move(*parsed);
   return result;
 }
 
-std::string delivered_log_line(const DeepLink& link) { return "deeplink delivered " + redacted(link); }
+std::string delivered_log_line(const DeepLink& link) {
+  return "deeplink delivered " + redacted(link);
+}
 
 }  // namespace core

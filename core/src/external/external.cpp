@@ -26,17 +26,28 @@ bool is_bare_http_origin(std::string_view origin) {
 
 bool is_forbidden_in_file_name(char32_t c) {
   switch (c) {
-    case '<': case '>': case ':': case '"': case '|': case '?': case '*': return true;
-    default: return is_control(c) || is_invisible_format(c);
+    case '<':
+    case '>':
+    case ':':
+    case '"':
+    case '|':
+    case '?':
+    case '*':
+      return true;
+    default:
+      return is_control(c) || is_invisible_format(c);
   }
 }
 
-bool is_space_or_dot(char32_t c) { return c == '.' || is_white_space(c); }
+bool is_space_or_dot(char32_t c) {
+  return c == '.' || is_white_space(c);
+}
 
 bool is_reserved_device_name(std::string_view name) {
   const std::string head = ascii_upper(name.substr(0, name.find('.')));
   if (head == "CON" || head == "PRN" || head == "AUX" || head == "NUL") return true;
-  return head.size() == 4 && (head.starts_with("COM") || head.starts_with("LPT")) && head[3] >= '1' && head[3] <= '9';
+  return head.size() == 4 && (head.starts_with("COM") || head.starts_with("LPT")) && head[3] >= '1' &&
+         head[3] <= '9';
 }
 
 // Stem and extension (with its dot) split at the last ".".
@@ -48,7 +59,8 @@ std::pair<std::string_view, std::string_view> split_extension(std::string_view n
 
 }  // namespace
 
-bool is_app_url(std::string_view url, std::optional<std::string_view> dev_origin, std::string_view internal_scheme) {
+bool is_app_url(std::string_view url, std::optional<std::string_view> dev_origin,
+                std::string_view internal_scheme) {
   if (url.empty()) return false;
   if (url == "about:blank") return true;
   if (has_white_space_or_control(url)) return false;
@@ -63,7 +75,8 @@ bool is_app_url(std::string_view url, std::optional<std::string_view> dev_origin
   if (scheme == lower_internal && authority == "localhost") return true;
   if ((scheme == "http" || scheme == "https") && authority == lower_internal + ".localhost") return true;
 
-  if (dev_origin && is_bare_http_origin(*dev_origin)) return scheme + "://" + authority == ascii_lower(*dev_origin);
+  if (dev_origin && is_bare_http_origin(*dev_origin))
+    return scheme + "://" + authority == ascii_lower(*dev_origin);
   return false;
 }
 
@@ -88,11 +101,13 @@ bool is_allowed_external_url(std::string_view url) {
 }
 
 bool is_allowed_download_source(std::string_view url, std::optional<std::string_view> server_origin,
-                                std::optional<std::string_view> dev_origin, std::string_view internal_scheme) {
+                                std::optional<std::string_view> dev_origin,
+                                std::string_view internal_scheme) {
   if (has_white_space_or_control(url)) return false;
   if (url.starts_with("blob:")) return is_app_url(url.substr(5), dev_origin, internal_scheme);
   if (!server_origin || server_origin->empty()) return false;
-  return url.size() > server_origin->size() && url.starts_with(*server_origin) && url[server_origin->size()] == '/';
+  return url.size() > server_origin->size() && url.starts_with(*server_origin) &&
+         url[server_origin->size()] == '/';
 }
 
 std::string sanitize_download_name(std::string_view name) {
@@ -120,8 +135,9 @@ std::string sanitize_download_name(std::string_view name) {
 
 std::string choose_download_name(std::string_view suggested_destination, const NameExists& exists) {
   const std::size_t last_separator = suggested_destination.find_last_of("/\\");
-  const std::string_view component =
-      last_separator == std::string_view::npos ? suggested_destination : suggested_destination.substr(last_separator + 1);
+  const std::string_view component = last_separator == std::string_view::npos
+                                         ? suggested_destination
+                                         : suggested_destination.substr(last_separator + 1);
   const std::string name = sanitize_download_name(component);
   if (!exists(name)) return name;
   const auto [stem, ext] = split_extension(name);

@@ -51,7 +51,8 @@ std::optional<std::size_t> row_for_locale(std::string_view tag) {
   const std::string& language = parts.front();
   if (language == "zh") {
     for (std::size_t i = 1; i < parts.size(); ++i)
-      if (parts[i] == "hant" || parts[i] == "tw" || parts[i] == "hk" || parts[i] == "mo") return find_language("zh-TW");
+      if (parts[i] == "hant" || parts[i] == "tw" || parts[i] == "hk" || parts[i] == "mo")
+        return find_language("zh-TW");
     return find_language("zh-CN");
   }
   if (language == "tl") return find_language("fil");
@@ -61,7 +62,9 @@ std::optional<std::size_t> row_for_locale(std::string_view tag) {
 
 }  // namespace
 
-const LabelTable& label_table() { return kLabels; }
+const LabelTable& label_table() {
+  return kLabels;
+}
 
 std::optional<std::size_t> find_language(std::string_view code) {
   for (std::size_t row = 0; row < kLabels.size(); ++row)

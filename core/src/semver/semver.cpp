@@ -5,11 +5,15 @@
 namespace core {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 bool is_identifier_char(char c) {
   return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
 }
-bool is_numeric(std::string_view s) { return !s.empty() && std::ranges::all_of(s, is_digit); }
+bool is_numeric(std::string_view s) {
+  return !s.empty() && std::ranges::all_of(s, is_digit);
+}
 
 // A numeric field without leading zeros that fits 64 bits.
 std::optional<std::uint64_t> parse_number(std::string_view s) {

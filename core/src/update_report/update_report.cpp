@@ -12,7 +12,9 @@ constexpr std::size_t kMaxKindChars = 40;
 bool is_kind_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The HTTP status carried in a Network error's text, e.g. "... with status: 404 Not Found".
 std::string status_detail(std::string_view text) {

@@ -52,7 +52,8 @@ void seed_demo(Services& s, std::ostream& out) {
                                        "Answers when mentioned. Built into the stand-in server.", true);
   auto everyone = members;
   everyone.push_back(bot.member_id);
-  auto general = s.conversations.create_channel(workspace_id, "general", "Team-wide announcements", false, everyone);
+  auto general =
+      s.conversations.create_channel(workspace_id, "general", "Team-wide announcements", false, everyone);
   auto random = s.conversations.create_channel(workspace_id, "random", "Anything goes", false, members);
   auto dm = s.conversations.create_dm(workspace_id, {members[0], members[1]});
   auto bot_dm = s.conversations.create_dm(workspace_id, {members[0], bot.member_id});
@@ -67,19 +68,21 @@ void seed_demo(Services& s, std::ostream& out) {
   };
   say(general, members[0], "Welcome to the **Demo Team**! This workspace is seeded by the stand-in server.");
   say(general, members[1], "Morning all. The release notes draft is in the board.");
-  say(general, bot.member_id, "Hi, I'm @helper. Mention me in a channel or write to me directly and I'll answer.");
+  say(general, bot.member_id,
+      "Hi, I'm @helper. Mention me in a channel or write to me directly and I'll answer.");
   say(random, members[2], "Anyone up for lunch at noon?");
   say(random, members[1], "@chloe count me in");
   say(dm, members[1], "Ada, can you review the onboarding copy today?");
   say(dm, members[0], "Yes, after the standup.");
   say(bot_dm, members[0], "Hello helper");
   say(bot_dm, bot.member_id, "Hello @ada! Ask me anything; I'm a demo bot, so expect short answers.");
-  auto notes = s.tasks.create(workspace_id, "Draft the release notes", "in_progress", {members[1]}, std::nullopt,
-                              members[1]);
+  auto notes = s.tasks.create(workspace_id, "Draft the release notes", "in_progress", {members[1]},
+                              std::nullopt, members[1]);
   s.tasks.set_verification(notes.id, R"({"verdict":"fail","score":0.42,)"
-                                      R"("rationale":"Two sections still quote last quarter's figures."})");
+                                     R"("rationale":"Two sections still quote last quarter's figures."})");
   s.tasks.create(workspace_id, "Review onboarding copy", "backlog", {members[0]}, std::nullopt, members[1]);
-  s.tasks.create(workspace_id, "Summarise customer feedback", "review", {bot.member_id}, std::nullopt, members[0]);
+  s.tasks.create(workspace_id, "Summarise customer feedback", "review", {bot.member_id}, std::nullopt,
+                 members[0]);
   // Something for the needs-you inbox from the first start.
   s.approvals.create(workspace_id, bot.id, "release", "Publish the release notes to the public changelog",
                      R"({"target":"changelog","draft":"release-notes.md"})", now_ms() + 24 * 60 * 60 * 1000);
@@ -120,7 +123,8 @@ void install_demo_bot(Services& s) {
       auto timer = std::make_shared<boost::asio::steady_timer>(s.executor, std::chrono::milliseconds(600));
       std::string quoted = m.body_md.substr(0, 200);
       auto parent = m.parent_id ? m.parent_id : (direct ? std::nullopt : std::optional<std::string>(m.id));
-      timer->async_wait([&s, timer, c, agent = *agent, run_id, handle, quoted, parent](const boost::system::error_code& ec) {
+      timer->async_wait([&s, timer, c, agent = *agent, run_id, handle, quoted,
+                         parent](const boost::system::error_code& ec) {
         if (ec) return;
         try {
           NewMessage reply;
@@ -130,12 +134,11 @@ void install_demo_bot(Services& s) {
           reply.body_md = (handle.empty() ? std::string("Hi!") : "Hi @" + handle + "!") +
                           " I'm the demo helper. You wrote: \"" + quoted + "\"";
           post_message(s, c, reply);
-          s.hub.publish(EventScope{c.workspace_id, c.id, {}, false, true},
-                        {{"type", "agent.run.finished"},
-                         {"conversationId", c.id},
-                         {"agentId", agent.id},
-                         {"runId", run_id},
-                         {"status", "ok"}});
+          s.hub.publish(EventScope{c.workspace_id, c.id, {}, false, true}, {{"type", "agent.run.finished"},
+                                                                            {"conversationId", c.id},
+                                                                            {"agentId", agent.id},
+                                                                            {"runId", run_id},
+                                                                            {"status", "ok"}});
         } catch (const std::exception& e) {
           std::cerr << "[server] demo bot reply failed: " << e.what() << '\n';
         }

@@ -37,7 +37,8 @@ std::optional<TicketBook::Grant> TicketBook::redeem(const std::string& kind, con
 std::optional<TicketBook::Grant> TicketBook::check(const std::string& kind, const std::string& token) {
   std::lock_guard lock(mutex_);
   auto it = entries_.find(hash_secret(token));
-  if (it == entries_.end() || it->second.kind != kind || it->second.expires_at <= now_ms()) return std::nullopt;
+  if (it == entries_.end() || it->second.kind != kind || it->second.expires_at <= now_ms())
+    return std::nullopt;
   return it->second.grant;
 }
 

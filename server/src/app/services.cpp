@@ -73,8 +73,10 @@ std::optional<Identity> authenticate(Services& s, const Request& req) {
   return id;
 }
 
-std::string session_cookie(const Request& req, const Settings& settings, const std::string& token, bool clear) {
-  std::string c = std::string(kSessionCookie) + "=" + (clear ? "" : token) + "; Path=/; HttpOnly; SameSite=Lax";
+std::string session_cookie(const Request& req, const Settings& settings, const std::string& token,
+                           bool clear) {
+  std::string c =
+      std::string(kSessionCookie) + "=" + (clear ? "" : token) + "; Path=/; HttpOnly; SameSite=Lax";
   c += clear ? "; Max-Age=0" : "; Max-Age=" + std::to_string(settings.session_ttl_ms / 1000);
   // Browsers refuse Secure cookies over plain HTTP, which only loopback development uses.
   bool secure = settings.public_origin.rfind("https://", 0) == 0 || !req.loopback_http;
@@ -119,8 +121,8 @@ void send_mail(Services& s, const std::string& kind, const std::string& recipien
   auto id = s.outbox.add(kind, recipient, subject, body);
   // The body holds one-time links: the log names the mail only.
   auto at = recipient.find('@');
-  std::cerr << "[server] mail " << id << " kind=" << kind << " to=***" << (at == std::string::npos ? "" : recipient.substr(at))
-            << " (in the outbox)\n";
+  std::cerr << "[server] mail " << id << " kind=" << kind << " to=***"
+            << (at == std::string::npos ? "" : recipient.substr(at)) << " (in the outbox)\n";
 }
 
 // ---- messages
@@ -152,7 +154,8 @@ namespace {
 std::vector<std::string> mentioned_handles(const std::string& body) {
   static const std::regex mention(R"((^|[^A-Za-z0-9_.@-])@([A-Za-z0-9][A-Za-z0-9._-]{1,39}))");
   std::vector<std::string> out;
-  for (auto it = std::sregex_iterator(body.begin(), body.end(), mention); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(body.begin(), body.end(), mention); it != std::sregex_iterator();
+       ++it) {
     auto h = (*it)[2].str();
     while (!h.empty() && (h.back() == '.' || h.back() == '-')) h.pop_back();
     for (auto& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -176,7 +179,9 @@ Message post_message(Services& s, const Conversation& conversation, NewMessage i
   if (!created) return stored;
   EventScope scope{conversation.workspace_id, conversation.id, participants,
                    conversation.kind == "channel" && !conversation.is_private, true};
-  s.hub.publish(scope, json{{"type", "message.new"}, {"conversationId", conversation.id}, {"message", message_json(stored)}});
+  s.hub.publish(
+      scope,
+      json{{"type", "message.new"}, {"conversationId", conversation.id}, {"message", message_json(stored)}});
   for (const auto& observer : s.message_observers) observer(stored, conversation);
   return stored;
 }

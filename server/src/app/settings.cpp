@@ -7,7 +7,8 @@
 namespace brindlow::server {
 
 namespace {
-constexpr const char* kUsage = R"(brindlow-server: the Brindlow team-chat server (REST under /api, realtime under /events).
+constexpr const char* kUsage =
+    R"(brindlow-server: the Brindlow team-chat server (REST under /api, realtime under /events).
 
 Usage: brindlow-server --data-dir DIR [options]
 
@@ -34,7 +35,9 @@ bool is_loopback_host(const std::string& host) {
 ParsedOptions parse_options(int argc, char** argv) {
   Settings s;
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  auto fail = [](std::string msg) { return ParsedOptions{std::nullopt, std::move(msg) + "\n(see --help)", true}; };
+  auto fail = [](std::string msg) {
+    return ParsedOptions{std::nullopt, std::move(msg) + "\n(see --help)", true};
+  };
   for (std::size_t i = 0; i < args.size(); ++i) {
     auto a = args[i];
     auto value = [&]() -> std::optional<std::string> {
@@ -49,14 +52,16 @@ ParsedOptions parse_options(int argc, char** argv) {
     } else if (a == "--allow-remote") {
       s.allow_remote = true;
     } else if (a == "--listen" || a == "--data-dir" || a == "--web-root" || a == "--public-origin" ||
-               a == "--registration" || a == "--public-workspace" || a == "--threads" || a == "--upload-limit-mb" || a == "--ping-interval-sec") {
+               a == "--registration" || a == "--public-workspace" || a == "--threads" ||
+               a == "--upload-limit-mb" || a == "--ping-interval-sec") {
       auto v = value();
       if (!v) return fail(std::string(a) + " needs a value");
       if (a == "--listen") {
         auto colon = v->rfind(':');
         if (colon == std::string::npos) return fail("--listen expects HOST:PORT");
         s.listen_host = v->substr(0, colon);
-        if (s.listen_host.size() > 2 && s.listen_host.front() == '[') s.listen_host = s.listen_host.substr(1, s.listen_host.size() - 2);
+        if (s.listen_host.size() > 2 && s.listen_host.front() == '[')
+          s.listen_host = s.listen_host.substr(1, s.listen_host.size() - 2);
         try {
           auto port = std::stoul(v->substr(colon + 1));
           if (port > 65535) throw std::out_of_range("port");
@@ -70,7 +75,8 @@ ParsedOptions parse_options(int argc, char** argv) {
         s.web_root = *v;
       } else if (a == "--public-origin") {
         while (!v->empty() && v->back() == '/') v->pop_back();
-        if (v->rfind("http://", 0) != 0 && v->rfind("https://", 0) != 0) return fail("--public-origin must be http(s)://…");
+        if (v->rfind("http://", 0) != 0 && v->rfind("https://", 0) != 0)
+          return fail("--public-origin must be http(s)://…");
         s.public_origin = *v;
       } else if (a == "--registration") {
         if (*v != "open" && *v != "closed") return fail("--registration is open or closed");
@@ -85,7 +91,8 @@ ParsedOptions parse_options(int argc, char** argv) {
           return fail(std::string(a) + " expects a number");
         }
         if (a == "--ping-interval-sec") {
-          if (n < 1 || n > 55) return fail("--ping-interval-sec is 1..55 (clients give up after 60 quiet seconds)");
+          if (n < 1 || n > 55)
+            return fail("--ping-interval-sec is 1..55 (clients give up after 60 quiet seconds)");
           s.ping_interval_sec = static_cast<unsigned>(n);
         } else if (a == "--threads") {
           if (n < 1 || n > 64) return fail("--threads is 1..64");
@@ -101,7 +108,8 @@ ParsedOptions parse_options(int argc, char** argv) {
   }
   if (s.data_dir.empty()) return fail("--data-dir is required");
   if (!s.allow_remote && !is_loopback_host(s.listen_host))
-    return fail("refusing to listen on " + s.listen_host + " (not loopback); pass --allow-remote to do it anyway");
+    return fail("refusing to listen on " + s.listen_host +
+                " (not loopback); pass --allow-remote to do it anyway");
   if (s.public_origin.empty()) {
     auto host = s.listen_host.find(':') != std::string::npos ? "[" + s.listen_host + "]" : s.listen_host;
     s.public_origin = "http://" + host + ":" + std::to_string(s.listen_port);

@@ -48,7 +48,8 @@ std::optional<std::string> optional_text_field(const json& body, const char* key
   if (it == body.end() || it->is_null()) return std::nullopt;
   if (!it->is_string()) throw ApiError(400, "validation", {{"field", key}});
   auto value = trim(it->get<std::string>());
-  if (!valid_utf8(value) || utf8_length(value) > max_chars) throw ApiError(400, "validation", {{"field", key}});
+  if (!valid_utf8(value) || utf8_length(value) > max_chars)
+    throw ApiError(400, "validation", {{"field", key}});
   return value;
 }
 
@@ -78,8 +79,10 @@ std::string handle_field(const json& body, const char* key) {
 std::string email_field(const json& body, const char* key) {
   auto value = text_field(body, key, 254);
   auto at = value.find('@');
-  bool ok = at != std::string::npos && at > 0 && at + 1 < value.size() && value.find('@', at + 1) == std::string::npos &&
-            value.find_first_of(" \t<>\"(),;:") == std::string::npos && value.find('.', at) != std::string::npos;
+  bool ok = at != std::string::npos && at > 0 && at + 1 < value.size() &&
+            value.find('@', at + 1) == std::string::npos &&
+            value.find_first_of(" \t<>\"(),;:") == std::string::npos &&
+            value.find('.', at) != std::string::npos;
   if (!ok) throw ApiError(400, "validation", {{"field", key}});
   for (auto& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return value;

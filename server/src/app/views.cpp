@@ -4,10 +4,14 @@
 
 namespace brindlow::server {
 
-json opt_time(const std::optional<std::int64_t>& ms) { return ms ? json(iso8601(*ms)) : json(nullptr); }
+json opt_time(const std::optional<std::int64_t>& ms) {
+  return ms ? json(iso8601(*ms)) : json(nullptr);
+}
 
 namespace {
-json opt(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
+json opt(const std::optional<std::string>& v) {
+  return v ? json(*v) : json(nullptr);
+}
 }  // namespace
 
 json user_json(const User& u) {
@@ -39,8 +43,15 @@ json me_json(Services& s, const Identity& id) {
     json workspaces = json::array();
     if (ws) workspaces.push_back(workspace_entry_json(*ws, "guest"));
     return {{"user",
-             {{"id", ""}, {"name", "Spectator"}, {"handle", ""}, {"email", ""}, {"emailVerified", false},
-              {"uiLanguage", nullptr}, {"avatarUrl", nullptr}, {"statusEmoji", nullptr}, {"statusText", nullptr},
+             {{"id", ""},
+              {"name", "Spectator"},
+              {"handle", ""},
+              {"email", ""},
+              {"emailVerified", false},
+              {"uiLanguage", nullptr},
+              {"avatarUrl", nullptr},
+              {"statusEmoji", nullptr},
+              {"statusText", nullptr},
               {"statusExpiresAt", nullptr}}},
             {"memberId", nullptr},
             {"workspaceId", id.workspace_id},
@@ -50,7 +61,8 @@ json me_json(Services& s, const Identity& id) {
   auto user = s.accounts.find(id.user_id);
   if (!user) throw ApiError(401, "unauthenticated");
   json workspaces = json::array();
-  for (const auto& m : s.workspaces.memberships(user->id)) workspaces.push_back(workspace_entry_json(m.workspace, m.role));
+  for (const auto& m : s.workspaces.memberships(user->id))
+    workspaces.push_back(workspace_entry_json(m.workspace, m.role));
   return {{"user", user_json(*user)},
           {"memberId", id.member_id.empty() ? json(nullptr) : json(id.member_id)},
           {"workspaceId", id.workspace_id.empty() ? json(nullptr) : json(id.workspace_id)},
@@ -75,8 +87,14 @@ json conversation_summary_json(const ConversationSummary& c) {
 }
 
 json agent_summary_json(const Agent& a) {
-  return {{"id", a.id},         {"memberId", a.member_id}, {"name", a.name},   {"handle", a.handle},
-          {"avatarColor", a.avatar_color}, {"status", a.status}, {"title", a.title}, {"brief", a.brief},
+  return {{"id", a.id},
+          {"memberId", a.member_id},
+          {"name", a.name},
+          {"handle", a.handle},
+          {"avatarColor", a.avatar_color},
+          {"status", a.status},
+          {"title", a.title},
+          {"brief", a.brief},
           {"kind", "agent"}};
 }
 

@@ -16,23 +16,30 @@ struct StatementGuard {
 
 }  // namespace
 
-bool DbError::is_constraint() const { return (code_ & 0xff) == SQLITE_CONSTRAINT; }
+bool DbError::is_constraint() const {
+  return (code_ & 0xff) == SQLITE_CONSTRAINT;
+}
 
 std::string Row::text(int column) const {
   auto p = sqlite3_column_text(stmt_, column);
   if (!p) return {};
-  return std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+  return std::string(reinterpret_cast<const char*>(p),
+                     static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 std::optional<std::string> Row::opt_text(int column) const {
   if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
   return text(column);
 }
-std::int64_t Row::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+std::int64_t Row::integer(int column) const {
+  return sqlite3_column_int64(stmt_, column);
+}
 std::optional<std::int64_t> Row::opt_integer(int column) const {
   if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
   return integer(column);
 }
-double Row::real(int column) const { return sqlite3_column_double(stmt_, column); }
+double Row::real(int column) const {
+  return sqlite3_column_double(stmt_, column);
+}
 std::optional<double> Row::opt_real(int column) const {
   if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
   return real(column);
@@ -49,7 +56,9 @@ Database::Database(const std::string& path) {
   exec_script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
 }
 
-Database::~Database() { sqlite3_close(db_); }
+Database::~Database() {
+  sqlite3_close(db_);
+}
 
 void Database::exec_script(const std::string& sql) {
   std::lock_guard lock(mutex_);

@@ -25,7 +25,9 @@ struct Item {
   json body;
 };
 
-const char* priority_word(int rank) { return rank == 0 ? "critical" : rank == 1 ? "high" : "normal"; }
+const char* priority_word(int rank) {
+  return rank == 0 ? "critical" : rank == 1 ? "high" : "normal";
+}
 
 // Cuts on a character boundary and marks the cut, so a long agent text never breaks the row.
 std::string shortened(const std::string& text, std::size_t max_chars) {

@@ -22,8 +22,9 @@ void check_sign_in_rate(Services& s, const Request& req, const std::string& emai
 void send_verification(Services& s, const User& user) {
   auto token = s.accounts.create_mail_token("verify", user.id, kVerifyTtlMs);
   send_mail(s, "verify", user.email, "Verify your Brindlow email",
-            "Hi " + user.name + ",\n\nConfirm this address for your Brindlow account:\n" + s.settings.public_origin +
-                "/api/auth/verify-email?token=" + token + "\n\nThe link works for 3 days.");
+            "Hi " + user.name + ",\n\nConfirm this address for your Brindlow account:\n" +
+                s.settings.public_origin + "/api/auth/verify-email?token=" + token +
+                "\n\nThe link works for 3 days.");
 }
 
 // Shared by sign-up and registration: validated fields, uniqueness, the new user.
@@ -55,8 +56,9 @@ void add_auth_routes(Router& r, Services& s) {
                                 {"inviteLinks", true}});
   });
 
-  r.add("GET", "/api/auth/registration-open", Access::Public,
-        [&s](Call&) { return Response::json_body({{"open", s.settings.registration_open}}); });
+  r.add("GET", "/api/auth/registration-open", Access::Public, [&s](Call&) {
+    return Response::json_body({{"open", s.settings.registration_open}});
+  });
 
   r.add("POST", "/api/auth/login", Access::Public, [&s](Call& c) {
     auto body = c.body();
@@ -109,10 +111,11 @@ void add_auth_routes(Router& r, Services& s) {
     // Same answer whether or not the address has an account.
     if (auto user = s.accounts.find_by_email(email)) {
       auto token = s.accounts.create_mail_token("reset", user->id, kResetTtlMs);
-      send_mail(s, "reset", user->email, "Reset your Brindlow password",
-                "Someone asked to reset the password of this Brindlow account. If it was you, choose a new one:\n" +
-                    s.settings.public_origin + "/reset-password?token=" + token +
-                    "\n\nThe link works for one hour. If it was not you, ignore this mail.");
+      send_mail(
+          s, "reset", user->email, "Reset your Brindlow password",
+          "Someone asked to reset the password of this Brindlow account. If it was you, choose a new one:\n" +
+              s.settings.public_origin + "/reset-password?token=" + token +
+              "\n\nThe link works for one hour. If it was not you, ignore this mail.");
     }
     return Response::no_content();
   });
@@ -143,12 +146,14 @@ void add_auth_routes(Router& r, Services& s) {
     auto token = c.req.query_param("token").value_or("");
     auto user_id = token.empty() ? std::nullopt : s.accounts.consume_mail_token("verify", token);
     if (!user_id)
-      return Response::html(page("Link not valid", "<p>This verification link is used up or expired. Send a new one "
-                                                   "from Brindlow.</p><p><a href=\"/\">Open Brindlow</a></p>"),
+      return Response::html(page("Link not valid",
+                                 "<p>This verification link is used up or expired. Send a new one "
+                                 "from Brindlow.</p><p><a href=\"/\">Open Brindlow</a></p>"),
                             400);
     s.accounts.set_email_verified(*user_id);
-    return Response::html(page("Email verified", "<p>Thanks — your email is verified.</p><p><a href=\"/\">Open "
-                                                 "Brindlow</a></p>"));
+    return Response::html(page("Email verified",
+                               "<p>Thanks — your email is verified.</p><p><a href=\"/\">Open "
+                               "Brindlow</a></p>"));
   });
 
   r.add("POST", "/api/auth/ws-ticket", Access::Viewer, [&s](Call& c) {
@@ -165,7 +170,8 @@ void add_auth_routes(Router& r, Services& s) {
 }
 
 void add_me_routes(Router& r, Services& s) {
-  r.add("GET", "/api/me", Access::Viewer, [&s](Call& c) { return Response::json_body(me_json(s, c.identity())); });
+  r.add("GET", "/api/me", Access::Viewer,
+        [&s](Call& c) { return Response::json_body(me_json(s, c.identity())); });
 
   r.add("POST", "/api/me/language", Access::User, [&s](Call& c) {
     auto language = text_field(c.body(), "language", 35);

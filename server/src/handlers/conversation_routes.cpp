@@ -37,11 +37,14 @@ json checked_attachments(Services& s, const Identity& id, const json& body) {
   json out = json::array();
   auto it = body.find("attachments");
   if (it == body.end() || it->is_null()) return out;
-  if (!it->is_array() || it->size() > kMaxAttachments) throw ApiError(400, "validation", {{"field", "attachments"}});
+  if (!it->is_array() || it->size() > kMaxAttachments)
+    throw ApiError(400, "validation", {{"field", "attachments"}});
   for (const auto& a : *it) {
-    if (!a.is_object() || !a.contains("key") || !a["key"].is_string()) throw ApiError(400, "validation", {{"field", "attachments"}});
+    if (!a.is_object() || !a.contains("key") || !a["key"].is_string())
+      throw ApiError(400, "validation", {{"field", "attachments"}});
     auto up = s.uploads.find(a["key"].get<std::string>());
-    if (!up || up->workspace_id != id.workspace_id) throw ApiError(400, "validation", {{"field", "attachments"}});
+    if (!up || up->workspace_id != id.workspace_id)
+      throw ApiError(400, "validation", {{"field", "attachments"}});
     json rec = {{"key", up->key},
                 {"name", up->name},
                 {"contentType", up->content_type},
@@ -98,7 +101,8 @@ void add_conversation_routes(Router& r, Services& s) {
     auto after = integer_query(c.req, "after", 0, kMaxPageSize, kDefaultAroundCount);
     auto target = s.conversations.find_message(message_id);
     if (!target || target->conversation_id != conv.id || target->deleted_at) throw ApiError(404, "not_found");
-    auto window = s.conversations.messages_around(*target, static_cast<std::size_t>(before), static_cast<std::size_t>(after));
+    auto window = s.conversations.messages_around(*target, static_cast<std::size_t>(before),
+                                                  static_cast<std::size_t>(after));
     json parent_message = nullptr;
     if (target->parent_id)
       if (auto root = s.conversations.find_message(*target->parent_id)) parent_message = message_json(*root);
@@ -120,11 +124,13 @@ void add_conversation_routes(Router& r, Services& s) {
     m.member_id = id.member_id;
     m.body_md = text_field(body, "bodyMd", kMaxBodyChars, false);
     m.attachments_json = checked_attachments(s, id, body).dump();
-    if (m.body_md.empty() && m.attachments_json == "[]") throw ApiError(400, "validation", {{"field", "bodyMd"}});
+    if (m.body_md.empty() && m.attachments_json == "[]")
+      throw ApiError(400, "validation", {{"field", "bodyMd"}});
     m.client_message_id = optional_text_field(body, "clientMessageId", 64);
     if (auto parent = optional_text_field(body, "parentId", 64); parent && !parent->empty()) {
       auto root = s.conversations.find_message(*parent);
-      if (!root || root->conversation_id != conv.id || root->parent_id) throw ApiError(400, "validation", {{"field", "parentId"}});
+      if (!root || root->conversation_id != conv.id || root->parent_id)
+        throw ApiError(400, "validation", {{"field", "parentId"}});
       m.parent_id = parent;
     }
     // Writing in a public channel joins it.

@@ -50,7 +50,8 @@ std::optional<Part> find_part(const std::string& body, const std::string& bounda
     std::size_t line_start = 0;
     while (line_start < head.size()) {
       auto line_end = head.find("\r\n", line_start);
-      auto line = head.substr(line_start, line_end == std::string_view::npos ? std::string_view::npos : line_end - line_start);
+      auto line = head.substr(
+          line_start, line_end == std::string_view::npos ? std::string_view::npos : line_end - line_start);
       auto colon = line.find(':');
       if (colon != std::string_view::npos) {
         std::string key(line.substr(0, colon));
@@ -118,7 +119,8 @@ std::optional<std::pair<std::int64_t, std::int64_t>> image_size(std::string_view
 }
 
 bool valid_key(const std::string& key) {
-  return key.size() > 2 && key.size() <= 40 && key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos;
+  return key.size() > 2 && key.size() <= 40 &&
+         key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos;
 }
 
 // Types a browser may render inline; anything else downloads, so an uploaded page cannot run here.
@@ -137,7 +139,8 @@ Response serve_upload(Services& s, Call& c) {
   std::string workspace;
   if (c.who) {
     workspace = c.who->spectator ? c.who->workspace_id : "";
-    if (!c.who->spectator && s.workspaces.member_of_user(up->workspace_id, c.who->user_id)) workspace = up->workspace_id;
+    if (!c.who->spectator && s.workspaces.member_of_user(up->workspace_id, c.who->user_id))
+      workspace = up->workspace_id;
   } else if (auto ft = c.req.query_param("ft")) {
     if (auto grant = s.tickets.check("file", *ft)) {
       if (grant->user_id.empty()) {
@@ -157,7 +160,8 @@ Response serve_upload(Services& s, Call& c) {
   resp.content_type = up->content_type;
   resp.body = bytes.str();
   resp.with_header("X-Content-Type-Options", "nosniff");
-  resp.with_header("Content-Security-Policy", "sandbox; default-src 'none'; img-src 'self'; media-src 'self'");
+  resp.with_header("Content-Security-Policy",
+                   "sandbox; default-src 'none'; img-src 'self'; media-src 'self'");
   resp.with_header("Cache-Control", "private, max-age=3600");
   std::string disposition = inline_safe(up->content_type) ? "inline" : "attachment";
   resp.with_header("Content-Disposition", disposition + "; filename*=UTF-8''" + percent_encode(up->name));
@@ -170,13 +174,15 @@ void add_file_routes(Router& r, Services& s) {
   r.add("POST", "/api/uploads", Access::User, [&s](Call& c) {
     const auto& id = c.member();
     auto content_type = c.req.header("content-type");
-    if (content_type.rfind("multipart/form-data", 0) != 0) throw ApiError(400, "validation", {{"field", "file"}});
+    if (content_type.rfind("multipart/form-data", 0) != 0)
+      throw ApiError(400, "validation", {{"field", "file"}});
     auto boundary = header_param(content_type, "boundary");
     if (boundary.empty() || boundary.size() > 200) throw ApiError(400, "validation", {{"field", "file"}});
     auto part = find_part(c.req.body, boundary, "file");
     if (!part) throw ApiError(400, "validation", {{"field", "file"}});
     if (part->data.size() > s.settings.upload_limit) throw ApiError(413, "file_too_large");
-    if (s.uploads.bytes_used(id.workspace_id) + static_cast<std::int64_t>(part->data.size()) > kWorkspaceQuota)
+    if (s.uploads.bytes_used(id.workspace_id) + static_cast<std::int64_t>(part->data.size()) >
+        kWorkspaceQuota)
       throw ApiError(413, "storage_quota_exceeded");
     Upload up;
     up.key = random_id("f_", 24);

@@ -49,7 +49,8 @@ void add_telemetry_routes(Router& r, Services& s) {
                    {"appVersion", bounded_text(body, "appVersion", 64)},
                    {"os", bounded_text(body, "os", 200)},
                    {"shell", body.value("shell", false) == true}};
-    if (report["name"] == "" && report["message"] == "" && report["stack"] == "") throw ApiError(400, "validation");
+    if (report["name"] == "" && report["message"] == "" && report["stack"] == "")
+      throw ApiError(400, "validation");
     s.telemetry.add("crash", report.dump());
     return Response::no_content();
   });
@@ -58,7 +59,8 @@ void add_telemetry_routes(Router& r, Services& s) {
     auto body = telemetry_body(s, c);
     if (body.value("consent", false) != true) throw ApiError(400, "validation", {{"field", "consent"}});
     auto feature = bounded_text(body, "feature", 100).get<std::string>();
-    if (feature.empty() || feature.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789._-") != std::string::npos)
+    if (feature.empty() ||
+        feature.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789._-") != std::string::npos)
       throw ApiError(400, "validation", {{"field", "feature"}});
     json event = {{"feature", feature},
                   {"appVersion", bounded_text(body, "appVersion", 64)},
@@ -76,13 +78,15 @@ void add_spectator_routes(Router& r, Services& s) {
   auto start = [&s](Call& c, bool browser) {
     auto ws = s.workspaces.find_by_handle(c.param("handle"));
     if (!ws || !ws->public_view) {
-      if (browser) return Response::html(page("Not available", "<p>This workspace is not open for viewing.</p>"), 404);
+      if (browser)
+        return Response::html(page("Not available", "<p>This workspace is not open for viewing.</p>"), 404);
       throw ApiError(404, "not_found");
     }
     auto created = s.accounts.create_session(std::nullopt, ws->id, s.settings.session_ttl_ms);
     if (!browser) {
       auto mode = session_mode(c.body());
-      if (mode == "token") return Response::json_body({{"sessionToken", created.token}, {"workspaceId", ws->id}});
+      if (mode == "token")
+        return Response::json_body({{"sessionToken", created.token}, {"workspaceId", ws->id}});
       auto resp = Response::json_body({{"workspaceId", ws->id}});
       resp.with_header("Set-Cookie", session_cookie(c.req, s.settings, created.token, false));
       return resp;
@@ -102,7 +106,8 @@ void add_dev_routes(Router& r, Services& s) {
     std::string rows;
     for (const auto& m : s.outbox.latest(50)) {
       rows += "<article><h3>" + html_escape(m.subject) + "</h3><p>To " + html_escape(m.recipient) + " · " +
-              html_escape(m.kind) + " · " + iso8601(m.created_at) + "</p><pre>" + html_escape(m.body) + "</pre></article>";
+              html_escape(m.kind) + " · " + iso8601(m.created_at) + "</p><pre>" + html_escape(m.body) +
+              "</pre></article>";
     }
     if (rows.empty()) rows = "<p>No mail yet.</p>";
     return Response::html(page("Outbox", "<p>Mail the server would have sent, newest first.</p>" + rows));

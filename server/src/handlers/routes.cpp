@@ -21,18 +21,21 @@ void register_routes(Router& r, Services& s) {
 }
 
 std::string page(const std::string& title, const std::string& body_html) {
-  return "<!doctype html><html><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width\">"
+  return "<!doctype html><html><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+         "content=\"width=device-width\">"
          "<title>" +
          html_escape(title) +
          "</title><style>body{font:16px system-ui,sans-serif;max-width:34rem;margin:3rem auto;padding:0 1rem;"
-         "color:#111}input,button{font:inherit;padding:.4rem .6rem;margin:.2rem 0}label{display:block;margin-top:.6rem}"
+         "color:#111}input,button{font:inherit;padding:.4rem .6rem;margin:.2rem "
+         "0}label{display:block;margin-top:.6rem}"
          ".code{font:600 1.6rem monospace;letter-spacing:.1em}pre{white-space:pre-wrap;background:#f4f4f5;"
          "padding:.6rem}</style></head><body><h1>" +
          html_escape(title) + "</h1>" + body_html + "</body></html>";
 }
 
 bool is_trusted_cross_origin(std::string_view origin) {
-  return origin == "kestrune://localhost" || origin == "http://localhost:5173" || origin == "http://127.0.0.1:5173";
+  return origin == "kestrune://localhost" || origin == "http://localhost:5173" ||
+         origin == "http://127.0.0.1:5173";
 }
 
 bool origin_allowed_for_cookie_write(const Services& s, const Request& req) {

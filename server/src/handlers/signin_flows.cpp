@@ -11,7 +11,9 @@ namespace {
 
 constexpr std::int64_t kDeviceTtlMs = 10 * 60 * 1000;
 
-std::string deep_link(const DeviceLogin& d) { return "brindlow://login/" + d.user_code + "/" + d.proof; }
+std::string deep_link(const DeviceLogin& d) {
+  return "brindlow://login/" + d.user_code + "/" + d.proof;
+}
 
 // A return target of the browser sign-in: a path on this site only.
 std::string safe_return(const std::optional<std::string>& target) {
@@ -47,7 +49,8 @@ std::string form_field(const std::map<std::string, std::string>& form, const cha
   return it == form.end() ? std::string() : it->second;
 }
 
-std::string device_page_body(const DeviceLogin& d, const Identity* who, Services& s, const std::string& note) {
+std::string device_page_body(const DeviceLogin& d, const Identity* who, Services& s,
+                             const std::string& note) {
   std::string code = html_escape(d.user_code);
   std::string out = note.empty() ? "" : "<p><strong>" + html_escape(note) + "</strong></p>";
   out += "<p>A Brindlow app asks to sign in with this code:</p><p class=\"code\">" + code + "</p>";
@@ -59,17 +62,21 @@ std::string device_page_body(const DeviceLogin& d, const Identity* who, Services
   if (d.expires_at <= now_ms()) return out + "<p>This code has expired. Start again in the app.</p>";
   if (!who || who->spectator) {
     return out +
-           "<p>Sign in to approve it.</p><form method=\"post\"><input type=\"hidden\" name=\"code\" value=\"" + code +
+           "<p>Sign in to approve it.</p><form method=\"post\"><input type=\"hidden\" name=\"code\" "
+           "value=\"" +
+           code +
            "\"><input type=\"hidden\" name=\"action\" value=\"signin\"><label>Email <input name=\"email\" "
            "type=\"email\" required></label><label>Password <input name=\"password\" type=\"password\" "
            "required></label><button>Sign in</button></form>";
   }
   auto user = s.accounts.find(who->user_id);
   return out + "<p>Signed in as " + html_escape(user ? user->email : "") +
-         ". Only approve if you started this sign-in yourself.</p><form method=\"post\"><input type=\"hidden\" "
+         ". Only approve if you started this sign-in yourself.</p><form method=\"post\"><input "
+         "type=\"hidden\" "
          "name=\"code\" value=\"" +
-         code + "\"><button name=\"action\" value=\"approve\">Approve</button> <button name=\"action\" "
-                "value=\"deny\">Deny</button></form>";
+         code +
+         "\"><button name=\"action\" value=\"approve\">Approve</button> <button name=\"action\" "
+         "value=\"deny\">Deny</button></form>";
 }
 
 }  // namespace
@@ -78,11 +85,12 @@ void add_signin_flow_routes(Router& r, Services& s) {
   r.add("POST", "/api/auth/device/start", Access::Public, [&s](Call& c) {
     if (!s.sign_in_per_address.hit("addr:" + c.req.remote_address)) throw ApiError(429, "rate_limited");
     auto [d, code] = s.device_logins.create("device", kDeviceTtlMs);
-    return Response::json_body({{"deviceCode", code},
-                                {"userCode", d.user_code},
-                                {"verifyUrl", s.settings.public_origin + "/api/auth/device/verify?code=" + d.user_code},
-                                {"expiresInSec", kDeviceTtlMs / 1000},
-                                {"intervalSec", 2}});
+    return Response::json_body(
+        {{"deviceCode", code},
+         {"userCode", d.user_code},
+         {"verifyUrl", s.settings.public_origin + "/api/auth/device/verify?code=" + d.user_code},
+         {"expiresInSec", kDeviceTtlMs / 1000},
+         {"intervalSec", 2}});
   });
 
   r.add("POST", "/api/auth/device/poll", Access::Public, [&s](Call& c) {
@@ -91,7 +99,8 @@ void add_signin_flow_routes(Router& r, Services& s) {
     auto code = text_field(body, "deviceCode", 200);
     auto proof = optional_text_field(body, "proof", 200);
     auto d = s.device_logins.find_by_code(code);
-    if (!d || d->kind != "device" || d->status == "consumed") return Response::json_body({{"status", "not_found"}});
+    if (!d || d->kind != "device" || d->status == "consumed")
+      return Response::json_body({{"status", "not_found"}});
     if (d->status == "denied") return Response::json_body({{"status", "denied"}});
     if (d->status == "pending")
       return Response::json_body({{"status", d->expires_at <= now_ms() ? "expired" : "pending"}});
@@ -107,9 +116,8 @@ void add_signin_flow_routes(Router& r, Services& s) {
     return Response::html(page("Approve sign-in", device_page_body(*d, c.who ? &*c.who : nullptr, s, note)));
   };
 
-  r.add("GET", "/api/auth/device/verify", Access::Public, [device_page](Call& c) {
-    return device_page(c, c.req.query_param("code").value_or(""), "");
-  });
+  r.add("GET", "/api/auth/device/verify", Access::Public,
+        [device_page](Call& c) { return device_page(c, c.req.query_param("code").value_or(""), ""); });
 
   r.add("POST", "/api/auth/device/verify", Access::Public, [&s, device_page](Call& c) {
     if (!origin_allowed_for_cookie_write(s, c.req)) throw ApiError(403, "unauthorized");
@@ -121,10 +129,12 @@ void add_signin_flow_routes(Router& r, Services& s) {
     if (action == "signin") {
       auto email = form_field(form, "email");
       for (auto& ch : email) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      if (!s.sign_in_per_address.hit("addr:" + c.req.remote_address) || !s.sign_in_per_account.hit("acct:" + email))
+      if (!s.sign_in_per_address.hit("addr:" + c.req.remote_address) ||
+          !s.sign_in_per_account.hit("acct:" + email))
         return device_page(c, code, "Too many attempts. Try again later.");
       auto user = s.accounts.find_by_email(email);
-      if (!user || !user->password_hash || !verify_password(*user->password_hash, form_field(form, "password")))
+      if (!user || !user->password_hash ||
+          !verify_password(*user->password_hash, form_field(form, "password")))
         return device_page(c, code, "Wrong email or password.");
       auto created = s.accounts.create_session(user->id, std::nullopt, s.settings.session_ttl_ms);
       // The page itself becomes signed in (cookie) and shows the approval buttons.
@@ -149,10 +159,11 @@ void add_signin_flow_routes(Router& r, Services& s) {
     require_dev();
     if (!s.sign_in_per_address.hit("addr:" + c.req.remote_address)) throw ApiError(429, "rate_limited");
     auto [d, ticket] = s.device_logins.create("google", kDeviceTtlMs);
-    return Response::json_body({{"id", d.user_code},
-                                {"url", s.settings.public_origin + "/api/auth/dev-idp?provider=google&flow=" + d.user_code},
-                                {"ticket", ticket},
-                                {"expiresInSec", kDeviceTtlMs / 1000}});
+    return Response::json_body(
+        {{"id", d.user_code},
+         {"url", s.settings.public_origin + "/api/auth/dev-idp?provider=google&flow=" + d.user_code},
+         {"ticket", ticket},
+         {"expiresInSec", kDeviceTtlMs / 1000}});
   });
 
   r.add("POST", "/api/auth/google/finish", Access::Public, [&s, require_dev](Call& c) {
@@ -166,7 +177,8 @@ void add_signin_flow_routes(Router& r, Services& s) {
       throw ApiError(400, "google_failed");
     if (d->status == "denied") throw ApiError(400, "google_cancelled");
     if (d->expires_at <= now_ms() && d->status == "pending") throw ApiError(400, "login_expired");
-    if (d->status != "approved" || !d->user_id || !s.device_logins.consume(d->id)) throw ApiError(400, "google_failed");
+    if (d->status != "approved" || !d->user_id || !s.device_logins.consume(d->id))
+      throw ApiError(400, "google_failed");
     // The shell sends no `session`: it always holds a bearer token.
     return session_answer(s, c.req, *d->user_id, "token");
   });
@@ -185,16 +197,19 @@ void add_signin_flow_routes(Router& r, Services& s) {
     require_dev();
     auto provider = c.req.query_param("provider").value_or("google") == "apple" ? "apple" : "google";
     std::string hidden = "<input type=\"hidden\" name=\"provider\" value=\"" + std::string(provider) + "\">";
-    if (auto flow = c.req.query_param("flow")) hidden += "<input type=\"hidden\" name=\"flow\" value=\"" + html_escape(*flow) + "\">";
+    if (auto flow = c.req.query_param("flow"))
+      hidden += "<input type=\"hidden\" name=\"flow\" value=\"" + html_escape(*flow) + "\">";
     if (auto back = c.req.query_param("return"))
       hidden += "<input type=\"hidden\" name=\"return\" value=\"" + html_escape(safe_return(back)) + "\">";
-    return Response::html(page(
-        "Stand-in identity provider",
-        "<p>Development sign-in: no real " + std::string(provider) +
-            " account is involved. Enter who you want to be.</p><form method=\"post\">" + hidden +
-            "<label>Email <input name=\"email\" type=\"email\" required></label><label>Name <input name=\"name\"></label>"
-            "<button name=\"action\" value=\"allow\">Continue</button> <button name=\"action\" value=\"cancel\" "
-            "formnovalidate>Cancel</button></form>"));
+    return Response::html(
+        page("Stand-in identity provider",
+             "<p>Development sign-in: no real " + std::string(provider) +
+                 " account is involved. Enter who you want to be.</p><form method=\"post\">" + hidden +
+                 "<label>Email <input name=\"email\" type=\"email\" required></label><label>Name <input "
+                 "name=\"name\"></label>"
+                 "<button name=\"action\" value=\"allow\">Continue</button> <button name=\"action\" "
+                 "value=\"cancel\" "
+                 "formnovalidate>Cancel</button></form>"));
   });
 
   r.add("POST", "/api/auth/dev-idp", Access::Public, [&s, require_dev](Call& c) {
@@ -220,12 +235,14 @@ void add_signin_flow_routes(Router& r, Services& s) {
     if (!flow.empty()) {
       // Shell flow: record the outcome; the proof travels back only through the deep link.
       auto d = s.device_logins.find_by_user_code(flow);
-      if (!d || d->kind != "google") return Response::html(page("Sign-in not found", "<p>Start again in the app.</p>"), 404);
-      s.device_logins.decide(d->id, user ? "approved" : "denied", user ? std::optional(user->id) : std::nullopt);
+      if (!d || d->kind != "google")
+        return Response::html(page("Sign-in not found", "<p>Start again in the app.</p>"), 404);
+      s.device_logins.decide(d->id, user ? "approved" : "denied",
+                             user ? std::optional(user->id) : std::nullopt);
       if (!user) return Response::html(page("Sign-in cancelled", "<p>You can close this window.</p>"));
       auto link = deep_link(*d);
-      auto resp = Response::html(page("Signed in", "<p>Return to Brindlow.</p><p><a href=\"" + html_escape(link) +
-                                                       "\">Open Brindlow</a></p>"));
+      auto resp = Response::html(page("Signed in", "<p>Return to Brindlow.</p><p><a href=\"" +
+                                                       html_escape(link) + "\">Open Brindlow</a></p>"));
       resp.status = 303;
       resp.with_header("Location", link);
       return resp;

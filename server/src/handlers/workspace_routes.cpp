@@ -11,7 +11,9 @@ namespace {
 constexpr std::int64_t kInviteTtlMs = 7LL * 24 * 60 * 60 * 1000;
 constexpr std::int64_t kResendGapMs = 60 * 1000;
 
-std::string invite_url(const Services& s, const std::string& token) { return s.settings.public_origin + "/invite/" + token; }
+std::string invite_url(const Services& s, const std::string& token) {
+  return s.settings.public_origin + "/invite/" + token;
+}
 
 std::string mask_email(const std::string& email) {
   auto at = email.find('@');
@@ -30,9 +32,11 @@ Invite usable_invite(Services& s, const std::string& token) {
 
 void mail_invite(Services& s, const Invite& inv, const std::string& token, const std::string& inviter) {
   auto ws = s.workspaces.find(inv.workspace_id);
-  send_mail(s, "invite", inv.email.value_or(""), "You're invited to " + (ws ? ws->name : std::string("a team")) + " on Brindlow",
+  send_mail(s, "invite", inv.email.value_or(""),
+            "You're invited to " + (ws ? ws->name : std::string("a team")) + " on Brindlow",
             inviter + " invited you to join " + (ws ? ws->name : std::string("their team")) +
-                " on Brindlow.\n\nJoin here: " + invite_url(s, token) + "\n\nThe invitation works for 7 days.");
+                " on Brindlow.\n\nJoin here: " + invite_url(s, token) +
+                "\n\nThe invitation works for 7 days.");
   s.invites.mark_sent(inv.id);
 }
 
@@ -58,10 +62,12 @@ void add_workspace_routes(Router& r, Services& s) {
   r.add("GET", "/api/workspaces/{id}/members", Access::Viewer, [&s](Call& c) {
     const auto& id = c.identity();
     auto ws = c.param("id");
-    bool allowed = id.spectator ? ws == id.workspace_id : s.workspaces.member_of_user(ws, id.user_id).has_value();
+    bool allowed =
+        id.spectator ? ws == id.workspace_id : s.workspaces.member_of_user(ws, id.user_id).has_value();
     if (!allowed) throw ApiError(403, "not_a_member");
     json members = json::array();
-    for (const auto& [user, role] : s.workspaces.user_roles(ws)) members.push_back({{"userId", user}, {"role", role}});
+    for (const auto& [user, role] : s.workspaces.user_roles(ws))
+      members.push_back({{"userId", user}, {"role", role}});
     return Response::json_body({{"members", members}});
   });
 
@@ -149,7 +155,8 @@ void add_invite_routes(Router& r, Services& s) {
   r.add("POST", "/api/auth/invite", Access::User, [&s](Call& c) {
     const auto& id = require_admin(c);
     auto email = email_field(c.body(), "email");
-    if (auto existing = s.accounts.find_by_email(email); existing && s.workspaces.member_of_user(id.workspace_id, existing->id))
+    if (auto existing = s.accounts.find_by_email(email);
+        existing && s.workspaces.member_of_user(id.workspace_id, existing->id))
       throw ApiError(409, "already_member");
     auto [inv, token] = s.invites.create(id.workspace_id, "email", email, id.user_id, kInviteTtlMs);
     auto inviter = s.accounts.find(id.user_id);
@@ -160,16 +167,19 @@ void add_invite_routes(Router& r, Services& s) {
   r.add("DELETE", "/api/auth/invites/{id}", Access::User, [&s](Call& c) {
     const auto& id = require_admin(c);
     auto inv = s.invites.find(c.param("id"));
-    if (!inv || inv->kind != "email" || !s.invites.revoke(inv->id, id.workspace_id)) throw ApiError(404, "not_found");
+    if (!inv || inv->kind != "email" || !s.invites.revoke(inv->id, id.workspace_id))
+      throw ApiError(404, "not_found");
     return Response::no_content();
   });
 
   r.add("POST", "/api/auth/invites/{id}/resend", Access::User, [&s](Call& c) {
     const auto& id = require_admin(c);
     auto inv = s.invites.find(c.param("id"));
-    if (!inv || inv->kind != "email" || inv->workspace_id != id.workspace_id || inv->revoked_at || inv->accepted_at)
+    if (!inv || inv->kind != "email" || inv->workspace_id != id.workspace_id || inv->revoked_at ||
+        inv->accepted_at)
       throw ApiError(404, "not_found");
-    if (inv->last_sent_at && now_ms() - *inv->last_sent_at < kResendGapMs) throw ApiError(429, "resend_too_soon");
+    if (inv->last_sent_at && now_ms() - *inv->last_sent_at < kResendGapMs)
+      throw ApiError(429, "resend_too_soon");
     auto token = s.invites.renew_token(inv->id, kInviteTtlMs);
     auto inviter = s.accounts.find(id.user_id);
     mail_invite(s, *inv, token, inviter ? inviter->name : "A teammate");
@@ -180,7 +190,8 @@ void add_invite_routes(Router& r, Services& s) {
     const auto& id = require_admin(c);
     json list = json::array();
     for (const auto& inv : s.invites.list(id.workspace_id, "link")) {
-      json j = {{"id", inv.id}, {"expiresAt", iso8601(inv.expires_at)}, {"createdAt", iso8601(inv.created_at)}};
+      json j = {
+          {"id", inv.id}, {"expiresAt", iso8601(inv.expires_at)}, {"createdAt", iso8601(inv.created_at)}};
       if (inv.revoked_at) j["revokedAt"] = iso8601(*inv.revoked_at);
       list.push_back(std::move(j));
     }
@@ -190,14 +201,17 @@ void add_invite_routes(Router& r, Services& s) {
   r.add("POST", "/api/auth/invite-links", Access::User, [&s](Call& c) {
     const auto& id = require_admin(c);
     auto [inv, token] = s.invites.create(id.workspace_id, "link", std::nullopt, id.user_id, kInviteTtlMs);
-    return Response::json_body(
-        {{"inviteLinkId", inv.id}, {"inviteUrl", invite_url(s, token)}, {"expiresAt", iso8601(inv.expires_at)}}, 201);
+    return Response::json_body({{"inviteLinkId", inv.id},
+                                {"inviteUrl", invite_url(s, token)},
+                                {"expiresAt", iso8601(inv.expires_at)}},
+                               201);
   });
 
   r.add("DELETE", "/api/auth/invite-links/{id}", Access::User, [&s](Call& c) {
     const auto& id = require_admin(c);
     auto inv = s.invites.find(c.param("id"));
-    if (!inv || inv->kind != "link" || !s.invites.revoke(inv->id, id.workspace_id)) throw ApiError(404, "not_found");
+    if (!inv || inv->kind != "link" || !s.invites.revoke(inv->id, id.workspace_id))
+      throw ApiError(404, "not_found");
     return Response::no_content();
   });
 }

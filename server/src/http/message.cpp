@@ -14,7 +14,8 @@ std::optional<std::string> Request::query_param(std::string_view name) const {
 }
 
 std::optional<std::string> Request::cookie(std::string_view name) const {
-  std::string_view all = header("cookie").empty() ? std::string_view() : std::string_view(headers.at("cookie"));
+  std::string_view all =
+      header("cookie").empty() ? std::string_view() : std::string_view(headers.at("cookie"));
   while (!all.empty()) {
     auto end = all.find(';');
     auto part = all.substr(0, end);
@@ -128,12 +129,23 @@ std::string html_escape(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;

@@ -19,7 +19,8 @@ const Identity& Call::member() const {
 json Call::body() const {
   if (req.body.empty()) return json::object();
   json parsed = json::parse(req.body, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) throw ApiError(400, "validation", {{"detail", "body is not a JSON object"}});
+  if (parsed.is_discarded() || !parsed.is_object())
+    throw ApiError(400, "validation", {{"detail", "body is not a JSON object"}});
   return parsed;
 }
 
@@ -37,7 +38,8 @@ std::vector<std::string> split_path(const std::string& path) {
 
 void Router::add(std::string method, std::string path_template, Access access, Handler handler) {
   auto segments = split_path(path_template);
-  routes_.push_back(Route{std::move(method), std::move(path_template), std::move(segments), access, std::move(handler)});
+  routes_.push_back(
+      Route{std::move(method), std::move(path_template), std::move(segments), access, std::move(handler)});
 }
 
 bool Router::match(const Route& route, const std::vector<std::string>& segments,
@@ -99,8 +101,8 @@ Router::Outcome Router::dispatch(const Request& req, const Authenticator& authen
   } catch (const ApiError& e) {
     return {Response::error(e.status(), e.code(), e.extra()), found->path_template};
   } catch (const std::exception& e) {
-    std::cerr << "[server] handler " << found->method << ' ' << found->path_template << " failed: " << e.what()
-              << '\n';
+    std::cerr << "[server] handler " << found->method << ' ' << found->path_template
+              << " failed: " << e.what() << '\n';
     return {Response::error(500, "server_error"), found->path_template};
   }
 }

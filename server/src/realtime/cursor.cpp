@@ -21,7 +21,9 @@ std::optional<std::uint64_t> parse_number(std::string_view s) {
 
 }  // namespace
 
-std::string Cursor::text() const { return std::to_string(ms) + "-" + std::to_string(seq); }
+std::string Cursor::text() const {
+  return std::to_string(ms) + "-" + std::to_string(seq);
+}
 
 std::optional<Cursor> Cursor::parse(std::string_view text) {
   auto dash = text.find('-');

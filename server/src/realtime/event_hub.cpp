@@ -15,12 +15,14 @@ bool visible_to(const Viewer& viewer, const OutboundEvent& event) {
   if (event.scope.workspace_id != viewer.workspace_id) return false;
   const auto& ids = event.scope.member_ids;
   if (ids.empty()) return true;
-  if (!viewer.member_id.empty() && std::find(ids.begin(), ids.end(), viewer.member_id) != ids.end()) return true;
+  if (!viewer.member_id.empty() && std::find(ids.begin(), ids.end(), viewer.member_id) != ids.end())
+    return true;
   return event.scope.open_to_subscribers && !event.scope.conversation_id.empty() &&
          viewer.subscriptions.contains(event.scope.conversation_id);
 }
 
-std::shared_ptr<OutboundEvent> encode_event(std::uint64_t seq, std::uint64_t ms, EventScope scope, const json& event) {
+std::shared_ptr<OutboundEvent> encode_event(std::uint64_t seq, std::uint64_t ms, EventScope scope,
+                                            const json& event) {
   auto out = std::make_shared<OutboundEvent>();
   out->seq = seq;
   if (seq != 0) out->cursor = Cursor{ms, seq}.text();
@@ -49,10 +51,12 @@ std::shared_ptr<const OutboundEvent> EventHub::publish(EventScope scope, json ev
       // Cursors must grow even if the wall clock steps back.
       auto ms = std::max<std::uint64_t>(static_cast<std::uint64_t>(now_ms()), last_ms_);
       db_.exec(
-          "INSERT INTO events (ms, workspace_id, conversation_id, audience_json, open_to_subscribers, event_json) "
+          "INSERT INTO events (ms, workspace_id, conversation_id, audience_json, open_to_subscribers, "
+          "event_json) "
           "VALUES (?, ?, ?, ?, ?, ?)",
-          {static_cast<std::int64_t>(ms), scope.workspace_id, scope.conversation_id, json(scope.member_ids).dump(),
-           static_cast<std::int64_t>(scope.open_to_subscribers), event.dump()});
+          {static_cast<std::int64_t>(ms), scope.workspace_id, scope.conversation_id,
+           json(scope.member_ids).dump(), static_cast<std::int64_t>(scope.open_to_subscribers),
+           event.dump()});
       auto seq = static_cast<std::uint64_t>(db_.count("SELECT last_insert_rowid()"));
       last_ms_ = ms;
       last_seq_ = seq;
@@ -82,7 +86,8 @@ void EventHub::fan_out(std::shared_ptr<const OutboundEvent> event) {
     if (auto sink = weak.lock()) sink->deliver(event);
 }
 
-EventHub::Attachment EventHub::attach(const std::shared_ptr<RealtimeSink>& sink, const std::string& workspace_id) {
+EventHub::Attachment EventHub::attach(const std::shared_ptr<RealtimeSink>& sink,
+                                      const std::string& workspace_id) {
   Attachment out;
   bool first_connection = false;
   {
@@ -125,8 +130,8 @@ void EventHub::detach(const RealtimeSink* sink, const std::string& workspace_id)
             json{{"type", "presence.update"}, {"memberId", went_offline}, {"status", "offline"}});
 }
 
-EventHub::Replay EventHub::replay(const std::string& workspace_id, const Cursor& from, const std::optional<Cursor>& upto,
-                                  std::size_t limit) {
+EventHub::Replay EventHub::replay(const std::string& workspace_id, const Cursor& from,
+                                  const std::optional<Cursor>& upto, std::size_t limit) {
   Replay out;
   if (!upto || from.seq > upto->seq) {
     out.reason = "unknown_cursor";
@@ -136,8 +141,9 @@ EventHub::Replay EventHub::replay(const std::string& workspace_id, const Cursor&
     return out;
   }
   if (from.seq != 0) {
-    auto ms = db_.one<std::int64_t>("SELECT ms FROM events WHERE seq = ?", {static_cast<std::int64_t>(from.seq)},
-                                    [](const Row& r) { return r.integer(0); });
+    auto ms =
+        db_.one<std::int64_t>("SELECT ms FROM events WHERE seq = ?", {static_cast<std::int64_t>(from.seq)},
+                              [](const Row& r) { return r.integer(0); });
     if (!ms) {
       auto oldest = db_.count("SELECT COALESCE(MIN(seq), 0) FROM events");
       out.reason = static_cast<std::uint64_t>(oldest) > from.seq ? "too_old" : "unknown_cursor";
@@ -151,8 +157,9 @@ EventHub::Replay EventHub::replay(const std::string& workspace_id, const Cursor&
     out.reason = "too_old";
     return out;
   }
-  auto pending = db_.count("SELECT COUNT(*) FROM events WHERE workspace_id = ? AND seq > ? AND seq <= ?",
-                           {workspace_id, static_cast<std::int64_t>(from.seq), static_cast<std::int64_t>(upto->seq)});
+  auto pending =
+      db_.count("SELECT COUNT(*) FROM events WHERE workspace_id = ? AND seq > ? AND seq <= ?",
+                {workspace_id, static_cast<std::int64_t>(from.seq), static_cast<std::int64_t>(upto->seq)});
   if (static_cast<std::size_t>(pending) > limit) {
     out.reason = "too_far";
     return out;
@@ -160,7 +167,8 @@ EventHub::Replay EventHub::replay(const std::string& workspace_id, const Cursor&
   db_.query(
       "SELECT seq, ms, conversation_id, audience_json, open_to_subscribers, event_json FROM events "
       "WHERE workspace_id = ? AND seq > ? AND seq <= ? ORDER BY seq",
-      {workspace_id, static_cast<std::int64_t>(from.seq), static_cast<std::int64_t>(upto->seq)}, [&](const Row& r) {
+      {workspace_id, static_cast<std::int64_t>(from.seq), static_cast<std::int64_t>(upto->seq)},
+      [&](const Row& r) {
         EventScope scope;
         scope.workspace_id = workspace_id;
         scope.conversation_id = r.text(2);

@@ -25,7 +25,8 @@ std::uint64_t uint(const json& e, const char* key) {
   auto it = e.find(key);
   if (it == e.end()) return 0;
   if (it->is_number_unsigned()) return it->get<std::uint64_t>();
-  if (it->is_number_integer()) return it->get<std::int64_t>() < 0 ? 0 : static_cast<std::uint64_t>(it->get<std::int64_t>());
+  if (it->is_number_integer())
+    return it->get<std::int64_t>() < 0 ? 0 : static_cast<std::uint64_t>(it->get<std::int64_t>());
   if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
   return 0;
 }
@@ -65,7 +66,8 @@ void fill_message(rt::MessageBody& m, const json& msg) {
 }  // namespace
 
 unsigned presence_number(std::string_view status) {
-  static constexpr std::array<std::string_view, 6> words = {"online", "away", "busy", "working", "idle", "offline"};
+  static constexpr std::array<std::string_view, 6> words = {"online",  "away", "busy",
+                                                            "working", "idle", "offline"};
   for (std::size_t i = 0; i < words.size(); ++i)
     if (words[i] == status) return static_cast<unsigned>(i + 1);
   return 0;

@@ -7,13 +7,14 @@ namespace brindlow::server {
 namespace {
 
 constexpr const char* kUserColumns =
-    "id, email, name, handle, password_hash, email_verified, ui_language, avatar_url, status_emoji, status_text, "
+    "id, email, name, handle, password_hash, email_verified, ui_language, avatar_url, status_emoji, "
+    "status_text, "
     "status_expires_at, current_workspace_id, is_operator, created_at";
 
 User read_user(const Row& r) {
-  return User{r.text(0),         r.text(1),         r.text(2),         r.text(3),          r.opt_text(4),
-              r.boolean(5),      r.opt_text(6),     r.opt_text(7),     r.opt_text(8),      r.opt_text(9),
-              r.opt_integer(10), r.opt_text(11),    r.boolean(12),     r.integer(13)};
+  return User{r.text(0),         r.text(1),      r.text(2),     r.text(3),     r.opt_text(4),
+              r.boolean(5),      r.opt_text(6),  r.opt_text(7), r.opt_text(8), r.opt_text(9),
+              r.opt_integer(10), r.opt_text(11), r.boolean(12), r.integer(13)};
 }
 
 }  // namespace
@@ -28,9 +29,11 @@ User AccountStore::create_user(const std::string& email, const std::string& name
   u.password_hash = password_hash;
   u.email_verified = email_verified;
   u.created_at = now_ms();
-  db_.exec("INSERT INTO users (id, email, name, handle, password_hash, email_verified, created_at) "
-           "VALUES (?, ?, ?, ?, ?, ?, ?)",
-           {u.id, email, name, handle, db_opt(password_hash), static_cast<std::int64_t>(email_verified), u.created_at});
+  db_.exec(
+      "INSERT INTO users (id, email, name, handle, password_hash, email_verified, created_at) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?)",
+      {u.id, email, name, handle, db_opt(password_hash), static_cast<std::int64_t>(email_verified),
+       u.created_at});
   return u;
 }
 
@@ -39,7 +42,8 @@ std::optional<User> AccountStore::find(const std::string& id) {
 }
 
 std::optional<User> AccountStore::find_by_email(const std::string& email) {
-  return db_.one<User>(std::string("SELECT ") + kUserColumns + " FROM users WHERE email = ?", {email}, read_user);
+  return db_.one<User>(std::string("SELECT ") + kUserColumns + " FROM users WHERE email = ?", {email},
+                       read_user);
 }
 
 bool AccountStore::handle_taken(const std::string& handle) {
@@ -50,7 +54,8 @@ void AccountStore::set_language(const std::string& user_id, const std::optional<
   db_.exec("UPDATE users SET ui_language = ? WHERE id = ?", {db_opt(language), user_id});
 }
 
-void AccountStore::set_current_workspace(const std::string& user_id, const std::optional<std::string>& workspace_id) {
+void AccountStore::set_current_workspace(const std::string& user_id,
+                                         const std::optional<std::string>& workspace_id) {
   db_.exec("UPDATE users SET current_workspace_id = ? WHERE id = ?", {db_opt(workspace_id), user_id});
 }
 
@@ -67,7 +72,8 @@ void AccountStore::set_operator(const std::string& user_id, bool on) {
 }
 
 NewSession AccountStore::create_session(const std::optional<std::string>& user_id,
-                                        const std::optional<std::string>& spectator_workspace_id, std::int64_t ttl_ms) {
+                                        const std::optional<std::string>& spectator_workspace_id,
+                                        std::int64_t ttl_ms) {
   NewSession out;
   out.token = random_token();
   out.session.id = random_id("s_");
@@ -75,32 +81,37 @@ NewSession AccountStore::create_session(const std::optional<std::string>& user_i
   out.session.spectator_workspace_id = spectator_workspace_id;
   auto now = now_ms();
   out.session.expires_at = now + ttl_ms;
-  db_.exec("INSERT INTO sessions (id, token_hash, user_id, spectator_workspace_id, created_at, expires_at) "
-           "VALUES (?, ?, ?, ?, ?, ?)",
-           {out.session.id, hash_secret(out.token), db_opt(user_id), db_opt(spectator_workspace_id), now,
-            out.session.expires_at});
+  db_.exec(
+      "INSERT INTO sessions (id, token_hash, user_id, spectator_workspace_id, created_at, expires_at) "
+      "VALUES (?, ?, ?, ?, ?, ?)",
+      {out.session.id, hash_secret(out.token), db_opt(user_id), db_opt(spectator_workspace_id), now,
+       out.session.expires_at});
   return out;
 }
 
 std::optional<Session> AccountStore::find_session(const std::string& token) {
   return db_.one<Session>(
-      "SELECT id, user_id, spectator_workspace_id, expires_at FROM sessions WHERE token_hash = ? AND expires_at > ?",
-      {hash_secret(token), now_ms()},
-      [](const Row& r) { return Session{r.text(0), r.opt_text(1), r.opt_text(2), r.integer(3)}; });
+      "SELECT id, user_id, spectator_workspace_id, expires_at FROM sessions WHERE token_hash = ? AND "
+      "expires_at > ?",
+      {hash_secret(token), now_ms()}, [](const Row& r) {
+        return Session{r.text(0), r.opt_text(1), r.opt_text(2), r.integer(3)};
+      });
 }
 
 std::optional<Session> AccountStore::find_session_by_id(const std::string& session_id) {
   return db_.one<Session>(
       "SELECT id, user_id, spectator_workspace_id, expires_at FROM sessions WHERE id = ? AND expires_at > ?",
-      {session_id, now_ms()},
-      [](const Row& r) { return Session{r.text(0), r.opt_text(1), r.opt_text(2), r.integer(3)}; });
+      {session_id, now_ms()}, [](const Row& r) {
+        return Session{r.text(0), r.opt_text(1), r.opt_text(2), r.integer(3)};
+      });
 }
 
 void AccountStore::delete_session(const std::string& session_id) {
   db_.exec("DELETE FROM sessions WHERE id = ?", {session_id});
 }
 
-std::vector<std::string> AccountStore::delete_sessions_of(const std::string& user_id, const std::string& keep) {
+std::vector<std::string> AccountStore::delete_sessions_of(const std::string& user_id,
+                                                          const std::string& keep) {
   std::vector<std::string> ids;
   db_.query("SELECT id FROM sessions WHERE user_id = ? AND id != ?", {user_id, keep},
             [&](const Row& r) { ids.push_back(r.text(0)); });
@@ -116,12 +127,15 @@ std::string AccountStore::create_mail_token(const std::string& purpose, const st
   return token;
 }
 
-std::optional<std::string> AccountStore::consume_mail_token(const std::string& purpose, const std::string& token) {
+std::optional<std::string> AccountStore::consume_mail_token(const std::string& purpose,
+                                                            const std::string& token) {
   auto tx = db_.transaction();
   auto user = db_.one<std::string>(
-      "SELECT user_id FROM auth_tokens WHERE token_hash = ? AND purpose = ? AND used_at IS NULL AND expires_at > ?",
+      "SELECT user_id FROM auth_tokens WHERE token_hash = ? AND purpose = ? AND used_at IS NULL AND "
+      "expires_at > ?",
       {hash_secret(token), purpose, now_ms()}, [](const Row& r) { return r.text(0); });
-  if (user) db_.exec("UPDATE auth_tokens SET used_at = ? WHERE token_hash = ?", {now_ms(), hash_secret(token)});
+  if (user)
+    db_.exec("UPDATE auth_tokens SET used_at = ? WHERE token_hash = ?", {now_ms(), hash_secret(token)});
   tx.commit();
   return user;
 }

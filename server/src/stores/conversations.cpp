@@ -13,17 +13,19 @@ constexpr const char* kConversationColumns =
     "c.id, c.workspace_id, c.kind, c.name, c.topic, c.private, c.archived, c.last_message_at";
 
 Conversation read_conversation(const Row& r) {
-  return Conversation{r.text(0), r.text(1), r.text(2), r.opt_text(3), r.opt_text(4), r.boolean(5), r.boolean(6),
-                      r.opt_integer(7)};
+  return Conversation{r.text(0),     r.text(1),    r.text(2),    r.opt_text(3),
+                      r.opt_text(4), r.boolean(5), r.boolean(6), r.opt_integer(7)};
 }
 
 constexpr const char* kMessageColumns =
-    "id, conversation_id, seq, member_id, parent_id, body_md, attachments_json, mentions_json, reactions_json, "
+    "id, conversation_id, seq, member_id, parent_id, body_md, attachments_json, mentions_json, "
+    "reactions_json, "
     "reply_count, ts, edited_at, deleted_at";
 
 Message read_message(const Row& r) {
-  return Message{r.text(0), r.text(1), r.integer(2), r.text(3),    r.opt_text(4),     r.text(5),       r.text(6),
-                 r.text(7), r.text(8), r.integer(9), r.integer(10), r.opt_integer(11), r.opt_integer(12)};
+  return Message{r.text(0),     r.text(1),         r.integer(2),     r.text(3), r.opt_text(4),
+                 r.text(5),     r.text(6),         r.text(7),        r.text(8), r.integer(9),
+                 r.integer(10), r.opt_integer(11), r.opt_integer(12)};
 }
 
 }  // namespace
@@ -35,19 +37,22 @@ Conversation ConversationStore::create_channel(const std::string& workspace_id, 
   auto position = db_.count("SELECT COALESCE(MAX(position), 0) + 1 FROM conversations WHERE workspace_id = ?",
                             {workspace_id});
   Conversation c{random_id("c_"), workspace_id, "channel", name, topic, is_private, false, std::nullopt};
-  db_.exec("INSERT INTO conversations (id, workspace_id, kind, name, topic, private, position, created_at) "
-           "VALUES (?, ?, 'channel', ?, ?, ?, ?, ?)",
-           {c.id, workspace_id, name, topic, static_cast<std::int64_t>(is_private), position, now_ms()});
+  db_.exec(
+      "INSERT INTO conversations (id, workspace_id, kind, name, topic, private, position, created_at) "
+      "VALUES (?, ?, 'channel', ?, ?, ?, ?, ?)",
+      {c.id, workspace_id, name, topic, static_cast<std::int64_t>(is_private), position, now_ms()});
   for (const auto& m : member_ids) add_member(c.id, m);
   tx.commit();
   return c;
 }
 
-Conversation ConversationStore::create_dm(const std::string& workspace_id, const std::vector<std::string>& member_ids) {
+Conversation ConversationStore::create_dm(const std::string& workspace_id,
+                                          const std::vector<std::string>& member_ids) {
   auto tx = db_.transaction();
   Conversation c{random_id("c_"), workspace_id, "dm", std::nullopt, std::nullopt, true, false, std::nullopt};
-  db_.exec("INSERT INTO conversations (id, workspace_id, kind, private, created_at) VALUES (?, ?, 'dm', 1, ?)",
-           {c.id, workspace_id, now_ms()});
+  db_.exec(
+      "INSERT INTO conversations (id, workspace_id, kind, private, created_at) VALUES (?, ?, 'dm', 1, ?)",
+      {c.id, workspace_id, now_ms()});
   for (const auto& m : member_ids) add_member(c.id, m);
   tx.commit();
   return c;
@@ -55,9 +60,10 @@ Conversation ConversationStore::create_dm(const std::string& workspace_id, const
 
 void ConversationStore::add_member(const std::string& conversation_id, const std::string& member_id) {
   // New participants start with everything so far read, so joining never floods them with unread counts.
-  db_.exec("INSERT OR IGNORE INTO conversation_members (conversation_id, member_id, last_read_at, last_read_seq) "
-           "SELECT ?, ?, ?, next_seq - 1 FROM conversations WHERE id = ?",
-           {conversation_id, member_id, now_ms(), conversation_id});
+  db_.exec(
+      "INSERT OR IGNORE INTO conversation_members (conversation_id, member_id, last_read_at, last_read_seq) "
+      "SELECT ?, ?, ?, next_seq - 1 FROM conversations WHERE id = ?",
+      {conversation_id, member_id, now_ms(), conversation_id});
 }
 
 void ConversationStore::join_public_channels(const std::string& workspace_id, const std::string& member_id) {
@@ -65,14 +71,15 @@ void ConversationStore::join_public_channels(const std::string& workspace_id, co
 }
 
 std::optional<Conversation> ConversationStore::find(const std::string& id) {
-  return db_.one<Conversation>(std::string("SELECT ") + kConversationColumns + " FROM conversations c WHERE c.id = ?",
-                               {id}, read_conversation);
+  return db_.one<Conversation>(
+      std::string("SELECT ") + kConversationColumns + " FROM conversations c WHERE c.id = ?", {id},
+      read_conversation);
 }
 
 std::vector<std::string> ConversationStore::member_ids(const std::string& conversation_id) {
   std::vector<std::string> out;
-  db_.query("SELECT member_id FROM conversation_members WHERE conversation_id = ? ORDER BY rowid", {conversation_id},
-            [&](const Row& r) { out.push_back(r.text(0)); });
+  db_.query("SELECT member_id FROM conversation_members WHERE conversation_id = ? ORDER BY rowid",
+            {conversation_id}, [&](const Row& r) { out.push_back(r.text(0)); });
   return out;
 }
 
@@ -91,15 +98,18 @@ bool ConversationStore::can_view(const std::string& conversation_id, const std::
 
 std::vector<std::string> ConversationStore::public_channel_ids(const std::string& workspace_id) {
   std::vector<std::string> out;
-  db_.query("SELECT id FROM conversations WHERE workspace_id = ? AND kind = 'channel' AND private = 0 ORDER BY position",
-            {workspace_id}, [&](const Row& r) { out.push_back(r.text(0)); });
+  db_.query(
+      "SELECT id FROM conversations WHERE workspace_id = ? AND kind = 'channel' AND private = 0 ORDER BY "
+      "position",
+      {workspace_id}, [&](const Row& r) { out.push_back(r.text(0)); });
   return out;
 }
 
 std::vector<ConversationSummary> ConversationStore::list_for_member(const std::string& workspace_id,
                                                                     const std::string& member_id) {
   std::vector<ConversationSummary> out;
-  // Unread: top-level, not deleted, from someone else, after the read position. Mentions: those naming the reader.
+  // Unread: top-level, not deleted, from someone else, after the read position. Mentions: those naming the
+  // reader.
   db_.query(
       std::string("SELECT ") + kConversationColumns +
           ", cm.muted, cm.last_read_at,"
@@ -108,7 +118,8 @@ std::vector<ConversationSummary> ConversationStore::list_for_member(const std::s
           " (SELECT COUNT(*) FROM messages m WHERE m.conversation_id = c.id AND m.seq > cm.last_read_seq"
           "   AND m.parent_id IS NULL AND m.deleted_at IS NULL AND m.member_id != cm.member_id"
           "   AND EXISTS (SELECT 1 FROM json_each(m.mentions_json) j WHERE j.value = cm.member_id))"
-          " FROM conversations c JOIN conversation_members cm ON cm.conversation_id = c.id AND cm.member_id = ?"
+          " FROM conversations c JOIN conversation_members cm ON cm.conversation_id = c.id AND cm.member_id "
+          "= ?"
           " WHERE c.workspace_id = ?"
           " ORDER BY CASE c.kind WHEN 'channel' THEN 0 ELSE 1 END, c.position,"
           "   COALESCE(c.last_message_at, 0) DESC, c.id",
@@ -141,19 +152,21 @@ std::vector<ConversationSummary> ConversationStore::list_public(const std::strin
 
 std::int64_t ConversationStore::mark_read(const std::string& conversation_id, const std::string& member_id) {
   auto now = now_ms();
-  db_.exec("UPDATE conversation_members SET last_read_at = ?, "
-           "last_read_seq = (SELECT next_seq - 1 FROM conversations WHERE id = ?) "
-           "WHERE conversation_id = ? AND member_id = ?",
-           {now, conversation_id, conversation_id, member_id});
+  db_.exec(
+      "UPDATE conversation_members SET last_read_at = ?, "
+      "last_read_seq = (SELECT next_seq - 1 FROM conversations WHERE id = ?) "
+      "WHERE conversation_id = ? AND member_id = ?",
+      {now, conversation_id, conversation_id, member_id});
   return now;
 }
 
 Message ConversationStore::append_message(const NewMessage& in, bool* created) {
   auto tx = db_.transaction();
   if (in.client_message_id) {
-    auto existing = db_.one<Message>(std::string("SELECT ") + kMessageColumns +
-                                         " FROM messages WHERE conversation_id = ? AND member_id = ? AND client_message_id = ?",
-                                     {in.conversation_id, in.member_id, *in.client_message_id}, read_message);
+    auto existing = db_.one<Message>(
+        std::string("SELECT ") + kMessageColumns +
+            " FROM messages WHERE conversation_id = ? AND member_id = ? AND client_message_id = ?",
+        {in.conversation_id, in.member_id, *in.client_message_id}, read_message);
     if (existing) {
       if (created) *created = false;
       return *existing;
@@ -171,34 +184,40 @@ Message ConversationStore::append_message(const NewMessage& in, bool* created) {
   m.ts = now_ms();
   db_.exec("UPDATE conversations SET next_seq = next_seq + 1, last_message_at = ? WHERE id = ?",
            {m.ts, in.conversation_id});
-  db_.exec("INSERT INTO messages (id, conversation_id, seq, member_id, parent_id, body_md, attachments_json, "
-           "mentions_json, client_message_id, ts) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-           {m.id, m.conversation_id, m.seq, m.member_id, db_opt(m.parent_id), m.body_md, m.attachments_json,
-            m.mentions_json, db_opt(in.client_message_id), m.ts});
+  db_.exec(
+      "INSERT INTO messages (id, conversation_id, seq, member_id, parent_id, body_md, attachments_json, "
+      "mentions_json, client_message_id, ts) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {m.id, m.conversation_id, m.seq, m.member_id, db_opt(m.parent_id), m.body_md, m.attachments_json,
+       m.mentions_json, db_opt(in.client_message_id), m.ts});
   if (m.parent_id) db_.exec("UPDATE messages SET reply_count = reply_count + 1 WHERE id = ?", {*m.parent_id});
   // The author has read their own conversation up to their message.
-  db_.exec("UPDATE conversation_members SET last_read_seq = ?, last_read_at = ? WHERE conversation_id = ? AND member_id = ?",
-           {m.seq, m.ts, m.conversation_id, m.member_id});
+  db_.exec(
+      "UPDATE conversation_members SET last_read_seq = ?, last_read_at = ? WHERE conversation_id = ? AND "
+      "member_id = ?",
+      {m.seq, m.ts, m.conversation_id, m.member_id});
   tx.commit();
   if (created) *created = true;
   return m;
 }
 
 std::optional<Message> ConversationStore::find_message(const std::string& id) {
-  return db_.one<Message>(std::string("SELECT ") + kMessageColumns + " FROM messages WHERE id = ?", {id}, read_message);
+  return db_.one<Message>(std::string("SELECT ") + kMessageColumns + " FROM messages WHERE id = ?", {id},
+                          read_message);
 }
 
 namespace {
 // "parent_id IS ?" matches NULL to NULL, so one statement serves the top level and threads.
-constexpr const char* kListFilter = " FROM messages WHERE conversation_id = ? AND parent_id IS ? AND deleted_at IS NULL";
+constexpr const char* kListFilter =
+    " FROM messages WHERE conversation_id = ? AND parent_id IS ? AND deleted_at IS NULL";
 }  // namespace
 
 MessagePage ConversationStore::message_page(const std::string& conversation_id,
-                                            const std::optional<std::string>& thread_root, const PageCursor& cursor,
-                                            std::size_t limit) {
+                                            const std::optional<std::string>& thread_root,
+                                            const PageCursor& cursor, std::size_t limit) {
   MessagePage page;
   // Newest first with one extra row: it tells whether an older page exists without a second count.
-  db_.query(std::string("SELECT ") + kMessageColumns + kListFilter + " AND seq < ? AND ts < ? ORDER BY seq DESC LIMIT ?",
+  db_.query(std::string("SELECT ") + kMessageColumns + kListFilter +
+                " AND seq < ? AND ts < ? ORDER BY seq DESC LIMIT ?",
             {conversation_id, db_opt(thread_root), cursor.before_seq.value_or(INT64_MAX),
              cursor.before_ms.value_or(INT64_MAX), static_cast<std::int64_t>(limit + 1)},
             [&](const Row& r) { page.messages.push_back(read_message(r)); });
@@ -210,21 +229,24 @@ MessagePage ConversationStore::message_page(const std::string& conversation_id,
   return page;
 }
 
-MessageWindow ConversationStore::messages_around(const Message& target, std::size_t before, std::size_t after) {
+MessageWindow ConversationStore::messages_around(const Message& target, std::size_t before,
+                                                 std::size_t after) {
   MessageWindow window;
   std::vector<Message> earlier;
-  db_.query(std::string("SELECT ") + kMessageColumns + kListFilter + " AND seq < ? ORDER BY seq DESC LIMIT ?",
-            {target.conversation_id, db_opt(target.parent_id), target.seq, static_cast<std::int64_t>(before + 1)},
-            [&](const Row& r) { earlier.push_back(read_message(r)); });
+  db_.query(
+      std::string("SELECT ") + kMessageColumns + kListFilter + " AND seq < ? ORDER BY seq DESC LIMIT ?",
+      {target.conversation_id, db_opt(target.parent_id), target.seq, static_cast<std::int64_t>(before + 1)},
+      [&](const Row& r) { earlier.push_back(read_message(r)); });
   if (earlier.size() > before) {
     earlier.resize(before);
     window.has_earlier = true;
   }
   window.messages.assign(earlier.rbegin(), earlier.rend());
   window.messages.push_back(target);
-  db_.query(std::string("SELECT ") + kMessageColumns + kListFilter + " AND seq > ? ORDER BY seq ASC LIMIT ?",
-            {target.conversation_id, db_opt(target.parent_id), target.seq, static_cast<std::int64_t>(after + 1)},
-            [&](const Row& r) { window.messages.push_back(read_message(r)); });
+  db_.query(
+      std::string("SELECT ") + kMessageColumns + kListFilter + " AND seq > ? ORDER BY seq ASC LIMIT ?",
+      {target.conversation_id, db_opt(target.parent_id), target.seq, static_cast<std::int64_t>(after + 1)},
+      [&](const Row& r) { window.messages.push_back(read_message(r)); });
   if (window.messages.size() > earlier.size() + 1 + after) {
     window.messages.pop_back();
     window.has_later = true;

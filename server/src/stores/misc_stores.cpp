@@ -11,13 +11,13 @@ namespace brindlow::server {
 
 namespace {
 constexpr const char* kTaskColumns =
-    "id, workspace_id, title, body_md, status, position, parent_id, goal_id, assignees_json, labels_json, progress, "
+    "id, workspace_id, title, body_md, status, position, parent_id, goal_id, assignees_json, labels_json, "
+    "progress, "
     "due_at, created_at, updated_at, created_by, verification_json";
 Task read_task(const Row& r) {
-  return Task{r.text(0),     r.text(1),     r.text(2),     r.opt_text(3),     r.text(4),
-              r.real(5),     r.opt_text(6), r.opt_text(7), r.text(8),         r.text(9),
-              r.integer(10), r.opt_integer(11), r.integer(12), r.integer(13), r.opt_text(14),
-              r.opt_text(15)};
+  return Task{r.text(0),     r.text(1),     r.text(2),      r.opt_text(3), r.text(4),     r.real(5),
+              r.opt_text(6), r.opt_text(7), r.text(8),      r.text(9),     r.integer(10), r.opt_integer(11),
+              r.integer(12), r.integer(13), r.opt_text(14), r.opt_text(15)};
 }
 }  // namespace
 
@@ -30,15 +30,18 @@ Task TaskStore::create(const std::string& workspace_id, const std::string& title
   t.workspace_id = workspace_id;
   t.title = title;
   t.status = status;
-  t.position = static_cast<double>(db_.count("SELECT COUNT(*) FROM tasks WHERE workspace_id = ? AND status = ?",
-                                             {workspace_id, status}) + 1);
+  t.position = static_cast<double>(
+      db_.count("SELECT COUNT(*) FROM tasks WHERE workspace_id = ? AND status = ?", {workspace_id, status}) +
+      1);
   t.parent_id = parent_id;
   t.assignees_json = nlohmann::json(assignees).dump();
   t.created_at = t.updated_at = now;
   t.created_by = created_by;
-  db_.exec("INSERT INTO tasks (id, workspace_id, title, status, position, parent_id, assignees_json, created_by, "
-           "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-           {t.id, workspace_id, title, status, t.position, db_opt(parent_id), t.assignees_json, created_by, now, now});
+  db_.exec(
+      "INSERT INTO tasks (id, workspace_id, title, status, position, parent_id, assignees_json, created_by, "
+      "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {t.id, workspace_id, title, status, t.position, db_opt(parent_id), t.assignees_json, created_by, now,
+       now});
   return t;
 }
 
@@ -74,7 +77,8 @@ std::int64_t TaskStore::subtask_count(const std::string& task_id) {
 }
 
 void TaskStore::set_verification(const std::string& task_id, const std::string& verification_json) {
-  db_.exec("UPDATE tasks SET verification_json = ?, updated_at = ? WHERE id = ?", {verification_json, now_ms(), task_id});
+  db_.exec("UPDATE tasks SET verification_json = ?, updated_at = ? WHERE id = ?",
+           {verification_json, now_ms(), task_id});
 }
 
 std::vector<Task> TaskStore::awaiting_people(const std::string& workspace_id) {
@@ -93,25 +97,30 @@ namespace {
 constexpr const char* kApprovalColumns =
     "id, workspace_id, agent_id, scope, action, payload_json, status, created_at, expires_at";
 Approval read_approval(const Row& r) {
-  return Approval{r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), r.text(5), r.text(6), r.integer(7),
-                  r.opt_integer(8)};
+  return Approval{r.text(0), r.text(1), r.text(2),    r.text(3),       r.text(4),
+                  r.text(5), r.text(6), r.integer(7), r.opt_integer(8)};
 }
 }  // namespace
 
-Approval ApprovalStore::create(const std::string& workspace_id, const std::string& agent_id, const std::string& scope,
-                               const std::string& action, const std::string& payload_json,
+Approval ApprovalStore::create(const std::string& workspace_id, const std::string& agent_id,
+                               const std::string& scope, const std::string& action,
+                               const std::string& payload_json,
                                const std::optional<std::int64_t>& expires_at) {
-  Approval a{random_id("ap_"), workspace_id, agent_id, scope, action, payload_json, "pending", now_ms(), expires_at};
-  db_.exec("INSERT INTO approvals (id, workspace_id, agent_id, scope, action, payload_json, created_at, expires_at) "
-           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-           {a.id, workspace_id, agent_id, scope, action, payload_json, a.created_at, db_opt(expires_at)});
+  Approval a{random_id("ap_"), workspace_id, agent_id, scope,     action,
+             payload_json,     "pending",    now_ms(), expires_at};
+  db_.exec(
+      "INSERT INTO approvals (id, workspace_id, agent_id, scope, action, payload_json, created_at, "
+      "expires_at) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+      {a.id, workspace_id, agent_id, scope, action, payload_json, a.created_at, db_opt(expires_at)});
   return a;
 }
 
 std::vector<Approval> ApprovalStore::pending(const std::string& workspace_id) {
   std::vector<Approval> out;
   db_.query(std::string("SELECT ") + kApprovalColumns +
-                " FROM approvals WHERE workspace_id = ? AND status = 'pending' AND (expires_at IS NULL OR expires_at > ?)"
+                " FROM approvals WHERE workspace_id = ? AND status = 'pending' AND (expires_at IS NULL OR "
+                "expires_at > ?)"
                 " ORDER BY created_at, id",
             {workspace_id, now_ms()}, [&](const Row& r) { out.push_back(read_approval(r)); });
   return out;
@@ -121,9 +130,10 @@ std::vector<Approval> ApprovalStore::pending(const std::string& workspace_id) {
 
 namespace {
 constexpr const char* kInviteColumns =
-    "id, workspace_id, kind, email, role, created_by, created_at, expires_at, accepted_at, revoked_at, last_sent_at";
+    "id, workspace_id, kind, email, role, created_by, created_at, expires_at, accepted_at, revoked_at, "
+    "last_sent_at";
 Invite read_invite(const Row& r) {
-  return Invite{r.text(0),    r.text(1),    r.text(2),        r.opt_text(3),     r.text(4),        r.text(5),
+  return Invite{r.text(0),    r.text(1),    r.text(2),        r.opt_text(3),    r.text(4),        r.text(5),
                 r.integer(6), r.integer(7), r.opt_integer(8), r.opt_integer(9), r.opt_integer(10)};
 }
 }  // namespace
@@ -133,11 +143,14 @@ std::pair<Invite, std::string> InviteStore::create(const std::string& workspace_
                                                    const std::string& created_by, std::int64_t ttl_ms) {
   auto token = random_token(24);
   auto now = now_ms();
-  Invite inv{random_id("inv_"), workspace_id, kind, email, "member", created_by, now, now + ttl_ms,
-             std::nullopt, std::nullopt, std::nullopt};
-  db_.exec("INSERT INTO invites (id, workspace_id, kind, email, token_hash, role, created_by, created_at, expires_at) "
-           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-           {inv.id, workspace_id, kind, db_opt(email), hash_secret(token), inv.role, created_by, now, inv.expires_at});
+  Invite inv{random_id("inv_"), workspace_id, kind,         email,       "member", created_by, now,
+             now + ttl_ms,      std::nullopt, std::nullopt, std::nullopt};
+  db_.exec(
+      "INSERT INTO invites (id, workspace_id, kind, email, token_hash, role, created_by, created_at, "
+      "expires_at) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {inv.id, workspace_id, kind, db_opt(email), hash_secret(token), inv.role, created_by, now,
+       inv.expires_at});
   return {inv, token};
 }
 
@@ -147,13 +160,15 @@ std::optional<Invite> InviteStore::find_by_token(const std::string& token) {
 }
 
 std::optional<Invite> InviteStore::find(const std::string& id) {
-  return db_.one<Invite>(std::string("SELECT ") + kInviteColumns + " FROM invites WHERE id = ?", {id}, read_invite);
+  return db_.one<Invite>(std::string("SELECT ") + kInviteColumns + " FROM invites WHERE id = ?", {id},
+                         read_invite);
 }
 
 std::vector<Invite> InviteStore::list(const std::string& workspace_id, const std::string& kind) {
   std::vector<Invite> out;
   // Email invitations list only the pending ones; share links also show revoked and expired ones.
-  std::string sql = std::string("SELECT ") + kInviteColumns + " FROM invites WHERE workspace_id = ? AND kind = ?" +
+  std::string sql = std::string("SELECT ") + kInviteColumns +
+                    " FROM invites WHERE workspace_id = ? AND kind = ?" +
                     (kind == "email" ? " AND accepted_at IS NULL AND revoked_at IS NULL" : "") +
                     " ORDER BY created_at DESC, id";
   db_.query(sql, {workspace_id, kind}, [&](const Row& r) { out.push_back(read_invite(r)); });
@@ -162,7 +177,8 @@ std::vector<Invite> InviteStore::list(const std::string& workspace_id, const std
 
 std::string InviteStore::renew_token(const std::string& id, std::int64_t ttl_ms) {
   auto token = random_token(24);
-  db_.exec("UPDATE invites SET token_hash = ?, expires_at = ? WHERE id = ?", {hash_secret(token), now_ms() + ttl_ms, id});
+  db_.exec("UPDATE invites SET token_hash = ?, expires_at = ? WHERE id = ?",
+           {hash_secret(token), now_ms() + ttl_ms, id});
   return token;
 }
 
@@ -176,8 +192,9 @@ void InviteStore::mark_accepted(const std::string& id) {
 }
 
 bool InviteStore::revoke(const std::string& id, const std::string& workspace_id) {
-  return db_.exec("UPDATE invites SET revoked_at = ? WHERE id = ? AND workspace_id = ? AND revoked_at IS NULL",
-                  {now_ms(), id, workspace_id}) > 0;
+  return db_.exec(
+             "UPDATE invites SET revoked_at = ? WHERE id = ? AND workspace_id = ? AND revoked_at IS NULL",
+             {now_ms(), id, workspace_id}) > 0;
 }
 
 // ---- device and provider sign-ins
@@ -202,53 +219,62 @@ std::string user_code() {
 
 std::pair<DeviceLogin, std::string> DeviceLoginStore::create(const std::string& kind, std::int64_t ttl_ms) {
   auto code = random_token();
-  DeviceLogin d{random_id("dl_"), kind, user_code(), random_token(16), "pending", std::nullopt, now_ms() + ttl_ms};
-  db_.exec("INSERT INTO device_logins (id, kind, device_code_hash, user_code, proof, status, expires_at) "
-           "VALUES (?, ?, ?, ?, ?, 'pending', ?)",
-           {d.id, kind, hash_secret(code), d.user_code, d.proof, d.expires_at});
+  DeviceLogin d{random_id("dl_"), kind,         user_code(),      random_token(16),
+                "pending",        std::nullopt, now_ms() + ttl_ms};
+  db_.exec(
+      "INSERT INTO device_logins (id, kind, device_code_hash, user_code, proof, status, expires_at) "
+      "VALUES (?, ?, ?, ?, ?, 'pending', ?)",
+      {d.id, kind, hash_secret(code), d.user_code, d.proof, d.expires_at});
   return {d, code};
 }
 
 std::optional<DeviceLogin> DeviceLoginStore::find_by_code(const std::string& device_code) {
-  return db_.one<DeviceLogin>(std::string("SELECT ") + kDeviceColumns + " FROM device_logins WHERE device_code_hash = ?",
-                              {hash_secret(device_code)}, read_device);
+  return db_.one<DeviceLogin>(
+      std::string("SELECT ") + kDeviceColumns + " FROM device_logins WHERE device_code_hash = ?",
+      {hash_secret(device_code)}, read_device);
 }
 
 std::optional<DeviceLogin> DeviceLoginStore::find_by_user_code(const std::string& code) {
-  return db_.one<DeviceLogin>(std::string("SELECT ") + kDeviceColumns + " FROM device_logins WHERE user_code = ?",
-                              {code}, read_device);
+  return db_.one<DeviceLogin>(
+      std::string("SELECT ") + kDeviceColumns + " FROM device_logins WHERE user_code = ?", {code},
+      read_device);
 }
 
 std::optional<DeviceLogin> DeviceLoginStore::find(const std::string& id) {
-  return db_.one<DeviceLogin>(std::string("SELECT ") + kDeviceColumns + " FROM device_logins WHERE id = ?", {id},
-                              read_device);
+  return db_.one<DeviceLogin>(std::string("SELECT ") + kDeviceColumns + " FROM device_logins WHERE id = ?",
+                              {id}, read_device);
 }
 
 bool DeviceLoginStore::decide(const std::string& id, const std::string& status,
                               const std::optional<std::string>& user_id) {
-  return db_.exec("UPDATE device_logins SET status = ?, user_id = ? WHERE id = ? AND status = 'pending' AND expires_at > ?",
-                  {status, db_opt(user_id), id, now_ms()}) > 0;
+  return db_.exec(
+             "UPDATE device_logins SET status = ?, user_id = ? WHERE id = ? AND status = 'pending' AND "
+             "expires_at > ?",
+             {status, db_opt(user_id), id, now_ms()}) > 0;
 }
 
 bool DeviceLoginStore::consume(const std::string& id) {
-  return db_.exec("UPDATE device_logins SET status = 'consumed' WHERE id = ? AND status = 'approved'", {id}) > 0;
+  return db_.exec("UPDATE device_logins SET status = 'consumed' WHERE id = ? AND status = 'approved'", {id}) >
+         0;
 }
 
 // ---- uploads
 
 void UploadStore::insert(const Upload& u) {
-  db_.exec("INSERT INTO uploads (key, workspace_id, uploader_user_id, name, content_type, size, width, height, "
-           "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-           {u.key, u.workspace_id, u.uploader_user_id, u.name, u.content_type, u.size, db_opt(u.width),
-            db_opt(u.height), now_ms()});
+  db_.exec(
+      "INSERT INTO uploads (key, workspace_id, uploader_user_id, name, content_type, size, width, height, "
+      "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {u.key, u.workspace_id, u.uploader_user_id, u.name, u.content_type, u.size, db_opt(u.width),
+       db_opt(u.height), now_ms()});
 }
 
 std::optional<Upload> UploadStore::find(const std::string& key) {
   return db_.one<Upload>(
-      "SELECT key, workspace_id, uploader_user_id, name, content_type, size, width, height FROM uploads WHERE key = ?",
+      "SELECT key, workspace_id, uploader_user_id, name, content_type, size, width, height FROM uploads "
+      "WHERE key = ?",
       {key}, [](const Row& r) {
-        return Upload{r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), r.integer(5), r.opt_integer(6),
-                      r.opt_integer(7)};
+        return Upload{r.text(0), r.text(1),    r.text(2),        r.text(3),
+                      r.text(4), r.integer(5), r.opt_integer(6), r.opt_integer(7)};
       });
 }
 
@@ -258,8 +284,8 @@ std::int64_t UploadStore::bytes_used(const std::string& workspace_id) {
 
 // ---- outbox
 
-std::int64_t OutboxStore::add(const std::string& kind, const std::string& recipient, const std::string& subject,
-                              const std::string& body) {
+std::int64_t OutboxStore::add(const std::string& kind, const std::string& recipient,
+                              const std::string& subject, const std::string& body) {
   db_.exec("INSERT INTO outbox (kind, recipient, subject, body, created_at) VALUES (?, ?, ?, ?, ?)",
            {kind, recipient, subject, body, now_ms()});
   return db_.count("SELECT last_insert_rowid()");
@@ -267,10 +293,11 @@ std::int64_t OutboxStore::add(const std::string& kind, const std::string& recipi
 
 std::vector<OutboxMail> OutboxStore::latest(std::size_t limit) {
   std::vector<OutboxMail> out;
-  db_.query("SELECT id, kind, recipient, subject, body, created_at FROM outbox ORDER BY id DESC LIMIT ?",
-            {static_cast<std::int64_t>(limit)}, [&](const Row& r) {
-              out.push_back(OutboxMail{r.integer(0), r.text(1), r.text(2), r.text(3), r.text(4), r.integer(5)});
-            });
+  db_.query(
+      "SELECT id, kind, recipient, subject, body, created_at FROM outbox ORDER BY id DESC LIMIT ?",
+      {static_cast<std::int64_t>(limit)}, [&](const Row& r) {
+        out.push_back(OutboxMail{r.integer(0), r.text(1), r.text(2), r.text(3), r.text(4), r.integer(5)});
+      });
   return out;
 }
 
@@ -278,10 +305,12 @@ std::vector<OutboxMail> OutboxStore::latest(std::size_t limit) {
 
 void TelemetryStore::add(const std::string& kind, const std::string& body_json) {
   auto tx = db_.transaction();
-  db_.exec("INSERT INTO telemetry (kind, received_at, body_json) VALUES (?, ?, ?)", {kind, now_ms(), body_json});
-  db_.exec("DELETE FROM telemetry WHERE kind = ? AND id NOT IN "
-           "(SELECT id FROM telemetry WHERE kind = ? ORDER BY id DESC LIMIT ?)",
-           {kind, kind, static_cast<std::int64_t>(capacity_)});
+  db_.exec("INSERT INTO telemetry (kind, received_at, body_json) VALUES (?, ?, ?)",
+           {kind, now_ms(), body_json});
+  db_.exec(
+      "DELETE FROM telemetry WHERE kind = ? AND id NOT IN "
+      "(SELECT id FROM telemetry WHERE kind = ? ORDER BY id DESC LIMIT ?)",
+      {kind, kind, static_cast<std::int64_t>(capacity_)});
   tx.commit();
 }
 

@@ -8,23 +8,26 @@
 namespace brindlow::server {
 namespace {
 
-constexpr const char* kWorkspaceColumns = "w.id, w.name, w.handle, w.mission, w.budget_usd_month, w.public_view";
+constexpr const char* kWorkspaceColumns =
+    "w.id, w.name, w.handle, w.mission, w.budget_usd_month, w.public_view";
 
 Workspace read_workspace(const Row& r) {
   return Workspace{r.text(0), r.text(1), r.text(2), r.opt_text(3), r.opt_real(4), r.boolean(5)};
 }
 
 constexpr const char* kAgentColumns =
-    "id, workspace_id, member_id, name, handle, title, brief, status, avatar_color, config_json, owner_user_id, builtin";
+    "id, workspace_id, member_id, name, handle, title, brief, status, avatar_color, config_json, "
+    "owner_user_id, builtin";
 
 Agent read_agent(const Row& r) {
-  return Agent{r.text(0), r.text(1), r.text(2), r.text(3), r.text(4),     r.text(5),
+  return Agent{r.text(0), r.text(1), r.text(2), r.text(3), r.text(4),      r.text(5),
                r.text(6), r.text(7), r.text(8), r.text(9), r.opt_text(10), r.boolean(11)};
 }
 
 }  // namespace
 
-Workspace WorkspaceStore::create(const std::string& name, const std::string& handle, const std::string& created_by) {
+Workspace WorkspaceStore::create(const std::string& name, const std::string& handle,
+                                 const std::string& created_by) {
   auto tx = db_.transaction();
   std::string unique = handle;
   for (int n = 2; db_.count("SELECT COUNT(*) FROM workspaces WHERE handle = ?", {unique}) > 0; ++n)
@@ -37,17 +40,19 @@ Workspace WorkspaceStore::create(const std::string& name, const std::string& han
 }
 
 std::optional<Workspace> WorkspaceStore::find(const std::string& id) {
-  return db_.one<Workspace>(std::string("SELECT ") + kWorkspaceColumns + " FROM workspaces w WHERE w.id = ?", {id},
-                            read_workspace);
+  return db_.one<Workspace>(std::string("SELECT ") + kWorkspaceColumns + " FROM workspaces w WHERE w.id = ?",
+                            {id}, read_workspace);
 }
 
 std::optional<Workspace> WorkspaceStore::find_by_handle(const std::string& handle) {
-  return db_.one<Workspace>(std::string("SELECT ") + kWorkspaceColumns + " FROM workspaces w WHERE w.handle = ?",
-                            {handle}, read_workspace);
+  return db_.one<Workspace>(
+      std::string("SELECT ") + kWorkspaceColumns + " FROM workspaces w WHERE w.handle = ?", {handle},
+      read_workspace);
 }
 
 void WorkspaceStore::set_public_view(const std::string& workspace_id, bool on) {
-  db_.exec("UPDATE workspaces SET public_view = ? WHERE id = ?", {static_cast<std::int64_t>(on), workspace_id});
+  db_.exec("UPDATE workspaces SET public_view = ? WHERE id = ?",
+           {static_cast<std::int64_t>(on), workspace_id});
 }
 
 std::string WorkspaceStore::add_user(const std::string& workspace_id, const std::string& user_id,
@@ -55,21 +60,25 @@ std::string WorkspaceStore::add_user(const std::string& workspace_id, const std:
   auto existing = member_of_user(workspace_id, user_id);
   if (existing) return existing->id;
   auto id = random_id("m_");
-  db_.exec("INSERT INTO members (id, workspace_id, kind, user_id, role, created_at) VALUES (?, ?, 'user', ?, ?, ?)",
-           {id, workspace_id, user_id, role, now_ms()});
+  db_.exec(
+      "INSERT INTO members (id, workspace_id, kind, user_id, role, created_at) VALUES (?, ?, 'user', ?, ?, "
+      "?)",
+      {id, workspace_id, user_id, role, now_ms()});
   return id;
 }
 
-std::optional<Member> WorkspaceStore::member_of_user(const std::string& workspace_id, const std::string& user_id) {
-  return db_.one<Member>("SELECT id, workspace_id, kind, user_id, role FROM members WHERE workspace_id = ? AND user_id = ?",
-                         {workspace_id, user_id}, [](const Row& r) {
-                           return Member{r.text(0), r.text(1), r.text(2), r.opt_text(3), r.text(4)};
-                         });
+std::optional<Member> WorkspaceStore::member_of_user(const std::string& workspace_id,
+                                                     const std::string& user_id) {
+  return db_.one<Member>(
+      "SELECT id, workspace_id, kind, user_id, role FROM members WHERE workspace_id = ? AND user_id = ?",
+      {workspace_id, user_id}, [](const Row& r) {
+        return Member{r.text(0), r.text(1), r.text(2), r.opt_text(3), r.text(4)};
+      });
 }
 
 std::optional<Member> WorkspaceStore::member(const std::string& member_id) {
-  return db_.one<Member>("SELECT id, workspace_id, kind, user_id, role FROM members WHERE id = ?", {member_id},
-                         [](const Row& r) {
+  return db_.one<Member>("SELECT id, workspace_id, kind, user_id, role FROM members WHERE id = ?",
+                         {member_id}, [](const Row& r) {
                            return Member{r.text(0), r.text(1), r.text(2), r.opt_text(3), r.text(4)};
                          });
 }
@@ -79,14 +88,17 @@ std::vector<Membership> WorkspaceStore::memberships(const std::string& user_id) 
   db_.query(std::string("SELECT ") + kWorkspaceColumns +
                 ", m.id, m.role FROM members m JOIN workspaces w ON w.id = m.workspace_id "
                 "WHERE m.user_id = ? ORDER BY m.created_at, w.id",
-            {user_id}, [&](const Row& r) { out.push_back(Membership{read_workspace(r), r.text(6), r.text(7)}); });
+            {user_id}, [&](const Row& r) {
+              out.push_back(Membership{read_workspace(r), r.text(6), r.text(7)});
+            });
   return out;
 }
 
 std::vector<std::pair<std::string, std::string>> WorkspaceStore::user_roles(const std::string& workspace_id) {
   std::vector<std::pair<std::string, std::string>> out;
-  db_.query("SELECT user_id, role FROM members WHERE workspace_id = ? AND kind = 'user' ORDER BY created_at, id",
-            {workspace_id}, [&](const Row& r) { out.emplace_back(r.text(0), r.text(1)); });
+  db_.query(
+      "SELECT user_id, role FROM members WHERE workspace_id = ? AND kind = 'user' ORDER BY created_at, id",
+      {workspace_id}, [&](const Row& r) { out.emplace_back(r.text(0), r.text(1)); });
   return out;
 }
 
@@ -97,18 +109,19 @@ std::vector<HumanEntry> WorkspaceStore::humans(const std::string& workspace_id) 
       "u.status_expires_at, m.role FROM members m JOIN users u ON u.id = m.user_id "
       "WHERE m.workspace_id = ? AND m.kind = 'user' ORDER BY m.created_at, m.id",
       {workspace_id}, [&](const Row& r) {
-        out.push_back(HumanEntry{r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), r.opt_text(5), r.opt_text(6),
-                                 r.opt_text(7), r.opt_integer(8), r.text(9)});
+        out.push_back(HumanEntry{r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), r.opt_text(5),
+                                 r.opt_text(6), r.opt_text(7), r.opt_integer(8), r.text(9)});
       });
   return out;
 }
 
 std::vector<std::string> WorkspaceStore::members_by_handles(const std::string& workspace_id,
-                                                           const std::vector<std::string>& handles) {
+                                                            const std::vector<std::string>& handles) {
   std::vector<std::string> out;
   for (const auto& handle : handles) {
     db_.query(
-        "SELECT m.id FROM members m JOIN users u ON u.id = m.user_id WHERE m.workspace_id = ? AND u.handle = ? "
+        "SELECT m.id FROM members m JOIN users u ON u.id = m.user_id WHERE m.workspace_id = ? AND u.handle = "
+        "? "
         "UNION ALL SELECT member_id FROM agents WHERE workspace_id = ? AND handle = ? COLLATE NOCASE",
         {workspace_id, handle, workspace_id, handle}, [&](const Row& r) {
           auto id = r.text(0);
@@ -118,17 +131,21 @@ std::vector<std::string> WorkspaceStore::members_by_handles(const std::string& w
   return out;
 }
 
-Agent WorkspaceStore::create_agent(const std::string& workspace_id, const std::string& name, const std::string& handle,
-                                   const std::string& title, const std::string& brief, bool builtin) {
+Agent WorkspaceStore::create_agent(const std::string& workspace_id, const std::string& name,
+                                   const std::string& handle, const std::string& title,
+                                   const std::string& brief, bool builtin) {
   auto tx = db_.transaction();
-  Agent a{random_id("ag_"), workspace_id, random_id("m_"), name, handle, title, brief, "idle", "#7c3aed", "{}",
-          std::nullopt, builtin};
-  db_.exec("INSERT INTO members (id, workspace_id, kind, role, created_at) VALUES (?, ?, 'agent', 'member', ?)",
-           {a.member_id, workspace_id, now_ms()});
-  db_.exec("INSERT INTO agents (id, workspace_id, member_id, name, handle, title, brief, status, avatar_color, builtin) "
-           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-           {a.id, workspace_id, a.member_id, name, handle, title, brief, a.status, a.avatar_color,
-            static_cast<std::int64_t>(builtin)});
+  Agent a{random_id("ag_"), workspace_id, random_id("m_"), name,   handle, title, brief, "idle",
+          "#7c3aed",        "{}",         std::nullopt,    builtin};
+  db_.exec(
+      "INSERT INTO members (id, workspace_id, kind, role, created_at) VALUES (?, ?, 'agent', 'member', ?)",
+      {a.member_id, workspace_id, now_ms()});
+  db_.exec(
+      "INSERT INTO agents (id, workspace_id, member_id, name, handle, title, brief, status, avatar_color, "
+      "builtin) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {a.id, workspace_id, a.member_id, name, handle, title, brief, a.status, a.avatar_color,
+       static_cast<std::int64_t>(builtin)});
   tx.commit();
   return a;
 }
@@ -141,8 +158,8 @@ std::vector<Agent> WorkspaceStore::agents(const std::string& workspace_id) {
 }
 
 std::optional<Agent> WorkspaceStore::agent_by_member(const std::string& member_id) {
-  return db_.one<Agent>(std::string("SELECT ") + kAgentColumns + " FROM agents WHERE member_id = ?", {member_id},
-                        read_agent);
+  return db_.one<Agent>(std::string("SELECT ") + kAgentColumns + " FROM agents WHERE member_id = ?",
+                        {member_id}, read_agent);
 }
 
 }  // namespace brindlow::server

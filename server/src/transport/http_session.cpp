@@ -23,7 +23,8 @@ void add_cors(const Request& req, http::response<http::string_body>& res) {
   }
 }
 
-http::response<http::string_body> to_beast(const Request& req, Response r, unsigned version, bool keep_alive) {
+http::response<http::string_body> to_beast(const Request& req, Response r, unsigned version,
+                                           bool keep_alive) {
   http::response<http::string_body> res{static_cast<http::status>(r.status), version};
   res.set(http::field::server, "brindlow-server");
   if (!r.content_type.empty()) res.set(http::field::content_type, r.content_type);
@@ -40,7 +41,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(Context ctx, tcp::socket&& socket) : ctx_(ctx), stream_(std::move(socket)) {}
 
-  void run() { asio::dispatch(stream_.get_executor(), beast::bind_front_handler(&HttpSession::read_header, shared_from_this())); }
+  void run() {
+    asio::dispatch(stream_.get_executor(),
+                   beast::bind_front_handler(&HttpSession::read_header, shared_from_this()));
+  }
 
  private:
   void read_header() {
@@ -51,7 +55,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     parser_->body_limit(ctx_.services.settings.upload_limit + 1024 * 1024);
     stream_.expires_after(first_ ? kReadTimeout : kIdleTimeout);
     first_ = false;
-    http::async_read_header(stream_, buffer_, *parser_, beast::bind_front_handler(&HttpSession::on_header, shared_from_this()));
+    http::async_read_header(stream_, buffer_, *parser_,
+                            beast::bind_front_handler(&HttpSession::on_header, shared_from_this()));
   }
 
   void on_header(beast::error_code ec, std::size_t) {
@@ -73,7 +78,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       }
     }
     stream_.expires_after(kReadTimeout);
-    http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&HttpSession::on_read, shared_from_this()));
+    http::async_read(stream_, buffer_, *parser_,
+                     beast::bind_front_handler(&HttpSession::on_read, shared_from_this()));
   }
 
   void on_read(beast::error_code ec, std::size_t) {
@@ -96,7 +102,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       log_request("GET", "/events/stream", 200, started_);
       std::string cors;
       if (auto origin = req.header("origin"); !origin.empty() && is_trusted_cross_origin(origin))
-        cors = "Access-Control-Allow-Origin: " + origin + "\r\nAccess-Control-Allow-Credentials: true\r\nVary: Origin\r\n";
+        cors = "Access-Control-Allow-Origin: " + origin +
+               "\r\nAccess-Control-Allow-Credentials: true\r\nVary: Origin\r\n";
       stream_.expires_never();
       start_sse_session(ctx_, std::move(stream_), req, *id, cors);
       return;
@@ -109,7 +116,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       auto outcome = ctx_.router.dispatch(req, [&services](const Request& r) {
         auto id = authenticate(services, r);
         // A cookie rides along on any request the browser makes; writes must come from our own pages.
-        if (id && id->via_cookie && r.method != "GET" && r.method != "HEAD" && !origin_allowed_for_cookie_write(services, r))
+        if (id && id->via_cookie && r.method != "GET" && r.method != "HEAD" &&
+            !origin_allowed_for_cookie_write(services, r))
           throw ApiError(403, "unauthorized");
         return id;
       });
@@ -142,14 +150,16 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     return res;
   }
 
-  void write(http::response<http::string_body> res, const std::string& method, const std::string& path_template) {
+  void write(http::response<http::string_body> res, const std::string& method,
+             const std::string& path_template) {
     log_request(method, path_template, res.result_int(), started_);
     auto shared = std::make_shared<http::response<http::string_body>>(std::move(res));
     stream_.expires_after(kReadTimeout);
-    http::async_write(stream_, *shared, [self = shared_from_this(), shared](beast::error_code ec, std::size_t) {
-      if (ec || !shared->keep_alive()) return self->close();
-      self->read_header();
-    });
+    http::async_write(stream_, *shared,
+                      [self = shared_from_this(), shared](beast::error_code ec, std::size_t) {
+                        if (ec || !shared->keep_alive()) return self->close();
+                        self->read_header();
+                      });
   }
 
   void reply_too_large() {
@@ -202,10 +212,12 @@ Request to_request(const BeastRequest& req, const tcp::endpoint& peer) {
 
 void log_request(const std::string& method, const std::string& path_template, unsigned status,
                  std::chrono::steady_clock::time_point started) {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                .count();
   static std::mutex log_mutex;
   std::lock_guard lock(log_mutex);
-  std::cerr << "[http] method=" << method << " path=" << path_template << " status=" << status << " ms=" << ms << '\n';
+  std::cerr << "[http] method=" << method << " path=" << path_template << " status=" << status << " ms=" << ms
+            << '\n';
 }
 
 }  // namespace brindlow::server::transport
@@ -213,15 +225,17 @@ void log_request(const std::string& method, const std::string& path_template, un
 namespace brindlow::server {
 
 struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
-  Impl(boost::asio::io_context& io, Services& s, const Router& r) : ioc(io), ctx{s, r}, acceptor(boost::asio::make_strand(io)) {}
+  Impl(boost::asio::io_context& io, Services& s, const Router& r)
+      : ioc(io), ctx{s, r}, acceptor(boost::asio::make_strand(io)) {}
 
   void accept() {
-    acceptor.async_accept(boost::asio::make_strand(ioc), [self = shared_from_this()](boost::beast::error_code ec,
-                                                                                      transport::tcp::socket socket) {
-      if (!self->acceptor.is_open()) return;
-      if (!ec) std::make_shared<transport::HttpSession>(self->ctx, std::move(socket))->run();
-      self->accept();
-    });
+    acceptor.async_accept(
+        boost::asio::make_strand(ioc),
+        [self = shared_from_this()](boost::beast::error_code ec, transport::tcp::socket socket) {
+          if (!self->acceptor.is_open()) return;
+          if (!ec) std::make_shared<transport::HttpSession>(self->ctx, std::move(socket))->run();
+          self->accept();
+        });
   }
 
   boost::asio::io_context& ioc;

@@ -72,7 +72,8 @@ class RealtimeSession : public RealtimeSink, public std::enable_shared_from_this
                          {"rt", rt}}));
     if (cursor_text) {
       auto from = Cursor::parse(*cursor_text);
-      auto replay = from ? s.hub.replay(viewer_.workspace_id, *from, attachment.newest) : EventHub::Replay{false, "unknown_cursor", {}};
+      auto replay = from ? s.hub.replay(viewer_.workspace_id, *from, attachment.newest)
+                         : EventHub::Replay{false, "unknown_cursor", {}};
       if (replay.ok) {
         std::uint64_t sent = 0;
         for (const auto& e : replay.events)
@@ -136,13 +137,16 @@ class RealtimeSession : public RealtimeSink, public std::enable_shared_from_this
     ping_timer_.expires_after(ping_every());
     ping_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
       if (ec || self->closing_) return;
-      if (std::chrono::steady_clock::now() - self->last_sent_ >= self->ping_every() - std::chrono::milliseconds(500))
+      if (std::chrono::steady_clock::now() - self->last_sent_ >=
+          self->ping_every() - std::chrono::milliseconds(500))
         self->enqueue(local_frame({{"type", "ping"}}));
       self->schedule_ping();
     });
   }
 
-  std::chrono::seconds ping_every() const { return std::chrono::seconds(ctx_.services.settings.ping_interval_sec); }
+  std::chrono::seconds ping_every() const {
+    return std::chrono::seconds(ctx_.services.settings.ping_interval_sec);
+  }
 
   // Ends the connection after the frames already queued.
   void finish(unsigned short code, const char* reason) {
@@ -212,8 +216,9 @@ class WebSocketSession : public RealtimeSession {
   void write_frame(const std::shared_ptr<const OutboundEvent>& frame) override {
     ws_.binary(binary_);
     const std::string& data = binary_ ? frame->binary : frame->text;
-    ws_.async_write(asio::buffer(data), [self = std::static_pointer_cast<WebSocketSession>(shared_from_this()),
-                                         frame](beast::error_code ec, std::size_t) { self->on_written(ec); });
+    ws_.async_write(asio::buffer(data),
+                    [self = std::static_pointer_cast<WebSocketSession>(shared_from_this()), frame](
+                        beast::error_code ec, std::size_t) { self->on_written(ec); });
   }
 
   void close_transport(unsigned short code, const std::string& reason) override {
@@ -239,34 +244,36 @@ class SseSession : public RealtimeSession {
           "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
           "X-Accel-Buffering: no\r\nConnection: close\r\n" +
           cors + "\r\n");
-      asio::async_write(self->stream_, asio::buffer(*head), [self, head, cursor](beast::error_code ec, std::size_t) {
-        if (ec) return self->on_transport_closed();
-        // The stream cannot carry subscriptions, so it starts subscribed to everything visible.
-        self->begin(cursor, true);
-        self->watch_peer();
-      });
+      asio::async_write(self->stream_, asio::buffer(*head),
+                        [self, head, cursor](beast::error_code ec, std::size_t) {
+                          if (ec) return self->on_transport_closed();
+                          // The stream cannot carry subscriptions, so it starts subscribed to everything
+                          // visible.
+                          self->begin(cursor, true);
+                          self->watch_peer();
+                        });
     });
   }
 
  private:
   // Nothing is expected from the client; a read completing means it went away.
   void watch_peer() {
-    stream_.async_read_some(asio::buffer(sink_), [self = std::static_pointer_cast<SseSession>(shared_from_this())](
-                                                     beast::error_code ec, std::size_t) {
-      if (ec) return self->on_transport_closed();
-      self->watch_peer();
-    });
+    stream_.async_read_some(
+        asio::buffer(sink_),
+        [self = std::static_pointer_cast<SseSession>(shared_from_this())](beast::error_code ec, std::size_t) {
+          if (ec) return self->on_transport_closed();
+          self->watch_peer();
+        });
   }
 
   void write_frame(const std::shared_ptr<const OutboundEvent>& frame) override {
     auto text = std::make_shared<std::string>("data: " + frame->text + "\n\n");
-    asio::async_write(stream_, asio::buffer(*text), [self = std::static_pointer_cast<SseSession>(shared_from_this()),
-                                                     text](beast::error_code ec, std::size_t) { self->on_written(ec); });
+    asio::async_write(stream_, asio::buffer(*text),
+                      [self = std::static_pointer_cast<SseSession>(shared_from_this()), text](
+                          beast::error_code ec, std::size_t) { self->on_written(ec); });
   }
 
-  void say_goodbye(unsigned short code) override {
-    enqueue(local_frame({{"type", "bye"}, {"code", code}}));
-  }
+  void say_goodbye(unsigned short code) override { enqueue(local_frame({{"type", "bye"}, {"code", code}})); }
 
   void close_transport(unsigned short, const std::string&) override {
     beast::error_code ignored;
@@ -309,7 +316,8 @@ void start_websocket_session(Context ctx, tcp::socket socket, BeastRequest beast
   auto req = to_request(beast_req, socket.remote_endpoint(peer_ec));
   if (!realtime_origin_allowed(ctx.services, req)) {
     // A page from another site must not ride on the user's cookie: refuse before the handshake.
-    auto res = std::make_shared<http::response<http::string_body>>(http::status::forbidden, beast_req.version());
+    auto res =
+        std::make_shared<http::response<http::string_body>>(http::status::forbidden, beast_req.version());
     res->set(http::field::content_type, "application/json");
     res->body() = R"({"error":"origin_not_allowed"})";
     res->prepare_payload();
@@ -329,8 +337,9 @@ void start_websocket_session(Context ctx, tcp::socket socket, BeastRequest beast
   shared_ws->async_accept(beast_req, [ctx, shared_ws, identity, binary, cursor](beast::error_code ec) {
     if (ec) return;
     if (!identity) {
-      shared_ws->async_close(websocket::close_reason(static_cast<websocket::close_code>(kCloseUnauthorized), "unauthorized"),
-                             [shared_ws](beast::error_code) {});
+      shared_ws->async_close(
+          websocket::close_reason(static_cast<websocket::close_code>(kCloseUnauthorized), "unauthorized"),
+          [shared_ws](beast::error_code) {});
       return;
     }
     auto session = std::make_shared<WebSocketSession>(ctx, std::move(*shared_ws), *identity, binary);

@@ -18,9 +18,9 @@ std::optional<std::string> env(const char* name) {
 }
 
 std::uint64_t wall_clock_ms() {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-          .count());
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::system_clock::now().time_since_epoch())
+                                        .count());
 }
 
 }  // namespace
@@ -31,16 +31,20 @@ CrashSetup CrashSetup::from_environment(std::optional<std::filesystem::path> app
 }
 
 std::expected<std::filesystem::path, std::string> choose_crash_dir(
-    const std::optional<std::string>& crash_dir_env, const std::optional<std::filesystem::path>& app_data_dir) {
+    const std::optional<std::string>& crash_dir_env,
+    const std::optional<std::filesystem::path>& app_data_dir) {
   if (crash_dir_env && !crash_dir_env->empty()) return std::filesystem::path(*crash_dir_env);
   if (app_data_dir && !app_data_dir->empty()) return *app_data_dir / "crash";
   return std::unexpected(std::string("neither KESTRUNE_CRASH_DIR nor a user data folder is set"));
 }
 
-CrashReporter::CrashReporter(std::atomic<bool>& shutting_down, core::LogSink log, std::chrono::milliseconds heartbeat)
+CrashReporter::CrashReporter(std::atomic<bool>& shutting_down, core::LogSink log,
+                             std::chrono::milliseconds heartbeat)
     : shutting_down_(shutting_down), log_(std::move(log)), heartbeat_(heartbeat) {}
 
-CrashReporter::~CrashReporter() { stop_heartbeat(); }
+CrashReporter::~CrashReporter() {
+  stop_heartbeat();
+}
 
 void CrashReporter::setup(const CrashSetup& setup) {
   auto dir = choose_crash_dir(setup.crash_dir_env, setup.app_data_dir);
@@ -51,7 +55,8 @@ void CrashReporter::setup(const CrashSetup& setup) {
   directory_.emplace(*dir, log_);
 
   const auto home = core::home_for_redaction(setup.userprofile, setup.home);
-  if (auto hooked = install_panic_hook({*dir, std::string(core::kAppVersion), std::string(core::kPlatform), home});
+  if (auto hooked =
+          install_panic_hook({*dir, std::string(core::kAppVersion), std::string(core::kPlatform), home});
       !hooked && log_)
     log_("native panic hook not installed: " + hooked.error());
 
@@ -102,6 +107,8 @@ void CrashReporter::mark_clean_shutdown() {
   if (directory_) directory_->remove_marker();
 }
 
-void CrashReporter::resume_after_failed_install() { shutting_down_.store(false); }
+void CrashReporter::resume_after_failed_install() {
+  shutting_down_.store(false);
+}
 
 }  // namespace shell::crash

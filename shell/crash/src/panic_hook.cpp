@@ -124,12 +124,18 @@ struct LineWriter {
 
 const char* signal_name(int sig) {
   switch (sig) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGBUS: return "SIGBUS";
-    case SIGFPE: return "SIGFPE";
-    case SIGILL: return "SIGILL";
-    case SIGABRT: return "SIGABRT";
-    default: return "signal";
+    case SIGSEGV:
+      return "SIGSEGV";
+    case SIGBUS:
+      return "SIGBUS";
+    case SIGFPE:
+      return "SIGFPE";
+    case SIGILL:
+      return "SIGILL";
+    case SIGABRT:
+      return "SIGABRT";
+    default:
+      return "signal";
   }
 }
 
@@ -151,7 +157,8 @@ int append_line(std::size_t length) {
   if (::fstatat(g_state.dir_fd, core::kSpoolFileName.data(), &info, 0) == 0 &&
       static_cast<std::uintmax_t>(info.st_size) > core::kSpoolAppendLimit)
     return 0;  // full until the page takes it
-  const int fd = ::openat(g_state.dir_fd, core::kSpoolFileName.data(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  const int fd =
+      ::openat(g_state.dir_fd, core::kSpoolFileName.data(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return errno;
   int result = 0;
   std::size_t done = 0;
@@ -172,7 +179,8 @@ void record_signal(int sig) {
   LineWriter line;
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  const auto at_ms = static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000;
+  const auto at_ms =
+      static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000;
 
   char thread_name[17] = {};
   ::prctl(PR_GET_NAME, thread_name, 0, 0, 0);
@@ -213,7 +221,8 @@ void record_signal(int sig) {
   }
   line.end();
 
-  if (append_line(line.length) != 0) write_stderr("[kestrune] could not record a panic report: write failed\n");
+  if (append_line(line.length) != 0)
+    write_stderr("[kestrune] could not record a panic report: write failed\n");
 }
 
 void on_fatal_signal(int sig, siginfo_t* info, void* context) {
@@ -269,7 +278,8 @@ void on_terminate() {
     }
 
     char thread_name[64] = {};
-    const bool named = pthread_getname_np(pthread_self(), thread_name, sizeof thread_name) == 0 && thread_name[0] != '\0';
+    const bool named =
+        pthread_getname_np(pthread_self(), thread_name, sizeof thread_name) == 0 && thread_name[0] != '\0';
 
     void* frames[kMaxFrames];
     const int count = ::backtrace(frames, kMaxFrames);
@@ -289,7 +299,8 @@ void on_terminate() {
     panic.at_ms = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                  std::chrono::system_clock::now().time_since_epoch())
                                                  .count());
-    const auto home = g_state.config.home ? std::optional<std::string_view>(*g_state.config.home) : std::nullopt;
+    const auto home =
+        g_state.config.home ? std::optional<std::string_view>(*g_state.config.home) : std::nullopt;
     if (auto appended = g_state.directory->append(core::make_panic_record(panic, home)); !appended)
       write_stderr(("[kestrune] could not record a panic report: " + appended.error() + "\n").c_str());
   }
@@ -314,8 +325,8 @@ int find_program(dl_phdr_info* info, std::size_t, void*) {
 }
 
 void copy_escaped(std::array<char, 512>& target, std::string_view text) {
-  const std::string escaped = core::escape_field(core::shorten(core::clean_crash_text(text, core::LineBreaks::ToSpace),
-                                                               core::kMaxShortField));
+  const std::string escaped = core::escape_field(
+      core::shorten(core::clean_crash_text(text, core::LineBreaks::ToSpace), core::kMaxShortField));
   const std::size_t length = std::min(escaped.size(), target.size() - 1);
   std::memcpy(target.data(), escaped.data(), length);
   target[length] = '\0';
@@ -335,7 +346,8 @@ std::expected<void, std::string> install_panic_hook(const PanicHookConfig& confi
     const std::string_view exe_path(exe, exe_length > 0 ? static_cast<std::size_t>(exe_length) : 0);
     const std::size_t slash = exe_path.rfind('/');
     const std::string name(slash == std::string_view::npos ? exe_path : exe_path.substr(slash + 1));
-    std::strncpy(g_state.program_name.data(), name.empty() ? "program" : name.c_str(), g_state.program_name.size() - 1);
+    std::strncpy(g_state.program_name.data(), name.empty() ? "program" : name.c_str(),
+                 g_state.program_name.size() - 1);
     ::dl_iterate_phdr(find_program, nullptr);
 
     // Load the unwinder now: its first use allocates, which a signal handler must not do.
@@ -352,7 +364,8 @@ std::expected<void, std::string> install_panic_hook(const PanicHookConfig& confi
     action.sa_sigaction = on_fatal_signal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < kFatalSignals.size(); ++i) ::sigaction(kFatalSignals[i], &action, &g_state.previous[i]);
+    for (std::size_t i = 0; i < kFatalSignals.size(); ++i)
+      ::sigaction(kFatalSignals[i], &action, &g_state.previous[i]);
 
     g_state.previous_terminate = std::set_terminate(on_terminate);
   });

@@ -1,10 +1,11 @@
+#include "shell_crash/crash_reporter.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-#include "shell_crash/crash_reporter.hpp"
 #include "test_dir.hpp"
 
 namespace shell::crash {
@@ -31,7 +32,8 @@ bool eventually(Probe probe) {
 }
 
 TEST(ChooseCrashDir, OverrideThenAppDataElseOff) {
-  EXPECT_EQ(choose_crash_dir(std::string("/x/crash dir"), fs::path("/data")).value(), fs::path("/x/crash dir"));
+  EXPECT_EQ(choose_crash_dir(std::string("/x/crash dir"), fs::path("/data")).value(),
+            fs::path("/x/crash dir"));
   EXPECT_EQ(choose_crash_dir(std::string(""), fs::path("/data")).value(), fs::path("/data/crash"));
   EXPECT_EQ(choose_crash_dir(std::nullopt, fs::path("/data")).value(), fs::path("/data/crash"));
   EXPECT_FALSE(choose_crash_dir(std::nullopt, std::nullopt));
@@ -60,14 +62,16 @@ TEST(CrashReporter, PreviousRunMarkerBecomesAnUncleanExitAndANewMarkerIsWritten)
   CrashReporter reporter(shutting_down, [&](std::string_view line) { log.emplace_back(line); });
   reporter.setup({std::nullopt, tmp.path / "data", std::nullopt, "/home/ann", 1'100'000});
   EXPECT_FALSE(reporter.reports_off());
-  EXPECT_NE(std::find(log.begin(), log.end(), "previous run ended without a clean shutdown: recorded for the next report"),
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "previous run ended without a clean shutdown: recorded for the next report"),
             log.end());
   EXPECT_EQ(read_marker(dir), (core::RunMarker{1'100'000, 1'100'000, "0.1.33", "linux"}));
 
   const auto records = reporter.take();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0]["name"], "UncleanExit");
-  EXPECT_EQ(records[0]["stack"], "native unclean exit 0.1.32 (linux)\nran about 90s; last alive about 10s before this start");
+  EXPECT_EQ(records[0]["stack"],
+            "native unclean exit 0.1.32 (linux)\nran about 90s; last alive about 10s before this start");
   EXPECT_EQ(reporter.take(), nlohmann::ordered_json::array());
 
   reporter.mark_clean_shutdown();

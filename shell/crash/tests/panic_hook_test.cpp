@@ -1,4 +1,6 @@
 // Real crashes in child processes: each child sets up crash capture and dies, the parent reads the spool.
+#include "shell_crash/panic_hook.hpp"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -10,7 +12,6 @@
 #include <thread>
 
 #include "shell_crash/crash_reporter.hpp"
-#include "shell_crash/panic_hook.hpp"
 #include "test_dir.hpp"
 
 namespace shell::crash {
@@ -28,11 +29,18 @@ void store_to_protected_page() {
 
 [[noreturn]] void crash(Crash how, const std::string& message) {
   switch (how) {
-    case Crash::Segv: store_to_protected_page(); break;
-    case Crash::Abort: std::abort();
-    case Crash::Fpe: ::raise(SIGFPE); break;
-    case Crash::Panic: throw LocatedError(message);
-    case Crash::PanicWithoutLocation: throw std::runtime_error(message);
+    case Crash::Segv:
+      store_to_protected_page();
+      break;
+    case Crash::Abort:
+      std::abort();
+    case Crash::Fpe:
+      ::raise(SIGFPE);
+      break;
+    case Crash::Panic:
+      throw LocatedError(message);
+    case Crash::PanicWithoutLocation:
+      throw std::runtime_error(message);
   }
   std::_Exit(0);
 }
@@ -56,7 +64,9 @@ int crash_in_child(const fs::path& dir, Crash how, const std::string& message = 
   return status;
 }
 
-std::vector<core::CrashRecord> take(const fs::path& dir) { return core::CrashDirectory(dir).take(); }
+std::vector<core::CrashRecord> take(const fs::path& dir) {
+  return core::CrashDirectory(dir).take();
+}
 
 TEST(PanicHook, EachKindOfCrashLeavesOneRecordAndStillKillsTheProcess) {
   struct Case {
@@ -97,7 +107,8 @@ TEST(PanicHook, NextStartAfterACrashReportsOnlyThePanic) {
   std::vector<std::string> log;
   CrashReporter reporter(shutting_down, [&](std::string_view line) { log.emplace_back(line); });
   reporter.setup({tmp.path.string(), std::nullopt, std::nullopt, std::nullopt, 10});
-  EXPECT_NE(std::find(log.begin(), log.end(), "previous run left a marker and a panic report: the panic explains it"),
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "previous run left a marker and a panic report: the panic explains it"),
             log.end());
   const auto records = reporter.take();
   ASSERT_EQ(records.size(), 1u);
@@ -109,7 +120,8 @@ TEST(PanicHook, SpoolCapHoldsUnderACrashLoop) {
   TempDir tmp;
   std::uintmax_t largest_line = 0;
   for (int i = 0; i < 60; ++i) {
-    const auto before = fs::exists(tmp.path / core::kSpoolFileName) ? fs::file_size(tmp.path / core::kSpoolFileName) : 0;
+    const auto before =
+        fs::exists(tmp.path / core::kSpoolFileName) ? fs::file_size(tmp.path / core::kSpoolFileName) : 0;
     crash_in_child(tmp.path, Crash::Panic, std::to_string(i) + std::string(2000, 'x'));
     const auto after = fs::file_size(tmp.path / core::kSpoolFileName);
     largest_line = std::max<std::uintmax_t>(largest_line, after - before);

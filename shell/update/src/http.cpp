@@ -40,8 +40,8 @@ bool is_loopback_http_url(std::string_view url) {
   return false;
 }
 
-std::expected<HttpResponse, HttpError> http_get(const std::string& url, std::string_view accept, std::size_t max_bytes,
-                                                bool allow_loopback_http) {
+std::expected<HttpResponse, HttpError> http_get(const std::string& url, std::string_view accept,
+                                                std::size_t max_bytes, bool allow_loopback_http) {
   static std::once_flag global_init;
   std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
@@ -50,8 +50,8 @@ std::expected<HttpResponse, HttpError> http_get(const std::string& url, std::str
   const std::string accept_header = "Accept: " + std::string(accept);
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
       curl_slist_append(nullptr, accept_header.c_str()), &curl_slist_free_all);
-  const std::string user_agent = std::string(core::kProductName) + "/" + std::string(core::kAppVersion) + " (" +
-                                 std::string(core::kPlatform) + ")";
+  const std::string user_agent = std::string(core::kProductName) + "/" + std::string(core::kAppVersion) +
+                                 " (" + std::string(core::kPlatform) + ")";
   const bool plain_http = allow_loopback_http && is_loopback_http_url(url);
 
   Sink sink{{}, max_bytes};
@@ -79,7 +79,8 @@ std::expected<HttpResponse, HttpError> http_get(const std::string& url, std::str
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
   if (code != CURLE_OK) {
-    if (sink.overflow) return std::unexpected(HttpError{"response larger than " + std::to_string(max_bytes) + " bytes", true});
+    if (sink.overflow)
+      return std::unexpected(HttpError{"response larger than " + std::to_string(max_bytes) + " bytes", true});
     return std::unexpected(HttpError{error_text[0] != '\0' ? error_text : curl_easy_strerror(code)});
   }
   return HttpResponse{status, std::move(sink.body)};

@@ -19,8 +19,8 @@ struct HttpError {
   bool too_large = false;  // an answer came but its body passed the cap; otherwise there was no HTTP answer
 };
 
-std::expected<HttpResponse, HttpError> http_get(const std::string& url, std::string_view accept, std::size_t max_bytes,
-                                                bool allow_loopback_http);
+std::expected<HttpResponse, HttpError> http_get(const std::string& url, std::string_view accept,
+                                                std::size_t max_bytes, bool allow_loopback_http);
 
 bool is_loopback_http_url(std::string_view url);
 

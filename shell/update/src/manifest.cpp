@@ -5,7 +5,8 @@
 namespace shell::update {
 namespace {
 
-std::expected<std::string, std::string> string_member(const nlohmann::json& object, const char* name, bool required) {
+std::expected<std::string, std::string> string_member(const nlohmann::json& object, const char* name,
+                                                      bool required) {
   const auto found = object.find(name);
   if (found == object.end() || found->is_null()) {
     if (required) return std::unexpected(std::string(name) + ": missing");

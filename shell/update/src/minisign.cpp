@@ -23,9 +23,11 @@ void init_sodium() {
 }
 
 std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' || text.front() == '\n'))
+  while (!text.empty() &&
+         (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' || text.front() == '\n'))
     text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
     text.remove_suffix(1);
   return text;
 }
@@ -46,10 +48,13 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 std::expected<PublicKey, std::string> key_from_line(std::string_view line) {
   auto bytes = base64_decode(trim(line));
   if (!bytes || bytes->size() != kKeyBytes) return std::unexpected(std::string("invalid public key"));
-  if (bytes->compare(0, 2, "Ed") != 0) return std::unexpected(std::string("unsupported public key algorithm"));
+  if (bytes->compare(0, 2, "Ed") != 0)
+    return std::unexpected(std::string("unsupported public key algorithm"));
   PublicKey key;
-  std::transform(bytes->begin() + 2, bytes->begin() + 10, key.key_id.begin(), [](char c) { return static_cast<std::uint8_t>(c); });
-  std::transform(bytes->begin() + 10, bytes->end(), key.key.begin(), [](char c) { return static_cast<std::uint8_t>(c); });
+  std::transform(bytes->begin() + 2, bytes->begin() + 10, key.key_id.begin(),
+                 [](char c) { return static_cast<std::uint8_t>(c); });
+  std::transform(bytes->begin() + 10, bytes->end(), key.key.begin(),
+                 [](char c) { return static_cast<std::uint8_t>(c); });
   return key;
 }
 
@@ -69,8 +74,8 @@ std::expected<std::string, std::string> base64_decode(std::string_view text) {
   std::string out(text.size() / 4 * 3 + 3, '\0');
   std::size_t length = 0;
   const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
-                        &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
+                        nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
       end != text.data() + text.size())
     return std::unexpected(std::string("invalid base64"));
   out.resize(length);
@@ -79,7 +84,8 @@ std::expected<std::string, std::string> base64_decode(std::string_view text) {
 
 std::expected<PublicKey, std::string> parse_public_key(std::string_view text) {
   text = trim(text);
-  if (text.find('\n') != std::string_view::npos || text.starts_with(kUntrusted)) return key_from_file_text(text);
+  if (text.find('\n') != std::string_view::npos || text.starts_with(kUntrusted))
+    return key_from_file_text(text);
   if (auto key = key_from_line(text)) return key;
   // The build setting keeps the whole public key file base64-encoded.
   auto file_text = base64_decode(text);
@@ -87,7 +93,8 @@ std::expected<PublicKey, std::string> parse_public_key(std::string_view text) {
   return key_from_file_text(*file_text);
 }
 
-std::expected<void, std::string> verify(const PublicKey& key, std::string_view signature_text, std::string_view data) {
+std::expected<void, std::string> verify(const PublicKey& key, std::string_view signature_text,
+                                        std::string_view data) {
   init_sodium();
   const std::vector<std::string_view> lines = lines_of(signature_text);
   if (lines.size() < 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted))
@@ -100,8 +107,10 @@ std::expected<void, std::string> verify(const PublicKey& key, std::string_view s
     return std::unexpected(std::string("invalid signature: bad trusted comment signature encoding"));
 
   const std::string_view algorithm(signature->data(), 2);
-  if (algorithm != "Ed" && algorithm != "ED") return std::unexpected(std::string("unsupported signature algorithm"));
-  if (!std::equal(key.key_id.begin(), key.key_id.end(), reinterpret_cast<const std::uint8_t*>(signature->data() + 2)))
+  if (algorithm != "Ed" && algorithm != "ED")
+    return std::unexpected(std::string("unsupported signature algorithm"));
+  if (!std::equal(key.key_id.begin(), key.key_id.end(),
+                  reinterpret_cast<const std::uint8_t*>(signature->data() + 2)))
     return std::unexpected(std::string("the package was signed with a different key"));
   const auto* sig = reinterpret_cast<const unsigned char*>(signature->data() + 10);
 
@@ -121,8 +130,8 @@ std::expected<void, std::string> verify(const PublicKey& key, std::string_view s
   std::string signed_comment(signature->data() + 10, 64);
   signed_comment.append(trusted_comment);
   if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(global->data()),
-                                  reinterpret_cast<const unsigned char*>(signed_comment.data()), signed_comment.size(),
-                                  key.key.data()) != 0)
+                                  reinterpret_cast<const unsigned char*>(signed_comment.data()),
+                                  signed_comment.size(), key.key.data()) != 0)
     return std::unexpected(std::string("trusted comment verification failed"));
   return {};
 }

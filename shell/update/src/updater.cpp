@@ -42,7 +42,9 @@ std::string machine_arch() {
   return info.machine;
 }
 
-std::string errno_text() { return std::strerror(errno); }
+std::string errno_text() {
+  return std::strerror(errno);
+}
 
 std::expected<void, std::string> write_file(const std::filesystem::path& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
@@ -77,7 +79,8 @@ std::string read_file(const std::filesystem::path& path) {
 std::string exec_program(const std::filesystem::path& program) {
   std::string cmdline = read_file("/proc/self/cmdline");
   std::vector<char*> argv;
-  for (std::size_t i = 0; i < cmdline.size(); i += std::strlen(cmdline.data() + i) + 1) argv.push_back(cmdline.data() + i);
+  for (std::size_t i = 0; i < cmdline.size(); i += std::strlen(cmdline.data() + i) + 1)
+    argv.push_back(cmdline.data() + i);
   if (argv.empty()) argv.push_back(const_cast<char*>(program.c_str()));
   argv.push_back(nullptr);
   ::execv(program.c_str(), argv.data());
@@ -91,14 +94,16 @@ UpdaterConfig UpdaterConfig::from_build_settings() {
   std::string origin = BRINDLOW_UPDATE_ORIGIN;
   config.public_key = BRINDLOW_UPDATE_PUBKEY;
 #if BRINDLOW_TEST_HOOKS
-  if (const char* test_origin = std::getenv("KESTRUNE_TEST_UPDATE_ORIGIN"); test_origin != nullptr && *test_origin) {
+  if (const char* test_origin = std::getenv("KESTRUNE_TEST_UPDATE_ORIGIN");
+      test_origin != nullptr && *test_origin) {
     origin = test_origin;
     config.allow_loopback_http = true;
   }
   if (const char* test_key = std::getenv("KESTRUNE_TEST_UPDATE_PUBKEY"); test_key != nullptr && *test_key)
     config.public_key = test_key;
 #endif
-  config.feed_url = origin.empty() ? std::string() : update::feed_url(origin, core::kPlatform, machine_arch());
+  config.feed_url =
+      origin.empty() ? std::string() : update::feed_url(origin, core::kPlatform, machine_arch());
   config.current_version = core::kAppVersion;
   std::error_code error;
   config.program = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -110,7 +115,9 @@ Updater::Updater(UpdaterConfig config, Emit emit, core::LogSink log, InstallHook
   if (!hooks_.restart) hooks_.restart = exec_program;
 }
 
-Updater::~Updater() { stop(); }
+Updater::~Updater() {
+  stop();
+}
 
 void Updater::log(const std::string& line) const {
   if (log_) log_(line);
@@ -145,23 +152,28 @@ void Updater::run_background() {
 }
 
 std::expected<std::optional<Manifest>, std::string> Updater::query_feed() {
-  if (config_.feed_url.empty()) return std::unexpected(check_error("Setup", "endpoint: no download origin in this build"));
+  if (config_.feed_url.empty())
+    return std::unexpected(check_error("Setup", "endpoint: no download origin in this build"));
   if (auto key = parse_public_key(config_.public_key); !key)
     return std::unexpected("Setup(pubkey: " + key.error() + ")");
   const auto current = core::parse_semver(config_.current_version);
-  if (!current) return std::unexpected("Setup(version: " + config_.current_version + " is not a semantic version)");
+  if (!current)
+    return std::unexpected("Setup(version: " + config_.current_version + " is not a semantic version)");
 
-  auto response = http_get(config_.feed_url, "application/json", kMaxManifestBytes, config_.allow_loopback_http);
+  auto response =
+      http_get(config_.feed_url, "application/json", kMaxManifestBytes, config_.allow_loopback_http);
   if (!response) {
     if (response.error().too_large) return std::unexpected(check_error("BadManifest", response.error().text));
     return std::unexpected(check_error(core::kTransportErrorKind, response.error().text));
   }
   if (response->status < 200 || response->status > 299)
-    return std::unexpected(check_error("Network", "Download request failed with status: " + std::to_string(response->status)));
+    return std::unexpected(
+        check_error("Network", "Download request failed with status: " + std::to_string(response->status)));
   auto manifest = parse_manifest(response->body);
   if (!manifest) return std::unexpected(check_error("BadManifest", manifest.error()));
   const auto offered = core::parse_semver(manifest->version);
-  if (!offered) return std::unexpected(check_error("BadVersion", manifest->version + " is not a semantic version"));
+  if (!offered)
+    return std::unexpected(check_error("BadVersion", manifest->version + " is not a semantic version"));
   if (core::compare(*offered, *current) <= 0) return std::optional<Manifest>();
   return std::optional<Manifest>(std::move(*manifest));
 }
@@ -193,7 +205,8 @@ std::expected<void, std::string> Updater::apply() {
   }
   if (!manifest) return std::unexpected(std::string("update: none pending"));
 
-  auto package = http_get(manifest->url, "application/octet-stream", kMaxPackageBytes, config_.allow_loopback_http);
+  auto package =
+      http_get(manifest->url, "application/octet-stream", kMaxPackageBytes, config_.allow_loopback_http);
   if (!package) return std::unexpected("update: " + package.error().text);
   if (package->status < 200 || package->status > 299)
     return std::unexpected("update: Download request failed with status: " + std::to_string(package->status));

@@ -70,8 +70,9 @@ class LoopbackServer {
         requests_.push_back(request);
         if (auto found = answers_.find(path); found != answers_.end()) answer = found->second;
       }
-      const std::string response = "HTTP/1.1 " + std::to_string(answer.status) + " X\r\nContent-Length: " +
-                                   std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body;
+      const std::string response = "HTTP/1.1 " + std::to_string(answer.status) +
+                                   " X\r\nContent-Length: " + std::to_string(answer.body.size()) +
+                                   "\r\nConnection: close\r\n\r\n" + answer.body;
       for (std::size_t sent = 0; sent < response.size();) {
         const ssize_t n = ::send(client, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
         if (n <= 0) break;

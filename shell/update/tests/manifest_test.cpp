@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "shell_update/manifest.hpp"
+
+#include <gtest/gtest.h>
 
 namespace shell::update {
 namespace {

@@ -1,9 +1,10 @@
+#include "shell_update/minisign.hpp"
+
 #include <gtest/gtest.h>
 #include <sodium.h>
 
 #include <cstring>
 
-#include "shell_update/minisign.hpp"
 #include "signer.hpp"
 
 namespace shell::update {
@@ -33,8 +34,9 @@ TEST_F(MinisignTest, PublicKeyInEveryAcceptedForm) {
   const std::string line = file.substr(file.find('\n') + 1, 56);
   // The build setting's form: the whole file text, base64-encoded.
   std::string encoded_file(sodium_base64_ENCODED_LEN(file.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(encoded_file.data(), encoded_file.size(), reinterpret_cast<const unsigned char*>(file.data()),
-                    file.size(), sodium_base64_VARIANT_ORIGINAL);
+  sodium_bin2base64(encoded_file.data(), encoded_file.size(),
+                    reinterpret_cast<const unsigned char*>(file.data()), file.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
   encoded_file.resize(std::strlen(encoded_file.c_str()));
   for (const std::string& form : {file, line, "  " + line + "\n", encoded_file}) {
     const auto parsed = parse_public_key(form);

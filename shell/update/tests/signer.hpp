@@ -24,7 +24,8 @@ inline void spit(const std::filesystem::path& path, std::string_view bytes) {
 class Signer {
  public:
   Signer()
-      : dir_(std::filesystem::temp_directory_path() / ("brindlow-signer-" + std::to_string(std::random_device{}()))) {
+      : dir_(std::filesystem::temp_directory_path() /
+             ("brindlow-signer-" + std::to_string(std::random_device{}()))) {
     std::filesystem::create_directories(dir_);
     run("-G -W -p " + quoted(dir_ / "key.pub") + " -s " + quoted(dir_ / "key.sec"));
   }
@@ -37,8 +38,8 @@ class Signer {
   // The .minisig text for `data`; legacy signs the data itself instead of its BLAKE2b hash.
   std::string sign(std::string_view data, bool legacy = false, const std::string& trusted = "release") const {
     spit(dir_ / "data", data);
-    run(std::string("-S ") + (legacy ? "-l " : "") + "-s " + quoted(dir_ / "key.sec") + " -t " + quoted(trusted) +
-        " -x " + quoted(dir_ / "data.minisig") + " -m " + quoted(dir_ / "data"));
+    run(std::string("-S ") + (legacy ? "-l " : "") + "-s " + quoted(dir_ / "key.sec") + " -t " +
+        quoted(trusted) + " -x " + quoted(dir_ / "data.minisig") + " -m " + quoted(dir_ / "data"));
     return slurp(dir_ / "data.minisig");
   }
 

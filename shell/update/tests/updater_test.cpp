@@ -1,7 +1,8 @@
+#include "shell_update/updater.hpp"
+
 #include <gtest/gtest.h>
 
 #include "loopback_server.hpp"
-#include "shell_update/updater.hpp"
 #include "signer.hpp"
 
 namespace shell::update {
@@ -140,7 +141,8 @@ TEST_F(UpdaterTest, CheckFailuresAreClassifiedForThePage) {
   keyless.public_key = "nonsense";
   events_.clear();
   EXPECT_FALSE(updater(keyless)->check());
-  EXPECT_EQ(events(), std::vector<std::string>{R"(shell://update-error {"stage":"check","kind":"Setup","detail":""})"});
+  EXPECT_EQ(events(),
+            std::vector<std::string>{R"(shell://update-error {"stage":"check","kind":"Setup","detail":""})"});
 }
 
 TEST_F(UpdaterTest, ApplyInstallsAVerifiedPackageAtomicallyAndRestarts) {

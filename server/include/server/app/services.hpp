@@ -65,7 +65,8 @@ std::optional<Identity> identity_for_session(Services& s, const Session& session
 // Answers a successful sign-in: a new session, as `sessionToken` in token mode or as the cookie.
 Response session_answer(Services& s, const Request& req, const std::string& user_id, const std::string& mode,
                         json extra = json::object());
-std::string session_cookie(const Request& req, const Settings& settings, const std::string& token, bool clear);
+std::string session_cookie(const Request& req, const Settings& settings, const std::string& token,
+                           bool clear);
 // "token" or "cookie" from the request body's `session` ("cookie" when absent).
 std::string session_mode(const json& body);
 // Ends a session everywhere: store row, derived tickets, live realtime connections.

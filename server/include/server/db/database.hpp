@@ -61,8 +61,10 @@ class Database {
   // Runs a statement; returns the number of changed rows.
   int exec(const std::string& sql, std::initializer_list<DbValue> params = {});
   int exec(const std::string& sql, const std::vector<DbValue>& params);
-  void query(const std::string& sql, std::initializer_list<DbValue> params, const std::function<void(const Row&)>& each);
-  void query(const std::string& sql, const std::vector<DbValue>& params, const std::function<void(const Row&)>& each);
+  void query(const std::string& sql, std::initializer_list<DbValue> params,
+             const std::function<void(const Row&)>& each);
+  void query(const std::string& sql, const std::vector<DbValue>& params,
+             const std::function<void(const Row&)>& each);
   template <class T>
   std::optional<T> one(const std::string& sql, std::initializer_list<DbValue> params,
                        const std::function<T(const Row&)>& map) {

@@ -12,7 +12,7 @@ void add_me_routes(Router& r, Services& s);
 void add_workspace_routes(Router& r, Services& s);
 void add_invite_routes(Router& r, Services& s);
 void add_conversation_routes(Router& r, Services& s);
-void add_work_routes(Router& r, Services& s);  // agents, tasks
+void add_work_routes(Router& r, Services& s);      // agents, tasks
 void add_approval_routes(Router& r, Services& s);  // the needs-you inbox
 void add_admin_routes(Router& r, Services& s);
 void add_file_routes(Router& r, Services& s);

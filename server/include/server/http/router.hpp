@@ -12,7 +12,7 @@ namespace brindlow::server {
 // Who is calling, resolved from the bearer token or the session cookie.
 struct Identity {
   std::string session_id;
-  std::string user_id;       // empty for a spectator
+  std::string user_id;  // empty for a spectator
   bool spectator = false;
   std::string workspace_id;  // current workspace, or the watched one for a spectator; may be empty
   std::string member_id;     // the user's member id in that workspace; empty when none

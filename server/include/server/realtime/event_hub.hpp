@@ -106,7 +106,7 @@ class EventHub {
   std::uint64_t last_seq_ = 0;
   std::uint64_t published_since_trim_ = 0;
   std::map<std::string, std::vector<std::weak_ptr<RealtimeSink>>> sinks_;  // by workspace
-  std::map<std::string, std::map<std::string, int>> online_;              // workspace → member → connections
+  std::map<std::string, std::map<std::string, int>> online_;  // workspace → member → connections
 };
 
 std::shared_ptr<OutboundEvent> encode_event(std::uint64_t seq, std::uint64_t ms, EventScope scope,

@@ -78,8 +78,9 @@ class ConversationStore {
  public:
   explicit ConversationStore(Database& db) : db_(db) {}
 
-  Conversation create_channel(const std::string& workspace_id, const std::string& name, const std::string& topic,
-                              bool is_private, const std::vector<std::string>& member_ids);
+  Conversation create_channel(const std::string& workspace_id, const std::string& name,
+                              const std::string& topic, bool is_private,
+                              const std::vector<std::string>& member_ids);
   Conversation create_dm(const std::string& workspace_id, const std::vector<std::string>& member_ids);
   void add_member(const std::string& conversation_id, const std::string& member_id);
   // Adds the member to every public channel of the workspace (new members join the open rooms).
@@ -89,11 +90,13 @@ class ConversationStore {
   std::vector<std::string> member_ids(const std::string& conversation_id);
   bool is_member(const std::string& conversation_id, const std::string& member_id);
   // A member may see a conversation they belong to and any public channel of their workspace.
-  bool can_view(const std::string& conversation_id, const std::string& workspace_id, const std::string& member_id);
+  bool can_view(const std::string& conversation_id, const std::string& workspace_id,
+                const std::string& member_id);
   std::vector<std::string> public_channel_ids(const std::string& workspace_id);
 
   // Channels first in their set order, then direct messages by latest activity.
-  std::vector<ConversationSummary> list_for_member(const std::string& workspace_id, const std::string& member_id);
+  std::vector<ConversationSummary> list_for_member(const std::string& workspace_id,
+                                                   const std::string& member_id);
   // What a spectator sees: the public channels, without read state.
   std::vector<ConversationSummary> list_public(const std::string& workspace_id);
 
@@ -108,7 +111,8 @@ class ConversationStore {
   // Deleted messages are left out, as the client drops them from its lists too.
   MessagePage message_page(const std::string& conversation_id, const std::optional<std::string>& thread_root,
                            const PageCursor& cursor, std::size_t limit);
-  // The target's own list (its thread, or the top level) with up to `before` older and `after` newer messages.
+  // The target's own list (its thread, or the top level) with up to `before` older and `after` newer
+  // messages.
   MessageWindow messages_around(const Message& target, std::size_t before, std::size_t after);
 
  private:

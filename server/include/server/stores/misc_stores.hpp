@@ -1,5 +1,6 @@
 #pragma once
-// Smaller stores: tasks, approvals, invitations, device and provider sign-ins, uploads, the mail outbox, telemetry.
+// Smaller stores: tasks, approvals, invitations, device and provider sign-ins, uploads, the mail outbox,
+// telemetry.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -96,8 +97,8 @@ class InviteStore {
   explicit InviteStore(Database& db) : db_(db) {}
   // Returns the invitation and its token (only the hash is kept).
   std::pair<Invite, std::string> create(const std::string& workspace_id, const std::string& kind,
-                                        const std::optional<std::string>& email, const std::string& created_by,
-                                        std::int64_t ttl_ms);
+                                        const std::optional<std::string>& email,
+                                        const std::string& created_by, std::int64_t ttl_ms);
   std::optional<Invite> find_by_token(const std::string& token);
   std::optional<Invite> find(const std::string& id);
   std::vector<Invite> list(const std::string& workspace_id, const std::string& kind);

@@ -74,10 +74,12 @@ class WorkspaceStore {
   std::optional<Member> member_of_user(const std::string& workspace_id, const std::string& user_id);
   std::optional<Member> member(const std::string& member_id);
   std::vector<Membership> memberships(const std::string& user_id);
-  std::vector<std::pair<std::string, std::string>> user_roles(const std::string& workspace_id);  // user id, role
+  std::vector<std::pair<std::string, std::string>> user_roles(
+      const std::string& workspace_id);  // user id, role
   std::vector<HumanEntry> humans(const std::string& workspace_id);
   // Member ids of every human and agent in the workspace whose handle is one of `handles` (lower-case).
-  std::vector<std::string> members_by_handles(const std::string& workspace_id, const std::vector<std::string>& handles);
+  std::vector<std::string> members_by_handles(const std::string& workspace_id,
+                                              const std::vector<std::string>& handles);
 
   Agent create_agent(const std::string& workspace_id, const std::string& name, const std::string& handle,
                      const std::string& title, const std::string& brief, bool builtin);

@@ -11,11 +11,10 @@
 #include <expected>
 #include <filesystem>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 #include "core/crash.hpp"
 
@@ -24,7 +23,7 @@ namespace shell::crash {
 // What set-up needs to know about the process, gathered by from_environment() in the shell and by hand in
 // tests.
 struct CrashSetup {
-  std::optional<std::string> crash_dir_env;          // KESTRUNE_CRASH_DIR
+  std::optional<std::string> crash_dir_env;           // KESTRUNE_CRASH_DIR
   std::optional<std::filesystem::path> app_data_dir;  // the shell's per-user data folder
   std::optional<std::string> userprofile;             // USERPROFILE, for redaction
   std::optional<std::string> home;                    // HOME, for redaction
@@ -35,15 +34,17 @@ struct CrashSetup {
 
 // KESTRUNE_CRASH_DIR when set and not empty (used unchanged), else "crash" under the app data folder; the
 // error is the reason reports are off.
-std::expected<std::filesystem::path, std::string> choose_crash_dir(const std::optional<std::string>& crash_dir_env,
-                                                                   const std::optional<std::filesystem::path>& app_data_dir);
+std::expected<std::filesystem::path, std::string> choose_crash_dir(
+    const std::optional<std::string>& crash_dir_env,
+    const std::optional<std::filesystem::path>& app_data_dir);
 
 class CrashReporter {
  public:
   static constexpr std::chrono::milliseconds kHeartbeat{60'000};
 
   // `shutting_down` is the shell's process-wide flag; the heartbeat skips its rewrite while it is set.
-  CrashReporter(std::atomic<bool>& shutting_down, core::LogSink log, std::chrono::milliseconds heartbeat = kHeartbeat);
+  CrashReporter(std::atomic<bool>& shutting_down, core::LogSink log,
+                std::chrono::milliseconds heartbeat = kHeartbeat);
   ~CrashReporter();
   CrashReporter(const CrashReporter&) = delete;
   CrashReporter& operator=(const CrashReporter&) = delete;

@@ -27,7 +27,8 @@ struct PanicHookConfig {
 // becomes the record's location (C++ exceptions have none otherwise).
 class LocatedError : public std::runtime_error {
  public:
-  explicit LocatedError(const std::string& message, std::source_location where = std::source_location::current())
+  explicit LocatedError(const std::string& message,
+                        std::source_location where = std::source_location::current())
       : std::runtime_error(message), where_(where) {}
   const std::source_location& where() const noexcept { return where_; }
 

@@ -22,7 +22,8 @@ std::expected<PublicKey, std::string> parse_public_key(std::string_view text);
 
 // `signature_text` is the .minisig file: untrusted comment, signature, trusted comment, global signature.
 // The error texts are what update_apply reports after "update: ".
-std::expected<void, std::string> verify(const PublicKey& key, std::string_view signature_text, std::string_view data);
+std::expected<void, std::string> verify(const PublicKey& key, std::string_view signature_text,
+                                        std::string_view data);
 
 std::expected<std::string, std::string> base64_decode(std::string_view text);
 

@@ -10,13 +10,12 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "core/crash.hpp"
 #include "shell_update/manifest.hpp"
@@ -24,10 +23,10 @@
 namespace shell::update {
 
 struct UpdaterConfig {
-  std::string feed_url;           // the manifest URL (see feed_url() and from_build_settings())
-  std::string public_key;         // minisign public key, any form parse_public_key accepts
-  std::string current_version;    // "0.1.33"
-  std::filesystem::path program;  // the file an installed update replaces
+  std::string feed_url;              // the manifest URL (see feed_url() and from_build_settings())
+  std::string public_key;            // minisign public key, any form parse_public_key accepts
+  std::string current_version;       // "0.1.33"
+  std::filesystem::path program;     // the file an installed update replaces
   bool allow_loopback_http = false;  // plain http to 127.0.0.1/localhost (test builds only)
   std::chrono::milliseconds first_check{10'000};
   std::chrono::milliseconds interval{6 * 3600 * 1000};
@@ -42,8 +41,8 @@ struct UpdaterConfig {
 using Emit = std::function<void(std::string_view event, const nlohmann::ordered_json& payload)>;
 
 struct InstallHooks {
-  std::function<void()> before_install;         // mark the clean shutdown (crash reporter)
-  std::function<void()> after_failed_install;   // clear shutting_down again
+  std::function<void()> before_install;        // mark the clean shutdown (crash reporter)
+  std::function<void()> after_failed_install;  // clear shutting_down again
   // Starts the installed program in place of this one; by default exec() of the program with this
   // process's arguments. Answers only on failure.
   std::function<std::string(const std::filesystem::path& program)> restart;

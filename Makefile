@@ -26,7 +26,7 @@ fmt: setup
 	@if [ -f web/package.json ]; then npm --prefix web run --silent fmt; fi
 
 lint: setup
-	@if [ -f web/package.json ]; then npm --prefix web run --silent lint; fi
+	@scripts/test-all lint
 
 clean:
 	rm -rf build web/dist tests/e2e/artifacts

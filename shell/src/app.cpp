@@ -47,14 +47,14 @@ std::vector<std::string> system_locales() {
   return core::system_locales_from_env({env("LANGUAGE"), env("LC_ALL"), env("LC_MESSAGES"), env("LANG")});
 }
 
-// Arguments that name our scheme are deep links; anything else on the command line (toolkit options) is
-// not ours to interpret.
 // gcc 12's std::expected has no transform(); this is the one conversion the commands need.
 CommandResult null_or_error(const std::expected<void, std::string>& outcome) {
   if (!outcome) return std::unexpected(outcome.error());
   return json(nullptr);
 }
 
+// Arguments that name our scheme are deep links; anything else on the command line (toolkit options) is
+// not ours to interpret.
 bool is_link_argument(std::string_view argument) {
   const auto prefix = std::string(core::kDeepLinkScheme) + ":";
   return argument.size() >= prefix.size() && core::iequals_ascii(argument.substr(0, prefix.size()), prefix);
@@ -116,7 +116,7 @@ void App::set_up() {
   // 1. Crash machinery first, so that anything later that crashes is recorded.
   crash_.setup(crash::CrashSetup::from_environment(platform::app_data_folder()));
 
-  // 2.
+  // 2. Which server account this run serves (the vault entry's name, never a secret).
   log_line("starting; account=" +
            (shell_.config ? shell_.config->account : std::string("<no server configured>")));
 
@@ -125,7 +125,7 @@ void App::set_up() {
     log_line("deep-link scheme not registered: " + registered.error());
 
   // 4. URLs opened while running arrive through the single-instance hand-over claimed in run().
-  // 5.
+  // 5. Links from the command line wait in the gate until the page says it is ready.
   take_arguments(arguments_);
 
   // 6.
@@ -164,7 +164,7 @@ void App::set_up() {
   notifier_ = platform::make_notifier(core::kProductName, [this] { on_focus_gained(); });
   badge_ = platform::make_badge();
 
-  // 7.
+  // 7. The update task: its first check comes 10 s from now, then every 6 hours.
   updater_.start();
 }
 

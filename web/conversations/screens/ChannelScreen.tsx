@@ -1,9 +1,10 @@
-import { useState } from 'react';
+import { useCallback, useState } from 'react';
 import { useParams } from 'react-router-dom';
 import { useQuery } from '@tanstack/react-query';
 import { Pin, Users } from 'lucide-react';
 import { authConfigQuery } from '@/auth/queries';
-import { currentWorkspace, useConversations, useMe, type ConversationSummary } from '@/frame/data';
+import { useMessageList } from '@/conversations/messages';
+import { currentWorkspace, useConversations, useMe } from '@/frame/data';
 import { useT } from '@/i18n';
 import { conversationDetailQuery, pinsQuery } from './api';
 import { ChannelMenu } from './ChannelMenu';
@@ -16,14 +17,6 @@ import { useConversationReads, useOpenedLastRead } from './reads';
 import { RenameDialog } from './RenameDialog';
 import { canModerate, isChannelAdmin } from './rules';
 import './screens.css';
-
-/** Fields of a list entry beyond the frame's summary; absent on an older list. */
-export type ListEntry = ConversationSummary & {
-  topic?: string | null;
-  muted?: boolean;
-  archived?: boolean;
-  lastReadAt?: string | null;
-};
 
 type Open = 'rename' | 'members' | 'pins' | null;
 
@@ -38,16 +31,21 @@ function ChannelView({ conversationId }: { conversationId: string }) {
   const meMemberId = me?.memberId ?? '';
   const spectator = Boolean(me?.spectator);
   const list = useConversations();
-  const entry = list.data?.conversations.find((c) => c.id === conversationId) as ListEntry | undefined;
+  const entry = list.data?.conversations.find((c) => c.id === conversationId);
   const detail = useQuery(conversationDetailQuery(conversationId));
   const pins = useQuery(pinsQuery(conversationId));
   const authConfig = useQuery(authConfigQuery).data;
   const { directory } = useDirectory();
   const [open, setOpen] = useState<Open>(null);
-  const jump = useJumpParam(conversationId);
+  const messages = useMessageList(conversationId);
+  const jumpTo = messages.jumpTo;
+  const jump = useJumpParam(
+    conversationId,
+    useCallback((_id: string, messageId: string) => jumpTo(messageId), [jumpTo]),
+  );
 
   const openedLastRead = useOpenedLastRead(conversationId, !list.isPending, entry?.lastReadAt);
-  useConversationReads(conversationId, 0, openedLastRead !== undefined);
+  useConversationReads(conversationId, messages.messages.length, openedLastRead);
 
   const conv = detail.data?.conversation;
   const kind = conv?.kind ?? entry?.kind ?? 'channel';
@@ -116,6 +114,7 @@ function ChannelView({ conversationId }: { conversationId: string }) {
       </header>
       <ConversationBody
         conversationId={conversationId}
+        list={messages}
         meMemberId={meMemberId}
         directory={directory}
         spectator={spectator}

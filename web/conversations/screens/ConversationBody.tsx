@@ -1,13 +1,15 @@
 import { api } from '@/api/request';
 import { useT } from '@/i18n';
 import { RunPills } from '@/conversations/runs/RunPills';
+import type { MessageListView } from '@/conversations/messages';
 import type { DirectoryMember } from './directory';
 import { InterimComposer, InterimTimeline } from './interim';
-import type { JumpRequest } from './jump';
+import type { TimelineJump } from './jump';
 import { TypingLine } from './TypingLine';
 
 interface Props {
   conversationId: string;
+  list: MessageListView;
   meMemberId: string;
   directory: Map<string, DirectoryMember>;
   spectator: boolean;
@@ -15,7 +17,7 @@ interface Props {
   placeholder: string;
   /** The last-read time taken when the conversation was opened, for the "new messages" marker. */
   openedLastRead: string | null | undefined;
-  jump: JumpRequest | null;
+  jump: TimelineJump | null;
   highlightId: string | null;
   /** Direct messages show no typing line. */
   showTyping: boolean;
@@ -34,7 +36,11 @@ export function ConversationBody(props: Props) {
   return (
     <div className="conv-body">
       <div className="conv-body__timeline">
-        <InterimTimeline conversationId={conversationId} highlightId={props.highlightId} />
+        <InterimTimeline
+          messages={props.list.messages}
+          directory={props.directory}
+          highlightId={props.highlightId}
+        />
       </div>
       <RunPills conversationId={conversationId} />
       {props.showTyping && (

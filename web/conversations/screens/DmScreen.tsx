@@ -1,18 +1,18 @@
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { useParams } from 'react-router-dom';
 import { useQueryClient } from '@tanstack/react-query';
 import { BellOff, Bell } from 'lucide-react';
 import { friendlyError } from '@/api/errors';
+import { dmWith } from '@/conversations/list';
+import { useMessageList } from '@/conversations/messages';
 import { useConversations, useMe } from '@/frame/data';
 import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime/uiStore';
 import { conversationWrites, createdConversationId, invalidateAfter } from './api';
-import type { ListEntry } from './ChannelScreen';
 import { ConversationBody } from './ConversationBody';
 import { useDirectory } from './directory';
 import { useJumpParam } from './jump';
 import { useConversationReads, useOpenedLastRead } from './reads';
-import { findDm } from './rules';
 import './screens.css';
 
 // One creation per member for the whole page: a list refresh, a remount or a second screen asking again
@@ -57,9 +57,9 @@ function DmView({ memberId }: { memberId: string }) {
     };
   }, []);
 
-  const found = list.data ? findDm(list.data.conversations, meMemberId, memberId) : undefined;
+  const found = list.data && meMemberId ? dmWith(list.data.conversations, memberId, meMemberId) : undefined;
   const conversationId = found?.id ?? created;
-  const entry = list.data?.conversations.find((c) => c.id === conversationId) as ListEntry | undefined;
+  const entry = list.data?.conversations.find((c) => c.id === conversationId);
 
   useEffect(() => {
     if (!list.data || found || created || spectator || !meMemberId || error) return;
@@ -75,9 +75,15 @@ function DmView({ memberId }: { memberId: string }) {
     );
   }, [list.data, found, created, spectator, meMemberId, memberId, error, retry, client]);
 
-  const jump = useJumpParam(conversationId);
-  const openedLastRead = useOpenedLastRead(conversationId ?? '', Boolean(entry), entry?.lastReadAt);
-  useConversationReads(conversationId, 0, Boolean(conversationId) && openedLastRead !== undefined);
+  const messages = useMessageList(conversationId);
+  const jumpTo = messages.jumpTo;
+  const jump = useJumpParam(
+    conversationId,
+    useCallback((_id: string, messageId: string) => jumpTo(messageId), [jumpTo]),
+  );
+  // The marker of a direct message uses its list entry's last-read time, as found when it was opened.
+  const openedLastRead = useOpenedLastRead(conversationId, Boolean(entry), entry?.lastReadAt);
+  useConversationReads(conversationId, messages.messages.length, openedLastRead);
 
   const person = directory.get(memberId);
   const name = person?.name ?? 'unknown';
@@ -99,6 +105,7 @@ function DmView({ memberId }: { memberId: string }) {
     body = (
       <ConversationBody
         conversationId={conversationId}
+        list={messages}
         meMemberId={meMemberId}
         directory={directory}
         spectator={spectator}

@@ -1,57 +1,23 @@
 // Stand-ins for the timeline and composer until the timeline area's own components are mounted here: a
-// plain newest-page list that refetches on this conversation's events, and a plain send box.
-import { useEffect, useRef, useState } from 'react';
-import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { api } from '@/api/request';
-import { eventStream } from '@/realtime/eventStream';
-import { useUiStore } from '@/realtime/uiStore';
-
-interface InterimMessage {
-  id: string;
-  memberId: string;
-  parentId: string | null;
-  bodyMd: string;
-  replyCount?: number;
-}
-
-const interimKey = (id: string) => ['interim-messages', id] as const;
+// plain list of the loaded top-level messages and a plain send box.
+import { useRef, useState } from 'react';
+import { useQueryClient } from '@tanstack/react-query';
+import type { Message } from '@/conversations/messages';
+import { sendMessage } from '@/conversations/messages';
+import type { DirectoryMember } from './directory';
 
 export function InterimTimeline({
-  conversationId,
+  messages,
+  directory,
   highlightId,
 }: {
-  conversationId: string;
+  messages: Message[];
+  directory: Map<string, DirectoryMember>;
   highlightId?: string | null;
 }) {
-  const client = useQueryClient();
-  const directory = useUiStore((s) => s.directory);
-  const list = useQuery({
-    queryKey: interimKey(conversationId),
-    queryFn: ({ signal }) =>
-      api.get<{ messages: InterimMessage[] }>(
-        `/conversations/${encodeURIComponent(conversationId)}/messages?limit=50`,
-        signal,
-      ),
-  });
-  useEffect(() => {
-    eventStream.send({ type: 'subscribe', conversationId });
-    return eventStream.on((event) => {
-      if (event.type.startsWith('message.') && event.conversationId === conversationId) {
-        void client.invalidateQueries({ queryKey: interimKey(conversationId) });
-      } else if (event.type === 'message.new') {
-        const m = event.message as { conversationId?: string } | undefined;
-        if (m?.conversationId === conversationId)
-          void client.invalidateQueries({ queryKey: interimKey(conversationId) });
-      }
-    });
-  }, [client, conversationId]);
-  const nameOf = (memberId: string) => {
-    const entry = Object.values(directory).find((e) => e.memberId === memberId || e.id === memberId);
-    return typeof entry?.name === 'string' ? entry.name : memberId.slice(0, 6);
-  };
   return (
-    <ol className="interim-timeline" aria-label="messages">
-      {(list.data?.messages ?? [])
+    <ol className="interim-timeline">
+      {messages
         .filter((m) => !m.parentId)
         .map((m) => (
           <li
@@ -59,12 +25,16 @@ export function InterimTimeline({
             data-message-id={m.id}
             className={m.id === highlightId ? 'is-highlighted' : undefined}
           >
-            <strong>{nameOf(m.memberId)}</strong> {m.bodyMd}
-            {m.replyCount ? <span className="muted small"> · {m.replyCount} reply</span> : null}
+            <strong>{directory.get(m.memberId)?.name ?? m.memberId.slice(0, 6)}</strong> {m.bodyMd}
+            {m.replyCount ? <span className="small"> · {m.replyCount} reply</span> : null}
           </li>
         ))}
     </ol>
   );
+}
+
+function clientMessageId(): string {
+  return `m_${crypto.randomUUID().replace(/-/g, '').slice(0, 30)}`;
 }
 
 export function InterimComposer({
@@ -80,15 +50,14 @@ export function InterimComposer({
   const client = useQueryClient();
   const lastTyping = useRef(0);
   async function send() {
-    const body = text.trim();
-    if (!body) return;
-    const clientMessageId = `m_${crypto.randomUUID().replace(/-/g, '').slice(0, 30)}`;
-    await api.post(`/conversations/${encodeURIComponent(conversationId)}/messages`, {
-      bodyMd: body,
-      clientMessageId,
-    });
+    const bodyMd = text.trim();
+    if (!bodyMd) return;
     setText('');
-    void client.invalidateQueries({ queryKey: interimKey(conversationId) });
+    try {
+      await sendMessage(client, { conversationId, bodyMd, clientMessageId: clientMessageId() });
+    } catch {
+      setText(bodyMd);
+    }
   }
   return (
     <textarea
@@ -107,7 +76,7 @@ export function InterimComposer({
       onKeyDown={(e) => {
         if (e.key === 'Enter' && !e.shiftKey && !e.nativeEvent.isComposing) {
           e.preventDefault();
-          void send().catch(() => {});
+          void send();
         }
       }}
     />

@@ -2,17 +2,16 @@
 // parameter leaves the address (replacing the history entry) whether the jump worked or not.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useSearchParams } from 'react-router-dom';
-import { api } from '@/api/request';
 import { uiStore } from '@/realtime/uiStore';
 import { jumpKey } from './rules';
 
-export interface JumpResult {
+interface JumpResult {
   targetId: string;
   parentId: string | null;
   parentMessage: unknown;
 }
 
-export interface JumpRequest {
+export interface TimelineJump {
   id: string;
   /** A fresh number per jump, so jumping to the same message again still scrolls. */
   n: number;
@@ -25,15 +24,9 @@ export type JumpRunner = (
   signal: AbortSignal,
 ) => Promise<JumpResult>;
 
-export const loadAround: JumpRunner = (conversationId, messageId, signal) =>
-  api.get<JumpResult>(
-    `/conversations/${encodeURIComponent(conversationId)}/messages/around?messageId=${encodeURIComponent(messageId)}&before=25&after=25`,
-    signal,
-  );
-
 export interface JumpState {
-  main: JumpRequest | null;
-  thread: JumpRequest | null;
+  main: TimelineJump | null;
+  thread: TimelineJump | null;
   highlightId: string | null;
   /** The thread root message the jump brought, for a thread panel whose root is not loaded. */
   threadRoot: unknown;
@@ -42,7 +35,7 @@ export interface JumpState {
 const NONE: JumpState = { main: null, thread: null, highlightId: null, threadRoot: null };
 let counter = 0;
 
-export function useJumpParam(conversationId: string | null, run: JumpRunner = loadAround) {
+export function useJumpParam(conversationId: string | null, run: JumpRunner) {
   const [params, setParams] = useSearchParams();
   const messageId = params.get('m');
   const handled = useRef<string | null>(null);

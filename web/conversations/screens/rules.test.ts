@@ -1,10 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import type { ConversationSummary } from '@/frame/data';
 import { createdConversationId } from './api';
 import {
   deleteConfirmName,
   deleteNameMatches,
-  findDm,
   isChannelAdmin,
   normalizeChannelName,
   othersTyping,
@@ -54,24 +52,7 @@ describe('who may do what', () => {
   });
 });
 
-describe('finding a direct message', () => {
-  const list = [
-    { id: 'ch', kind: 'channel', memberIds: ['me', 'b'] },
-    { id: 'self', kind: 'dm', memberIds: ['me'] },
-    { id: 'old', kind: 'dm', memberIds: ['me', 'b'], archived: true },
-    { id: 'group', kind: 'dm', memberIds: ['me', 'b', 'c'] },
-    { id: 'pair', kind: 'dm', memberIds: ['b', 'me'] },
-  ] as ConversationSummary[];
-
-  it.each([
-    ['b', 'pair'],
-    ['me', 'self'],
-    ['c', 'group'],
-    ['d', undefined],
-  ])('with %s finds %s', (other, id) => {
-    expect(findDm(list, 'me', other)?.id).toBe(id);
-  });
-
+describe('creating a direct message', () => {
   it('reads the created id from either answer shape', () => {
     expect(createdConversationId({ id: 'c1' })).toBe('c1');
     expect(createdConversationId({ conversation: { id: 'c2' } })).toBe('c2');

@@ -1,5 +1,4 @@
 // The decisions of the conversation screens, kept apart from React so they can be checked directly.
-import type { ConversationSummary } from '@/frame/data';
 import type { ConversationDetail } from './api';
 
 /** Lower case, and every character outside a–z, 0–9, "-" and "_" becomes "-" ("Team Updates!" → "team-updates-"). */
@@ -23,23 +22,6 @@ export function deleteConfirmName(name: string | null | undefined, thisChannel: 
 
 export function deleteNameMatches(answer: string | null, expected: string): boolean {
   return answer !== null && answer === expected;
-}
-
-/**
- * The DM with a member: the note-to-self is the DM of exactly [me]; otherwise an exact pair is preferred,
- * then any DM holding both. Archived DMs are never reopened.
- */
-export function findDm(
-  list: readonly ConversationSummary[] | undefined,
-  me: string,
-  other: string,
-): ConversationSummary | undefined {
-  const dms = (list ?? []).filter((c) => c.kind === 'dm' && !(c as { archived?: boolean }).archived);
-  if (other === me) return dms.find((c) => c.memberIds?.length === 1 && c.memberIds[0] === me);
-  const exact = dms.find(
-    (c) => c.memberIds?.length === 2 && c.memberIds.includes(me) && c.memberIds.includes(other),
-  );
-  return exact ?? dms.find((c) => c.memberIds?.includes(me) && c.memberIds.includes(other));
 }
 
 /** Member ids typing in a conversation, other than me, oldest keystroke first. */

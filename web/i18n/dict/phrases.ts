@@ -166,6 +166,14 @@ export const PHRASES: readonly string[] = [
   'Close',
   '1 reply',
   '{count} replies',
+  'Messages',
+  'Message actions',
+  'Jump to latest',
+  'pinned',
+  'and',
+  'reacted by',
+  'Formatting',
+  'Resize thread panel',
 
   // Agent page and bot policy
   'Could not load this bot.',

@@ -5,14 +5,9 @@ import { api, isApiError } from '@/api/request';
 import { meQuery, type Me } from '@/api/me';
 import { queryKeys, staleTimes, pollIntervals } from '@/api/queryKeys';
 import { CursorPager } from '@/api/pager';
+import type { ConversationSummary } from '@/conversations/list';
 
-export interface ConversationSummary {
-  id: string;
-  kind: 'channel' | 'dm';
-  name?: string;
-  memberIds?: string[];
-  lastMessageAt?: string | null;
-}
+export type { ConversationSummary } from '@/conversations/list';
 
 export interface DirectoryHuman {
   id: string;
@@ -37,14 +32,8 @@ export function useMe(): Me | null | undefined {
   return useQuery(meQuery).data;
 }
 
-export function useConversations(enabled = true) {
-  return useQuery({
-    queryKey: queryKeys.conversations(),
-    queryFn: ({ signal }) => api.get<{ conversations: ConversationSummary[] }>('/conversations', signal),
-    staleTime: staleTimes.conversations,
-    enabled,
-  });
-}
+/** The conversation list; using it keeps the page's conversation listener installed. */
+export { useConversationList as useConversations } from '@/conversations/list';
 
 export function useMembers(enabled = true) {
   return useQuery({

@@ -1,0 +1,10 @@
+export type { ConversationSummary, ConversationList } from './types';
+export {
+  conversationListQuery,
+  useConversationList,
+  markConversationRead,
+  markUnreadFrom,
+  useReadOnView,
+} from './conversationList';
+export { manualUnread, useManualUnread, ManualUnreadSet } from './manualUnread';
+export { resolveOpenConversation, dmWith, selfDm } from './listRules';

@@ -78,6 +78,11 @@ export const PHRASES: readonly string[] = [
   'the attached file',
   'an earlier message',
   'the server',
+  'approval',
+  'goal',
+  'file',
+  'message',
+  'unknown',
 
   // Channel and direct-message screens
   'Pinned messages ({count})',

@@ -1,13 +1,13 @@
 // Files attached to the message being written, each removable before sending.
 import { Paperclip, X } from 'lucide-react';
 import { useT } from '@/i18n';
-import type { MessageAttachment } from '@/conversations/timeline/types';
+import type { Attachment } from '@/conversations/messages';
 
 export function AttachmentChips({
   attachments,
   onRemove,
 }: {
-  attachments: readonly MessageAttachment[];
+  attachments: readonly Attachment[];
   onRemove(key: string): void;
 }) {
   const { t, p } = useT();

@@ -17,7 +17,6 @@ import { api } from '@/api/request';
 import { meQuery } from '@/api/me';
 import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime/uiStore';
-import type { MessageAttachment } from '@/conversations/timeline/types';
 import { AttachmentChips } from './AttachmentChips';
 import { ClientMessageIdSource } from './clientMessageId';
 import { DraftStore } from './draftStore';
@@ -33,6 +32,7 @@ import {
 } from './mentions';
 import { MentionMenu } from './MentionMenu';
 import './composer.css';
+import type { Attachment } from '@/conversations/messages';
 
 export interface ComposerPrefill {
   text: string;
@@ -44,7 +44,7 @@ export interface ComposerPrefill {
 export interface ComposerProps {
   placeholder: string;
   /** Resolves when the message is accepted; rejects otherwise (the text and attachments then stay). */
-  onSend(bodyMd: string, attachments: MessageAttachment[], clientMessageId: string): Promise<unknown>;
+  onSend(bodyMd: string, attachments: Attachment[], clientMessageId: string): Promise<unknown>;
   conversationId: string;
   /** Where the draft is kept; the conversation id unless given ("thread:" + root id in a thread). */
   draftScope?: string;
@@ -119,7 +119,7 @@ function ComposerBox({
   const pendingSelection = useRef<{ start: number; end: number } | null>(null);
 
   const [text, setText] = useState(() => DraftStore.read(scope));
-  const [attachments, setAttachments] = useState<MessageAttachment[]>([]);
+  const [attachments, setAttachments] = useState<Attachment[]>([]);
   const [uploadError, setUploadError] = useState<UploadError>(null);
   const [inFlight, setInFlight] = useState(false);
   const [query, setQuery] = useState<MentionQuery | null>(null);
@@ -227,7 +227,7 @@ function ComposerBox({
     const startedIn = scopeRef.current;
     setUploadError(null);
     try {
-      const record = await api.upload<MessageAttachment>('/uploads', file);
+      const record = await api.upload<Attachment>('/uploads', file);
       if (scopeRef.current === startedIn) setAttachments((list) => [...list, record]);
     } catch (error) {
       const code = (error as { message?: unknown } | null)?.message;

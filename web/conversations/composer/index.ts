@@ -2,10 +2,4 @@
 export { Composer, EMOJI_CHOICES, type ComposerPrefill, type ComposerProps } from './Composer';
 export { DraftStore, DRAFT_KEY_PREFIX, threadDraftScope } from './draftStore';
 export { ClientMessageIdSource, newClientMessageId } from './clientMessageId';
-export {
-  detectMention,
-  mentionCandidates,
-  normalizeHandle,
-  type MentionCandidate,
-  type MentionQuery,
-} from './mentions';
+export { detectMention, mentionCandidates, type MentionCandidate, type MentionQuery } from './mentions';

@@ -1,10 +1,6 @@
 // The "@" being typed in the composer and the members it may name.
 import type { DirectoryEntry } from '@/realtime/uiStore';
-
-/** Handles compare after NFKC, lower case and NFKC again. */
-export function normalizeHandle(text: string): string {
-  return text.normalize('NFKC').toLowerCase().normalize('NFKC');
-}
+import { normalizeHandle } from '@/conversations/render';
 
 export interface MentionQuery {
   q: string;

@@ -4,15 +4,16 @@ import { X } from 'lucide-react';
 import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime/uiStore';
 import { Composer, threadDraftScope } from '@/conversations/composer';
-import { Timeline, type JumpRequest, type TimelineMessage } from '@/conversations/timeline';
+import { Timeline, type JumpRequest } from '@/conversations/timeline';
 import { useThreadData } from './threadData';
 import './thread.css';
+import type { Message } from '@/conversations/messages';
 
 export interface ThreadPanelProps {
   conversationId: string;
   rootId: string;
   /** The root as the conversation's list holds it, or the jump's parent message when it is not loaded. */
-  rootMessage: TimelineMessage | null;
+  rootMessage: Message | null;
   meMemberId: string | null;
   canModerate?: boolean;
   jumpToMessage?: JumpRequest | null;

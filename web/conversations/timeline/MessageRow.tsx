@@ -3,19 +3,19 @@
 import { memo, useState, type FocusEvent } from 'react';
 import { Pin } from 'lucide-react';
 import { friendlyError } from '@/api/errors';
-import { formatTime, useT } from '@/i18n';
+import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime/uiStore';
 import { TranslationBar, useMessageTranslation } from '@/conversations/translation';
 import { authorOf } from './authors';
 import { MemberHoverCard } from './MemberHoverCard';
-import { MessageBodySlot } from './MessageBodySlot';
+import { MessageBody, messageTime, type HandleTest } from '@/conversations/render';
 import { MessageToolbar } from './MessageToolbar';
 import { ReactionBar } from './ReactionBar';
 import { deleteMessage, editMessage, markUnreadFromHere, toggleReaction, togglePin } from './messageActions';
-import type { TimelineMessage } from './types';
+import type { Message } from '@/conversations/messages';
 
 export interface MessageRowProps {
-  message: TimelineMessage;
+  message: Message;
   grouped: boolean;
   meMemberId: string | null;
   inThread: boolean;
@@ -28,6 +28,8 @@ export interface MessageRowProps {
   highlighted: boolean;
   onOpenThread(messageId: string): void;
   onReport?(messageId: string, label: string): void;
+  isAgentHandle: HandleTest;
+  isKnownHandle: HandleTest;
 }
 
 function MessageRowView(props: MessageRowProps) {
@@ -99,7 +101,8 @@ function MessageRowView(props: MessageRowProps) {
 
   const shown =
     translation.state.kind === 'shown' && !translation.state.translation.same ? translation.state : null;
-  const time = Number.isNaN(Date.parse(message.ts)) ? '' : formatTime(message.ts, locale);
+  const at = Date.parse(message.ts);
+  const time = Number.isNaN(at) ? '' : messageTime(at, Date.now(), locale);
   const openAuthor = () => author.entry && openDetails(message.memberId);
 
   return (
@@ -190,7 +193,14 @@ function MessageRowView(props: MessageRowProps) {
             </div>
           </div>
         ) : (
-          <MessageBodySlot message={message} text={shown?.translation.text} />
+          <MessageBody
+            body={shown?.translation.text ?? message.bodyMd}
+            attachments={message.attachmentsJson}
+            isAgentHandle={props.isAgentHandle}
+            isKnownHandle={props.isKnownHandle}
+            viewerMemberId={meMemberId}
+            previews={!spectator}
+          />
         )}
         {shown && <span className="muted translated-mark">{shown.target}</span>}
         <TranslationBar
@@ -219,7 +229,7 @@ function MessageRowView(props: MessageRowProps) {
             onReact: (emoji) => toggleReaction(message.id, emoji),
             onThread: () => props.onOpenThread(inThread ? (message.parentId ?? message.id) : message.id),
             onTranslate: translation.toggle,
-            onUnread: () => void markUnreadFromHere(message.id),
+            onUnread: () => markUnreadFromHere(message.id),
             onPin: () => togglePin(message.id),
             onReport: () => props.onReport?.(message.id, `${author.name}'s message`),
             onEdit: () => setEditing({ text: message.bodyMd, error: null, saving: false }),

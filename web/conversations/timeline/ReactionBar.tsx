@@ -10,14 +10,14 @@ import {
   type ReactionWords,
 } from './reactions';
 import { toggleReaction } from './messageActions';
-import type { TimelineMessage } from './types';
+import type { Message } from '@/conversations/messages';
 
 export function ReactionBar({
   message,
   meMemberId,
   readOnly,
 }: {
-  message: TimelineMessage;
+  message: Message;
   meMemberId: string | null;
   readOnly: boolean;
 }) {

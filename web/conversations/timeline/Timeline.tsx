@@ -7,11 +7,13 @@ import { useQuery } from '@tanstack/react-query';
 import { meQuery } from '@/api/me';
 import { useT } from '@/i18n';
 import { useBlockList } from './blocks';
-import { dayLabel } from './dayLabel';
+import { dayLabel } from '@/conversations/render';
 import { MessageRow } from './MessageRow';
+import { useHandleTests } from './handleTests';
 import { buildTimelineRows, countNewMessages } from './rows';
-import type { TimelineMessage, TimelineRow } from './types';
+import type { TimelineRow } from './types';
 import './timeline.css';
+import type { Message } from '@/conversations/messages';
 
 export interface JumpRequest {
   id: string;
@@ -20,7 +22,7 @@ export interface JumpRequest {
 }
 
 export interface TimelineProps {
-  messages: readonly TimelineMessage[];
+  messages: readonly Message[];
   meMemberId: string | null;
   onOpenThread(messageId: string): void;
   inThread?: boolean;
@@ -54,7 +56,7 @@ function distanceFromBottom(el: HTMLElement): number {
   return el.scrollHeight - el.scrollTop - el.clientHeight;
 }
 
-function isOwn(message: TimelineMessage | undefined, meMemberId: string | null): boolean {
+function isOwn(message: Message | undefined, meMemberId: string | null): boolean {
   return Boolean(message && (message.memberId === 'me' || (meMemberId && message.memberId === meMemberId)));
 }
 
@@ -64,11 +66,12 @@ export function Timeline(props: TimelineProps) {
   const me = useQuery(meQuery).data ?? null;
   const spectator = Boolean(me?.spectator);
   const blocks = useBlockList(me?.workspaceId);
+  const handleTests = useHandleTests();
   const scrollRef = useRef<HTMLDivElement>(null);
 
   const rows = useMemo(() => {
-    const now = new Date();
-    return buildTimelineRows(messages, readUpToId, (ts) => dayLabel(ts, now, locale));
+    const now = Date.now();
+    return buildTimelineRows(messages, readUpToId, (ts) => dayLabel(Date.parse(ts), now, locale));
   }, [messages, readUpToId, locale]);
   const newCount = useMemo(() => countNewMessages(messages, readUpToId), [messages, readUpToId]);
 
@@ -230,6 +233,8 @@ export function Timeline(props: TimelineProps) {
                     highlighted={row.message.id === props.highlightId}
                     onOpenThread={props.onOpenThread}
                     onReport={props.onReport}
+                    isAgentHandle={handleTests.isAgentHandle}
+                    isKnownHandle={handleTests.isKnownHandle}
                   />
                 )}
               </div>

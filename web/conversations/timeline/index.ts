@@ -2,4 +2,4 @@
 export { Timeline, type JumpRequest, type TimelineProps } from './Timeline';
 export { buildTimelineRows, countNewMessages, readMarkerFor } from './rows';
 export { useReadMarker } from './useReadMarker';
-export type { MessageAttachment, MessageReaction, TimelineMessage, TimelineRow } from './types';
+export type { TimelineRow } from './types';

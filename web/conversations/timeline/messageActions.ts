@@ -2,7 +2,7 @@
 // that follows updates every list that holds the message.
 import { api } from '@/api/request';
 import { queryClient } from '@/api/queryClient';
-import { queryKeys } from '@/api/queryKeys';
+import { markUnreadFrom } from '@/conversations/list';
 
 const path = (id: string) => `/messages/${encodeURIComponent(id)}`;
 
@@ -22,12 +22,7 @@ export function deleteMessage(messageId: string): Promise<unknown> {
   return api.del(path(messageId));
 }
 
-/** The conversation shows as unread from this message on; the list's counts follow from the server. */
-export async function markUnreadFromHere(messageId: string): Promise<void> {
-  try {
-    await api.post(`${path(messageId)}/unread-from`, {});
-    await queryClient.invalidateQueries({ queryKey: queryKeys.conversations() });
-  } catch {
-    /* the conversation simply stays read */
-  }
+/** The conversation shows as unread from this message on; a failure leaves it read. */
+export function markUnreadFromHere(messageId: string): void {
+  markUnreadFrom(queryClient, messageId).catch(() => undefined);
 }

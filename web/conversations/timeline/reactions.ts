@@ -1,6 +1,6 @@
 // Reactions as drawn under a message: grouped by emoji in order of first appearance, with the names of who
 // reacted for the tooltip and the accessible name.
-import type { MessageReaction } from './types';
+import type { Reaction } from '@/conversations/messages';
 
 export interface ReactionGroup {
   emoji: string;
@@ -9,7 +9,7 @@ export interface ReactionGroup {
 }
 
 export function groupReactions(
-  reactions: readonly MessageReaction[] | undefined,
+  reactions: readonly Reaction[] | undefined,
   meMemberId: string | null,
 ): ReactionGroup[] {
   const groups = new Map<string, ReactionGroup>();

@@ -1,6 +1,7 @@
 // Turning a message list into drawn rows: day dividers, the "new messages" divider after the read marker,
 // and grouping of quick follow-ups by the same author.
-import type { TimelineMessage, TimelineRow } from './types';
+import type { TimelineRow } from './types';
+import type { Message } from '@/conversations/messages';
 
 /** Follow-ups closer than this to the previous message of the same author share its header. */
 export const GROUP_WINDOW_MS = 300_000;
@@ -23,12 +24,12 @@ export function localDayKey(ts: string): string | null {
 }
 
 export function buildTimelineRows(
-  messages: readonly TimelineMessage[],
+  messages: readonly Message[],
   readUpToId: string | null,
   dayLabel: (ts: string) => string,
 ): TimelineRow[] {
   const rows: TimelineRow[] = [];
-  let previous: TimelineMessage | null = null;
+  let previous: Message | null = null;
   let previousDay: string | null | undefined;
   let groupOpen = false;
 
@@ -52,7 +53,7 @@ export function buildTimelineRows(
   return rows;
 }
 
-function followsClosely(previous: TimelineMessage, message: TimelineMessage): boolean {
+function followsClosely(previous: Message, message: Message): boolean {
   if (previous.memberId !== message.memberId) return false;
   if ((previous.parentId ?? null) !== (message.parentId ?? null)) return false;
   const before = timeOf(previous.ts);
@@ -63,7 +64,7 @@ function followsClosely(previous: TimelineMessage, message: TimelineMessage): bo
 }
 
 /** Visible messages after the read marker; 0 without a marker or when it is not among them. */
-export function countNewMessages(messages: readonly TimelineMessage[], readUpToId: string | null): number {
+export function countNewMessages(messages: readonly Message[], readUpToId: string | null): number {
   if (readUpToId === null) return 0;
   const visible = messages.filter((m) => !m.deletedAt);
   const at = visible.findIndex((m) => m.id === readUpToId);
@@ -75,7 +76,7 @@ export function countNewMessages(messages: readonly TimelineMessage[], readUpToI
  * conversation's last-read time as it was before this visit marked it read. Null when none qualifies.
  */
 export function readMarkerFor(
-  messages: readonly TimelineMessage[],
+  messages: readonly Message[],
   lastReadAt: string | null | undefined,
 ): string | null {
   const readAt = lastReadAt ? timeOf(lastReadAt) : null;

@@ -3,7 +3,7 @@
 // divider too; afterwards it moves only when the timeline says so (own message sent, jump to latest).
 import { useCallback, useState } from 'react';
 import { readMarkerFor } from './rows';
-import type { TimelineMessage } from './types';
+import type { Message } from '@/conversations/messages';
 
 interface MarkerState {
   openKey: string;
@@ -17,7 +17,7 @@ interface MarkerState {
  */
 export function useReadMarker(
   openKey: string,
-  messages: readonly TimelineMessage[],
+  messages: readonly Message[],
   lastReadAt: string | null | undefined,
   firstPageLoaded: boolean,
 ): [string | null, (messageId: string) => void] {

@@ -7,6 +7,7 @@ import { getBridge } from '@/boot/bridge';
 import { getEffectiveLocale, subscribe as subscribeLocale } from '@/i18n';
 import { pushLanguageToServer } from '@/i18n/serverLanguage';
 import { syncLanguageWithServer } from '@/i18n/sync';
+import { installRunActivity } from '@/conversations/runs/listener';
 import { installNoticeExpiry } from './notices';
 
 /** Tells the shell the effective language (tray menu and notifications follow it); rejections are ignored. */
@@ -33,6 +34,7 @@ export function AppEffects() {
   const signedIn = Boolean(me);
 
   useEffect(() => installNoticeExpiry(), []);
+  useEffect(() => installRunActivity(), []);
   useShellLanguage();
 
   // The account's stored language wins on a device that never chose, and a device choice made while signed

@@ -104,6 +104,7 @@ export const PHRASES: readonly string[] = [
   "Name didn't match — not deleted.",
   'Delete failed: {message}',
   'this channel',
+  'someone',
   'Message {name}',
   'Message #{channel}',
   'Reply in thread',

@@ -12,6 +12,7 @@ import { uiStore } from '@/realtime/uiStore';
 import { getEffectiveLocale, subscribe as subscribeLocale } from '@/i18n';
 import { pushLanguageToServer } from '@/i18n/serverLanguage';
 import { syncLanguageWithServer } from '@/i18n/sync';
+import { installRunActivity } from '@/conversations/runs/listener';
 import { directoryEntries, useMembers } from './data';
 import { installNoticeExpiry } from './notices';
 
@@ -100,6 +101,7 @@ export function AppEffects() {
   const signedIn = Boolean(me);
 
   useEffect(() => installNoticeExpiry(), []);
+  useEffect(() => installRunActivity(), []);
   useShellLanguage();
   useShellBadge(client, signedIn);
   useShellNotifications(client);

@@ -76,6 +76,12 @@ function storeWidth(key: string, width: number): void {
   }
 }
 
+/** Stores of other areas that hold live state and must be emptied with this one. */
+const resetHooks: Array<() => void> = [];
+export function onUiStoreReset(hook: () => void): void {
+  resetHooks.push(hook);
+}
+
 export const useUiStore = create<UiStore>()((set) => ({
   presence: {},
   typing: {},
@@ -130,7 +136,10 @@ export const useUiStore = create<UiStore>()((set) => ({
   },
   openViewer: (viewerFile, viewerSiblings = []) => set({ viewerFile, viewerSiblings }),
   setMobileDrawerOpen: (mobileDrawerOpen) => set({ mobileDrawerOpen }),
-  reset: () => set({ presence: {}, typing: {}, directory: {} }),
+  reset: () => {
+    set({ presence: {}, typing: {}, directory: {} });
+    resetHooks.forEach((hook) => hook());
+  },
 }));
 
 /** Non-React access: `uiStore.getState()`, `uiStore.subscribe(...)`. */

@@ -4,6 +4,7 @@ import { Menu, PanelLeftClose, PanelLeftOpen, Search, X } from 'lucide-react';
 import type { Me } from '@/api/me';
 import { useT } from '@/i18n';
 import { Brand } from '@/ui/Brand';
+import { FileViewer } from '@/conversations/render';
 import { WorkspaceRail } from '@/team/WorkspaceRail';
 import { AccountMenu } from './AccountMenu';
 import { currentWorkspace, useConversations } from './data';
@@ -117,6 +118,7 @@ export function Frame({ me }: { me: Me }) {
         {frameSlots.sidePanels?.()}
       </div>
       {frameSlots.overlays?.()}
+      <FileViewer />
       <UpdatePrompt />
     </div>
   );

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <regex>
 
+#include "server/http/log_text.hpp"
 #include "server/util/time.hpp"
 
 namespace brindlow::server {
@@ -14,6 +15,7 @@ Services::Services(Settings s, boost::asio::any_io_executor ex)
       db((std::filesystem::create_directories(settings.data_dir), settings.data_dir + "/brindlow.db")),
       hub((migrate(db), db), ex) {
   std::filesystem::create_directories(uploads_dir());
+  outbox.forget_stored_bodies();
 }
 
 // ---- identity
@@ -114,6 +116,14 @@ void end_session(Services& s, const std::string& session_id) {
   s.hub.revoke_session(session_id);
 }
 
+void check_sign_in_rate(Services& s, const Request& req, const std::string& email) {
+  // Every limiter counts the attempt, so that one refusing does not leave the others unaware of it.
+  bool by_address = s.sign_in_per_address.hit("addr:" + req.remote_address);
+  bool by_account_address = s.sign_in_per_account_address.hit("acct:" + email + "|" + req.remote_address);
+  bool by_account = s.sign_in_per_account.hit("acct:" + email);
+  if (!by_address || !by_account_address || !by_account) throw ApiError(429, "rate_limited");
+}
+
 // ---- mail
 
 void send_mail(Services& s, const std::string& kind, const std::string& recipient, const std::string& subject,
@@ -122,7 +132,7 @@ void send_mail(Services& s, const std::string& kind, const std::string& recipien
   // The body holds one-time links: the log names the mail only.
   auto at = recipient.find('@');
   std::cerr << "[server] mail " << id << " kind=" << kind << " to=***"
-            << (at == std::string::npos ? "" : recipient.substr(at)) << " (in the outbox)\n";
+            << log_safe(at == std::string::npos ? "" : recipient.substr(at)) << " (in the outbox)\n";
 }
 
 // ---- messages

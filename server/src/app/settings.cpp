@@ -17,8 +17,9 @@ Usage: brindlow-server --data-dir DIR [options]
   --data-dir DIR            where the database, uploads and logs live (created when missing)
   --web-root DIR            serve the built web client from DIR (client routes fall back to index.html)
   --public-origin URL       origin used in links the server hands out (default http://HOST:PORT)
-  --demo                    seed a demo workspace with people, channels and a bot; implies --dev
-  --dev                     development pages: mail outbox, stand-in identity provider
+  --demo                    seed a demo workspace with people, channels and a bot
+  --dev                     development pages: mail outbox, stand-in identity provider (loopback only;
+                            refused together with --allow-remote)
   --registration open|closed  whether new accounts may sign up (default open)
   --public-workspace HANDLE let anyone watch this workspace read-only at /api/watch/HANDLE
   --threads N               I/O threads (default 2)
@@ -46,7 +47,7 @@ ParsedOptions parse_options(int argc, char** argv) {
     };
     if (a == "--help" || a == "-h") return ParsedOptions{std::nullopt, kUsage, false};
     if (a == "--demo") {
-      s.demo = s.dev = true;
+      s.demo = true;
     } else if (a == "--dev") {
       s.dev = true;
     } else if (a == "--allow-remote") {
@@ -107,6 +108,8 @@ ParsedOptions parse_options(int argc, char** argv) {
     }
   }
   if (s.data_dir.empty()) return fail("--data-dir is required");
+  // The development pages sign anyone in as the identity they type and show mail with one-time links.
+  if (s.dev && s.allow_remote) return fail("--dev cannot be combined with --allow-remote");
   if (!s.allow_remote && !is_loopback_host(s.listen_host))
     return fail("refusing to listen on " + s.listen_host +
                 " (not loopback); pass --allow-remote to do it anyway");

@@ -116,6 +116,7 @@ void add_conversation_routes(Router& r, Services& s) {
 
   r.add("POST", "/api/conversations/{id}/messages", Access::User, [&s](Call& c) {
     const auto& id = c.member();
+    require_allowance(s.write_limits.messages, id.user_id);
     auto conv = visible_conversation(s, id, c.param("id"));
     if (conv.archived) throw ApiError(403, "archived");
     auto body = c.body();
@@ -156,6 +157,7 @@ void add_conversation_routes(Router& r, Services& s) {
 
   r.add("POST", "/api/conversations/{id}/typing", Access::User, [&s](Call& c) {
     const auto& id = c.member();
+    require_allowance(s.write_limits.typing, id.user_id);
     auto conv = visible_conversation(s, id, c.param("id"));
     s.hub.publish(EventScope{id.workspace_id, conv.id, s.conversations.member_ids(conv.id),
                              conv.kind == "channel" && !conv.is_private, false},

@@ -25,6 +25,14 @@ json bounded_text(const json& body, const char* key, std::size_t limit) {
   return text;
 }
 
+// An optional true/false member; absent or null reads as false, anything else is bad input.
+bool flag(const json& body, const char* key) {
+  auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return false;
+  if (!it->is_boolean()) throw ApiError(400, "validation", {{"field", key}});
+  return it->get<bool>();
+}
+
 json telemetry_body(Services& s, const Call& c) {
   if (!s.telemetry_per_address.hit(c.req.remote_address)) throw ApiError(429, "rate_limited");
   if (c.req.body.size() > kTelemetryBodyLimit) throw ApiError(413, "too_large");
@@ -47,7 +55,7 @@ void add_telemetry_routes(Router& r, Services& s) {
                    {"url", bounded_text(body, "url", 2000)},
                    {"appVersion", bounded_text(body, "appVersion", 64)},
                    {"os", bounded_text(body, "os", 200)},
-                   {"shell", body.value("shell", false) == true}};
+                   {"shell", flag(body, "shell")}};
     if (report["name"] == "" && report["message"] == "" && report["stack"] == "")
       throw ApiError(400, "validation");
     s.telemetry.add("crash", report.dump());
@@ -56,7 +64,7 @@ void add_telemetry_routes(Router& r, Services& s) {
 
   r.add("POST", "/api/telemetry/feature", Access::Public, [&s](Call& c) {
     auto body = telemetry_body(s, c);
-    if (body.value("consent", false) != true) throw ApiError(400, "validation", {{"field", "consent"}});
+    if (!flag(body, "consent")) throw ApiError(400, "validation", {{"field", "consent"}});
     auto feature = bounded_text(body, "feature", 100).get<std::string>();
     if (feature.empty() ||
         feature.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789._-") != std::string::npos)
@@ -64,7 +72,7 @@ void add_telemetry_routes(Router& r, Services& s) {
     json event = {{"feature", feature},
                   {"appVersion", bounded_text(body, "appVersion", 64)},
                   {"os", bounded_text(body, "os", 200)},
-                  {"shell", body.value("shell", false) == true}};
+                  {"shell", flag(body, "shell")}};
     if (auto it = body.find("metadata"); it != body.end() && it->is_object() && it->dump().size() <= 2048)
       event["metadata"] = *it;
     s.telemetry.add("feature", event.dump());

@@ -26,4 +26,21 @@ std::int64_t UploadStore::bytes_used(const std::string& workspace_id) {
   return db_.count("SELECT COALESCE(SUM(size), 0) FROM uploads WHERE workspace_id = ?", {workspace_id});
 }
 
+std::vector<std::string> UploadStore::conversations_attaching(const std::string& key) {
+  // Attachments are stored as the JSON the message was sent with, so the key is matched as its
+  // `"key":"…"` member; "_" and "%" in a key are escaped so that they match only themselves.
+  std::string pattern = "%\"key\":\"";
+  for (char ch : key) {
+    if (ch == '_' || ch == '%' || ch == '!') pattern += '!';
+    pattern += ch;
+  }
+  pattern += "\"%";
+  std::vector<std::string> out;
+  db_.query(
+      "SELECT DISTINCT conversation_id FROM messages WHERE deleted_at IS NULL AND attachments_json LIKE ? "
+      "ESCAPE '!'",
+      {pattern}, [&](const Row& r) { out.push_back(r.text(0)); });
+  return out;
+}
+
 }  // namespace brindlow::server

@@ -9,6 +9,7 @@
 
 #include "server/app/limits.hpp"
 #include "server/app/settings.hpp"
+#include "server/app/worker_pool.hpp"
 #include "server/db/database.hpp"
 #include "server/http/message.hpp"
 #include "server/http/router.hpp"
@@ -44,13 +45,19 @@ struct Services {
   InviteStore invites{db};
   DeviceLoginStore device_logins{db};
   UploadStore uploads{db};
-  OutboxStore outbox{db};
+  OutboxStore outbox{db, settings.dev};
   TelemetryStore telemetry{db, 2000};
   EventHub hub;
   TicketBook tickets;
-  RateLimiter sign_in_per_account{10, 15 * 60 * 1000};
-  // Generous per address: a whole office may sit behind one address; the per-account limit stops guessing.
+  // Sign-in attempts. The strict limit is per account and address, so that someone guessing from
+  // elsewhere cannot lock the owner out; the looser per-account ceiling still bounds guessing spread over
+  // many addresses. Generous per address: a whole office may sit behind one address.
+  RateLimiter sign_in_per_account_address{10, 15 * 60 * 1000};
+  RateLimiter sign_in_per_account{100, 15 * 60 * 1000};
   RateLimiter sign_in_per_address{300, 15 * 60 * 1000};
+  AccountWriteLimits write_limits;
+  // Password hashing (Argon2id, about 0.2 s of CPU each) runs here, never on the connection threads.
+  WorkerPool password_work{2, 32};
   RateLimiter mail_per_address{20, 60 * 60 * 1000};
   RateLimiter telemetry_per_address{60, 60 * 1000};
 
@@ -77,6 +84,9 @@ std::string session_cookie(const Request& req, const Settings& settings, const s
 std::string session_mode(const json& body);
 // Ends a session everywhere: store row, derived tickets, live realtime connections.
 void end_session(Services& s, const std::string& session_id);
+
+// Counts one sign-in attempt for `email` from the caller's address; "rate_limited" when over any limit.
+void check_sign_in_rate(Services& s, const Request& req, const std::string& email);
 
 // ---- mail (never leaves the machine)
 

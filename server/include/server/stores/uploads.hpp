@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/db/database.hpp"
 
@@ -25,6 +26,8 @@ class UploadStore {
   void insert(const Upload& u);
   std::optional<Upload> find(const std::string& key);
   std::int64_t bytes_used(const std::string& workspace_id);
+  // The conversations whose (not deleted) messages carry this upload as an attachment.
+  std::vector<std::string> conversations_attaching(const std::string& key);
 
  private:
   Database& db_;

@@ -12,7 +12,12 @@ export function directoryByMemberId(data: unknown): Record<string, DirectoryEntr
   const add = (items: RawMember[] | undefined, kind: 'human' | 'agent') => {
     for (const item of items ?? []) {
       if (typeof item.memberId !== 'string') continue;
-      directory[item.memberId] = { ...item, id: String(item.id ?? item.memberId), kind };
+      directory[item.memberId] = {
+        ...item,
+        memberId: item.memberId,
+        id: String(item.id ?? item.memberId),
+        kind,
+      };
     }
   };
   add(lists.humans, 'human');

@@ -1,0 +1,102 @@
+// The "?m=" jump of a conversation screen: handled once per conversation and message, after which the
+// parameter leaves the address (replacing the history entry) whether the jump worked or not.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { useSearchParams } from 'react-router-dom';
+import { uiStore } from '@/realtime/uiStore';
+import { jumpKey } from './rules';
+
+interface JumpResult {
+  targetId: string;
+  parentId: string | null;
+  parentMessage: unknown;
+}
+
+export interface TimelineJump {
+  id: string;
+  /** A fresh number per jump, so jumping to the same message again still scrolls. */
+  n: number;
+  rootId: string | null;
+}
+
+export type JumpRunner = (
+  conversationId: string,
+  messageId: string,
+  signal: AbortSignal,
+) => Promise<JumpResult>;
+
+export interface JumpState {
+  main: TimelineJump | null;
+  thread: TimelineJump | null;
+  highlightId: string | null;
+  /** The thread root message the jump brought, for a thread panel whose root is not loaded. */
+  threadRoot: unknown;
+}
+
+const NONE: JumpState = { main: null, thread: null, highlightId: null, threadRoot: null };
+let counter = 0;
+
+export function useJumpParam(conversationId: string | null, run: JumpRunner) {
+  const [params, setParams] = useSearchParams();
+  const messageId = params.get('m');
+  const handled = useRef<string | null>(null);
+  const [stored, setState] = useState<JumpState & { for: string | null }>({ ...NONE, for: null });
+  const state: JumpState = stored.for === conversationId ? stored : NONE;
+
+  useEffect(() => {
+    const key = conversationId ? jumpKey(conversationId, messageId) : null;
+    if (!conversationId || !messageId || !key || handled.current === key) return;
+    handled.current = key;
+    const controller = new AbortController();
+    let settled = false;
+    run(conversationId, messageId, controller.signal)
+      .then((result) => {
+        if (controller.signal.aborted) return;
+        counter += 1;
+        if (result.parentId) {
+          uiStore.getState().openThread(conversationId, result.parentId);
+          const thread = { id: result.targetId, n: counter, rootId: result.parentId };
+          setState({
+            for: conversationId,
+            main: null,
+            thread,
+            highlightId: result.targetId,
+            threadRoot: result.parentMessage,
+          });
+        } else {
+          if (uiStore.getState().threadConvId) uiStore.getState().openThread(null);
+          const main = { id: result.targetId, n: counter, rootId: null };
+          setState({
+            for: conversationId,
+            main,
+            thread: null,
+            highlightId: result.targetId,
+            threadRoot: null,
+          });
+        }
+      })
+      .catch(() => {})
+      .finally(() => {
+        settled = true;
+        if (controller.signal.aborted) return;
+        setParams(
+          (current) => {
+            const next = new URLSearchParams(current);
+            next.delete('m');
+            return next;
+          },
+          { replace: true },
+        );
+      });
+    return () => {
+      // Leaving the conversation cancels the jump; staying (a re-render) must not.
+      if (!settled) {
+        controller.abort();
+        handled.current = null;
+      }
+    };
+  }, [conversationId, messageId, run, setParams]);
+
+  /** Opening a thread by hand forgets the jump and its highlight first. */
+  const clearJump = useCallback(() => setState({ ...NONE, for: null }), []);
+  return { ...state, clearJump };
+}

@@ -36,7 +36,9 @@ export function handleConversationEvent(client: QueryClient, event: StreamEvent,
         void client.invalidateQueries({ queryKey: queryKeys.conversations() });
       } else {
         manualUnread.remove(conversationId);
-        client.setQueryData<ConversationList>(queryKeys.conversations(), (list) => zeroCounts(list, conversationId));
+        client.setQueryData<ConversationList>(queryKeys.conversations(), (list) =>
+          zeroCounts(list, conversationId),
+        );
       }
       break;
     case 'membership.revoked':

@@ -6,6 +6,7 @@ import { meQuery, type Me } from '@/api/me';
 import { queryKeys, staleTimes, pollIntervals } from '@/api/queryKeys';
 import { CursorPager } from '@/api/pager';
 import type { ConversationSummary } from '@/conversations/list';
+import type { DirectoryEntry } from '@/realtime/uiStore';
 
 export type { ConversationSummary } from '@/conversations/list';
 
@@ -14,6 +15,11 @@ export interface DirectoryHuman {
   memberId: string;
   name: string;
   handle: string;
+  avatarUrl?: string | null;
+  avatarColor?: string | null;
+  statusEmoji?: string | null;
+  statusText?: string | null;
+  [field: string]: unknown;
 }
 
 export interface DirectoryAgent {
@@ -21,11 +27,22 @@ export interface DirectoryAgent {
   memberId: string;
   name: string;
   handle: string;
+  avatarColor?: string | null;
+  status?: string | null;
+  [field: string]: unknown;
 }
 
 export interface MemberDirectory {
   humans: DirectoryHuman[];
   agents: DirectoryAgent[];
+}
+
+/** Humans and agents of ["members"] as one list of directory entries, each with its kind. */
+export function directoryEntries(members: MemberDirectory): DirectoryEntry[] {
+  return [
+    ...members.humans.map((h) => ({ ...h, kind: 'user' as const })),
+    ...members.agents.map((a) => ({ ...a, kind: 'agent' as const })),
+  ];
 }
 
 export function useMe(): Me | null | undefined {

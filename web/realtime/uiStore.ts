@@ -10,15 +10,25 @@ const PANEL_LIMITS = { min: 280, max: 720 } as const;
 const DETAILS_WIDTH_KEY = 'bw:detailsW';
 const THREAD_WIDTH_KEY = 'bw:threadW';
 
+/** A member of the current workspace as ["members"] lists it; `id` is the user id or the agent id. */
 export interface DirectoryEntry {
   id: string;
-  [member: string]: unknown;
+  memberId: string;
+  name: string;
+  handle: string;
+  kind: 'user' | 'agent';
+  avatarUrl?: string | null;
+  avatarColor?: string | null;
+  statusEmoji?: string | null;
+  statusText?: string | null;
+  [field: string]: unknown;
 }
 
 export interface UiStore {
   presence: Record<string, PresenceStatus | null>;
   /** Conversation id → member id → time of the member's last typing event (ms). */
   typing: Record<string, Record<string, number>>;
+  /** Member id → member. */
   directory: Record<string, DirectoryEntry>;
   detailsMemberId: string | null;
   threadConvId: string | null;
@@ -105,7 +115,7 @@ export const useUiStore = create<UiStore>()((set) => ({
       }
       return changed ? { typing } : s;
     }),
-  setDirectory: (entries) => set({ directory: Object.fromEntries(entries.map((e) => [e.id, e])) }),
+  setDirectory: (entries) => set({ directory: Object.fromEntries(entries.map((e) => [e.memberId, e])) }),
   openDetails: (detailsMemberId) =>
     set(detailsMemberId ? { detailsMemberId, threadConvId: null, threadRootId: null } : { detailsMemberId }),
   openThread: (threadConvId, threadRootId = null) =>

@@ -33,7 +33,9 @@ export async function markConversationRead(client: QueryClient, conversationId: 
   } catch {
     // Reading is best effort; the counts are zeroed below regardless.
   }
-  client.setQueryData<ConversationList>(queryKeys.conversations(), (list) => zeroCounts(list, conversationId));
+  client.setQueryData<ConversationList>(queryKeys.conversations(), (list) =>
+    zeroCounts(list, conversationId),
+  );
 }
 
 /** Marks a conversation unread from a message on; resolves with the conversation id, rejects on failure. */

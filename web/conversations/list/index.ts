@@ -8,3 +8,13 @@ export {
 } from './conversationList';
 export { manualUnread, useManualUnread, ManualUnreadSet } from './manualUnread';
 export { resolveOpenConversation, dmWith, selfDm } from './listRules';
+export {
+  channelEntries,
+  dmEntries,
+  dmActivity,
+  presenceDot,
+  type ChannelEntry,
+  type DmEntry,
+  type PresenceDot,
+  type SidebarMember,
+} from './sidebarGroups';

@@ -38,7 +38,9 @@ export function countNewMessage(
 
 export function zeroCounts(list: ConversationList | undefined, conversationId: string) {
   return updateConversation(list, conversationId, (c) =>
-    (c.unreadCount ?? 0) === 0 && (c.unreadMentions ?? 0) === 0 ? c : { ...c, unreadCount: 0, unreadMentions: 0 },
+    (c.unreadCount ?? 0) === 0 && (c.unreadMentions ?? 0) === 0
+      ? c
+      : { ...c, unreadCount: 0, unreadMentions: 0 },
   );
 }
 

@@ -42,7 +42,10 @@ export function fetchPage(
  * Loads of a list that a later write supersedes: older pages in flight, per query client. The newest-page
  * refresh is not among them; it is joined, never cancelled.
  */
-const olderLoads = new WeakMap<QueryClient, Map<string, { controller: AbortController; done: Promise<void> }>>();
+const olderLoads = new WeakMap<
+  QueryClient,
+  Map<string, { controller: AbortController; done: Promise<void> }>
+>();
 const refreshes = new WeakMap<QueryClient, Map<string, Promise<void>>>();
 
 function perClient<V>(store: WeakMap<QueryClient, Map<string, V>>, client: QueryClient): Map<string, V> {
@@ -79,7 +82,9 @@ export function messageListQuery(client: QueryClient, conversationId: string, th
       const snapshot = client.getQueryData<MessagePages>(key);
       const fresh = await fetchPage(conversationId, threadRootId, null, signal);
       const current = client.getQueryData<MessagePages>(key);
-      return hasPages(current) ? mergeLatestPage(current, fresh, snapshot) : singlePage(fresh.messages, fresh.hasMore);
+      return hasPages(current)
+        ? mergeLatestPage(current, fresh, snapshot)
+        : singlePage(fresh.messages, fresh.hasMore);
     },
     staleTime: staleTimes.messages,
     gcTime: Infinity,
@@ -129,7 +134,11 @@ export function runningRefresh(client: QueryClient, key: ListKey): Promise<void>
  * Loads the page before the oldest cached message. A second call while one runs joins it; the page is
  * dropped when a refresh or jump replaced the list meanwhile. Fails with the request's error.
  */
-export function loadOlderPage(client: QueryClient, conversationId: string, threadRootId: string | null): Promise<void> {
+export function loadOlderPage(
+  client: QueryClient,
+  conversationId: string,
+  threadRootId: string | null,
+): Promise<void> {
   const key = listKey(conversationId, threadRootId);
   const loads = perClient(olderLoads, client);
   const id = hashKey(key);

@@ -23,11 +23,16 @@ function isMessage(value: unknown): value is Message {
 }
 
 /** The change one event makes to one list (the same list when it does not concern it). */
-function changeFor(event: StreamEvent, threadRootId: string | null): ((list: MessagePages) => MessagePages | undefined) | null {
+function changeFor(
+  event: StreamEvent,
+  threadRootId: string | null,
+): ((list: MessagePages) => MessagePages | undefined) | null {
   const messageId = str(event.messageId);
   switch (event.type) {
     case 'message.new':
-      return isMessage(event.message) ? (list) => applyNewMessage(list, threadRootId, event.message as Message) : null;
+      return isMessage(event.message)
+        ? (list) => applyNewMessage(list, threadRootId, event.message as Message)
+        : null;
     case 'message.edited':
       if (!messageId || typeof event.bodyMd !== 'string') return null;
       return (list) => applyEdited(list, messageId, event.bodyMd as string, str(event.editedAt) ?? undefined);

@@ -149,7 +149,7 @@ describe('language bundles', () => {
   });
 
   it('names only languages that have a bundle on the to-do list', () => {
-    expect(LANGUAGES_STILL_BEING_TRANSLATED.filter((c) => !codes.includes(c))).toEqual([]);
+    expect(LANGUAGES_STILL_BEING_TRANSLATED.filter((c) => !(codes as Locale[]).includes(c))).toEqual([]);
   });
 });
 

@@ -27,7 +27,6 @@ const LANGUAGES_STILL_BEING_TRANSLATED: readonly Locale[] = [
   'hi',
   'id',
   'ja',
-  'ko',
   'ms',
   'pl',
   'pt',
@@ -44,14 +43,11 @@ const LANGUAGES_STILL_BEING_TRANSLATED: readonly Locale[] = [
  * English texts a translation may keep unchanged: product and model names, units, and words a language has
  * borrowed as they are. Anything else left in English counts as untranslated.
  */
-const SAME_AS_ENGLISH_EVERYWHERE = new Set([
-  'Brindlow',
-  'Brindlow Team',
-  'CPU',
-  '{count} GB',
-  'e.g. Nova Lab',
-]);
-const SAME_AS_ENGLISH: Partial<Record<Locale, readonly string[]>> = {};
+const SAME_AS_ENGLISH_EVERYWHERE = new Set(['Google Play', 'v{version}']);
+const SAME_AS_ENGLISH: Partial<Record<Locale, readonly string[]>> = {
+  // Korean keeps the budget words as they are typed into the budget field, and "DM" as Korean users write it.
+  ko: ['default', 'unlimited', 'DM'],
+};
 
 const SECTIONS = ['billing', 'strings', 'tx', 'workspace'] as const;
 type Section = (typeof SECTIONS)[number];
@@ -83,8 +79,9 @@ function layers(code: Locale, bundle: LanguageBundle): Record<Section, Dictionar
   };
 }
 
+const PLACEHOLDER = /\{([A-Za-z]+)\}/g;
 const placeholders = (text: string) =>
-  [...text.matchAll(/\{([A-Za-z]+)\}/g)]
+  [...text.matchAll(PLACEHOLDER)]
     .map((m) => m[1])
     .sort()
     .join(',');
@@ -142,7 +139,12 @@ describe('language bundles', () => {
     const all = layers(code, await load(code));
     const untranslated = SECTIONS.flatMap((section) =>
       Object.entries(all[section])
-        .filter(([key, text]) => text === ENGLISH[section][key] && /\p{L}/u.test(text) && !allowed.has(text))
+        .filter(
+          ([key, text]) =>
+            text === ENGLISH[section][key] &&
+            /\p{L}/u.test(text.replace(PLACEHOLDER, '')) &&
+            !allowed.has(text),
+        )
         .map(([key]) => `${section} ${key}`),
     );
     expect(untranslated).toEqual([]);

@@ -20,7 +20,6 @@ import { LOCALES, type Locale } from './locales';
  */
 const LANGUAGES_STILL_BEING_TRANSLATED: readonly Locale[] = [
   'ar',
-  'de',
   'es',
   'fil',
   'fr',
@@ -43,10 +42,27 @@ const LANGUAGES_STILL_BEING_TRANSLATED: readonly Locale[] = [
  * English texts a translation may keep unchanged: product and model names, units, and words a language has
  * borrowed as they are. Anything else left in English counts as untranslated.
  */
-const SAME_AS_ENGLISH_EVERYWHERE = new Set(['Google Play', 'v{version}']);
+const SAME_AS_ENGLISH_EVERYWHERE = new Set(['Google Play', 'v{version}', '{count} GB', 'Brindlow Team']);
 const SAME_AS_ENGLISH: Partial<Record<Locale, readonly string[]>> = {
   // Korean keeps the budget words as they are typed into the budget field, and "DM" as Korean users write it.
   ko: ['default', 'unlimited', 'DM'],
+  de: [
+    ...[
+      'Admin',
+      'Backlog',
+      'Board',
+      'Bots',
+      'Code',
+      'DM',
+      'Eco',
+      'Emoji',
+      'Handle',
+      'Labels',
+      'LIVE',
+      'Name',
+    ],
+    ...['Status', 'Thread', '(optional)', 'Budget: {budget}', 'Code (⌘E)', 'in {place}', 'Link (⌘K)'],
+  ],
 };
 
 const SECTIONS = ['billing', 'strings', 'tx', 'workspace'] as const;

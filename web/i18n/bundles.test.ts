@@ -25,7 +25,6 @@ const LANGUAGES_STILL_BEING_TRANSLATED: readonly Locale[] = [
   'fr',
   'hi',
   'id',
-  'ja',
   'ms',
   'pl',
   'pt',
@@ -63,6 +62,7 @@ const SAME_AS_ENGLISH: Partial<Record<Locale, readonly string[]>> = {
     ],
     ...['Status', 'Thread', '(optional)', 'Budget: {budget}', 'Code (⌘E)', 'in {place}', 'Link (⌘K)'],
   ],
+  ja: ['DM', 'channel-name'],
 };
 
 const SECTIONS = ['billing', 'strings', 'tx', 'workspace'] as const;

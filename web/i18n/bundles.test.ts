@@ -20,7 +20,6 @@ import { LOCALES, type Locale } from './locales';
  */
 const LANGUAGES_STILL_BEING_TRANSLATED: readonly Locale[] = [
   'ar',
-  'es',
   'fil',
   'fr',
   'hi',
@@ -63,6 +62,7 @@ const SAME_AS_ENGLISH: Partial<Record<Locale, readonly string[]>> = {
     ...['Status', 'Thread', '(optional)', 'Budget: {budget}', 'Code (⌘E)', 'in {place}', 'Link (⌘K)'],
   ],
   ja: ['DM', 'channel-name'],
+  es: ['Bots', 'Eco', 'Emoji', 'Plan', '{count} min'],
 };
 
 const SECTIONS = ['billing', 'strings', 'tx', 'workspace'] as const;

@@ -21,7 +21,6 @@ import { LOCALES, type Locale } from './locales';
 const LANGUAGES_STILL_BEING_TRANSLATED: readonly Locale[] = [
   'ar',
   'fil',
-  'fr',
   'hi',
   'id',
   'ms',
@@ -63,6 +62,18 @@ const SAME_AS_ENGLISH: Partial<Record<Locale, readonly string[]>> = {
   ],
   ja: ['DM', 'channel-name'],
   es: ['Bots', 'Eco', 'Emoji', 'Plan', '{count} min'],
+  fr: [
+    'Agents',
+    'agent',
+    'Bots',
+    'Code',
+    'Code (⌘E)',
+    'Emoji',
+    'Message',
+    'mentions',
+    '30 minutes',
+    '{count} min',
+  ],
 };
 
 const SECTIONS = ['billing', 'strings', 'tx', 'workspace'] as const;

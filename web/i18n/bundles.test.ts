@@ -63,16 +63,8 @@ const SAME_AS_ENGLISH: Partial<Record<Locale, readonly string[]>> = {
   ja: ['DM', 'channel-name'],
   es: ['Bots', 'Eco', 'Emoji', 'Plan', '{count} min'],
   fr: [
-    'Agents',
-    'agent',
-    'Bots',
-    'Code',
-    'Code (⌘E)',
-    'Emoji',
-    'Message',
-    'mentions',
-    '30 minutes',
-    '{count} min',
+    ...['Agents', 'agent', 'Bots', 'Code', 'Code (⌘E)', 'Emoji', 'Message', 'mentions', 'Notifications'],
+    ...['30 minutes', '{count} min'],
   ],
 };
 

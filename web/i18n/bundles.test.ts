@@ -22,7 +22,6 @@ const LANGUAGES_STILL_BEING_TRANSLATED: readonly Locale[] = [
   'ar',
   'fil',
   'hi',
-  'id',
   'ms',
   'pl',
   'pt',
@@ -65,6 +64,9 @@ const SAME_AS_ENGLISH: Partial<Record<Locale, readonly string[]>> = {
   fr: [
     ...['Agents', 'agent', 'Bots', 'Code', 'Code (⌘E)', 'Emoji', 'Message', 'mentions', 'Notifications'],
     ...['30 minutes', '{count} min'],
+  ],
+  id: [
+    ...['Admin', 'Backlog', 'Disk', 'DM', 'Edit', 'Email', 'Emoji', 'Filter…', 'Handle', '+ label', 'Status'],
   ],
 };
 

@@ -22,7 +22,6 @@ const LANGUAGES_STILL_BEING_TRANSLATED: readonly Locale[] = [
   'ar',
   'fil',
   'hi',
-  'ms',
   'pl',
   'pt',
   'ru',
@@ -68,6 +67,7 @@ const SAME_AS_ENGLISH: Partial<Record<Locale, readonly string[]>> = {
   id: [
     ...['Admin', 'Backlog', 'Disk', 'DM', 'Edit', 'Email', 'Emoji', 'Filter…', 'Handle', '+ label', 'Status'],
   ],
+  ms: ['Auto', 'DM', 'Emoji', '+ label', 'Status', '{count} min'],
 };
 
 const SECTIONS = ['billing', 'strings', 'tx', 'workspace'] as const;

@@ -20,7 +20,6 @@ import { LOCALES, type Locale } from './locales';
  */
 const LANGUAGES_STILL_BEING_TRANSLATED: readonly Locale[] = [
   'ar',
-  'fil',
   'hi',
   'pl',
   'pt',
@@ -68,6 +67,14 @@ const SAME_AS_ENGLISH: Partial<Record<Locale, readonly string[]>> = {
     ...['Admin', 'Backlog', 'Disk', 'DM', 'Edit', 'Email', 'Emoji', 'Filter…', 'Handle', '+ label', 'Status'],
   ],
   ms: ['Auto', 'DM', 'Emoji', '+ label', 'Status', '{count} min'],
+  // Filipino software keeps many technical nouns in English; these are the texts made of nothing else.
+  fil: [
+    ...['Admin', 'agent', 'Analytics', 'Backlog', 'Billing', 'Board', 'Bold', 'Brief', 'broadcast'],
+    ...['Code', 'default', 'Disk', 'DM', 'Eco', 'Email', 'Emoji', 'Handle', 'Invoice', 'Italic', 'LIVE'],
+    ...['Machine translation', 'Memory', 'Org chart', 'Password', 'Plan', 'Preview', 'Profile'],
+    ...['Read-only', 'Review', 'Status', 'Thread', 'Trial', '+ label', '+ subtask', '{count} min'],
+    ...['Account · {name}', 'Bold (⌘B)', 'Budget: {budget}', 'Code (⌘E)', 'Italic (⌘I)', 'Link (⌘K)'],
+  ],
 };
 
 const SECTIONS = ['billing', 'strings', 'tx', 'workspace'] as const;

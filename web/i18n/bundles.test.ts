@@ -20,7 +20,6 @@ import { LOCALES, type Locale } from './locales';
  */
 const LANGUAGES_STILL_BEING_TRANSLATED: readonly Locale[] = [
   'ar',
-  'hi',
   'pl',
   'pt',
   'ru',
@@ -58,6 +57,7 @@ const SAME_AS_ENGLISH: Partial<Record<Locale, readonly string[]>> = {
     ...['Status', 'Thread', '(optional)', 'Budget: {budget}', 'Code (⌘E)', 'in {place}', 'Link (⌘K)'],
   ],
   ja: ['DM', 'channel-name'],
+  hi: ['DM', 'channel-name'],
   es: ['Bots', 'Eco', 'Emoji', 'Plan', '{count} min'],
   fr: [
     ...['Agents', 'agent', 'Bots', 'Code', 'Code (⌘E)', 'Emoji', 'Message', 'mentions', 'Notifications'],

@@ -19,7 +19,6 @@ import { LOCALES, type Locale } from './locales';
  * be complete.
  */
 const LANGUAGES_STILL_BEING_TRANSLATED: readonly Locale[] = [
-  'ar',
   'pl',
   'pt',
   'ru',

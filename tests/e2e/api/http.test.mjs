@@ -109,3 +109,41 @@ describe('web root', () => {
     assert.match(route, /^HTTP\/1\.1 200[\s\S]*<title>client<\/title>$/);
   });
 });
+
+describe('connections per address', () => {
+  // Opens a kept-alive connection from `localAddress` and answers once a request on it was served, so
+  // the server has certainly counted it.
+  const served = (port, localAddress) =>
+    new Promise((resolve, reject) => {
+      const socket = net.connect({ port, host: '127.0.0.1', localAddress });
+      let text = '';
+      socket.on('connect', () => socket.write('GET /api/auth/config HTTP/1.1\r\nHost: x\r\n\r\n'));
+      socket.on('data', (d) => {
+        text += d;
+        if (text.includes('"inviteLinks"')) resolve(socket);
+      });
+      socket.on('close', () => reject(new Error('closed without an answer')));
+      socket.on('error', reject);
+      socket.setTimeout(15000, () => socket.destroy(new Error('no answer')));
+    });
+
+  test('one address cannot hold more than 256 idle connections; other addresses are still served', async () => {
+    const own = await startServer();
+    const open = [];
+    try {
+      for (let i = 0; i < 256; i += 1) open.push(await served(own.port));
+      // Refused at once: closed, or reset when the request was already on its way.
+      await assert.rejects(served(own.port), /closed without an answer|ECONNRESET|EPIPE/);
+      (await served(own.port, '127.0.0.3')).destroy();
+      // Once one closes, that address may connect again.
+      open.pop().destroy();
+      let again = null;
+      for (let attempt = 0; attempt < 50 && !again; attempt += 1) again = await served(own.port).catch(() => null);
+      assert.ok(again, 'no connection was admitted after one closed');
+      again.destroy();
+    } finally {
+      for (const socket of open) socket.destroy();
+      await own.stop();
+    }
+  });
+});

@@ -51,7 +51,7 @@ const SAME_AS_ENGLISH: Partial<Record<Locale, readonly string[]>> = {
     ...['mentions', 'Notifications', '30 minutes', '{count} min'],
   ],
   id: [
-    ...['Admin', 'Backlog', 'Disk', 'DM', 'Edit', 'Email', 'Emoji', 'file', 'Filter…', 'Handle'],
+    ...['Admin', 'Backlog', 'Disk', 'DM', 'Edit', 'Email', 'Emoji', 'Filter…', 'Handle'],
     ...['+ label', 'Status'],
   ],
   ms: ['Auto', 'DM', 'Emoji', '+ label', 'Status', '{count} min'],

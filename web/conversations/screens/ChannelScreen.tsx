@@ -35,7 +35,7 @@ function ChannelView({ conversationId }: { conversationId: string }) {
   const detail = useQuery(conversationDetailQuery(conversationId));
   const pins = useQuery(pinsQuery(conversationId));
   const authConfig = useQuery(authConfigQuery).data;
-  const { directory } = useDirectory();
+  const directory = useDirectory();
   const [open, setOpen] = useState<Open>(null);
   const messages = useMessageList(conversationId);
   const jumpTo = messages.jumpTo;
@@ -117,14 +117,13 @@ function ChannelView({ conversationId }: { conversationId: string }) {
         list={messages}
         meMemberId={meMemberId}
         directory={directory}
-        spectator={spectator}
         archived={archived}
         placeholder={placeholder}
         openedLastRead={openedLastRead}
-        jump={jump.main}
-        highlightId={jump.highlightId}
+        jump={jump}
         showTyping={kind === 'channel'}
         canModerate={moderate}
+        label={title}
       />
       {open === 'pins' && (
         <PinsDialog conversationId={conversationId} directory={directory} onClose={() => setOpen(null)} />

@@ -57,17 +57,19 @@ export function MembersPanel({
   const inChannel = new Set(members.map((m) => m.memberId));
   const shown = members
     .map(
-      (m) =>
+      (m): DirectoryMember =>
         directory.get(m.memberId) ?? {
+          id: m.memberId,
           memberId: m.memberId,
           name: 'unknown',
           handle: 'unknown',
+          kind: 'user',
           avatarColor: 'slate',
         },
     )
     .sort(order);
   const all = [...directory.values()].filter((m) => !inChannel.has(m.memberId)).sort(order);
-  const people = all.filter((m) => m.kind === 'human');
+  const people = all.filter((m) => m.kind === 'user');
   const agents = all.filter((m) => m.kind === 'agent');
 
   async function change(memberId: string, action: () => Promise<unknown>, touches: 'detail' | 'members') {
@@ -119,7 +121,9 @@ export function MembersPanel({
       <Avatar member={m} />
       <span className="conv-member__name">
         {m.name}
-        {m.kind === 'agent' && m.title ? <span className="muted"> · {m.title}</span> : null}
+        {m.kind === 'agent' && typeof m.title === 'string' && m.title ? (
+          <span className="muted"> · {m.title}</span>
+        ) : null}
       </span>
       <button
         type="button"

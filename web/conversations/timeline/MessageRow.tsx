@@ -4,7 +4,7 @@ import { memo, useState, type FocusEvent } from 'react';
 import { Pin } from 'lucide-react';
 import { friendlyError } from '@/api/errors';
 import { useT } from '@/i18n';
-import { useUiStore } from '@/realtime/uiStore';
+import { useUiStore, type DirectoryEntry } from '@/realtime/uiStore';
 import { TranslationBar, useMessageTranslation } from '@/conversations/translation';
 import { authorOf } from './authors';
 import { MemberHoverCard } from './MemberHoverCard';
@@ -30,12 +30,12 @@ export interface MessageRowProps {
   onReport?(messageId: string, label: string): void;
   isAgentHandle: HandleTest;
   isKnownHandle: HandleTest;
+  directory: Record<string, DirectoryEntry>;
 }
 
 function MessageRowView(props: MessageRowProps) {
   const { message, grouped, meMemberId, inThread, spectator } = props;
   const { p, locale } = useT();
-  const directory = useUiStore((s) => s.directory);
   const openDetails = useUiStore((s) => s.openDetails);
   const [active, setActive] = useState(false);
   const [revealed, setRevealed] = useState(false);
@@ -45,7 +45,7 @@ function MessageRowView(props: MessageRowProps) {
   const translation = useMessageTranslation(message.id, message.bodyMd, locale);
 
   const own = message.memberId === 'me' || (meMemberId !== null && message.memberId === meMemberId);
-  const author = authorOf(message.memberId, directory, meMemberId);
+  const author = authorOf(message.memberId, props.directory, meMemberId);
 
   if (props.blocked && !own && !revealed) {
     return (
@@ -208,7 +208,12 @@ function MessageRowView(props: MessageRowProps) {
           onShowOriginal={translation.hide}
           onRetry={translation.retry}
         />
-        <ReactionBar message={message} meMemberId={meMemberId} readOnly={spectator} />
+        <ReactionBar
+          message={message}
+          meMemberId={meMemberId}
+          readOnly={spectator}
+          directory={props.directory}
+        />
         {!inThread && (message.replyCount ?? 0) > 0 && (
           <button
             type="button"

@@ -1,6 +1,6 @@
 // The reactions under a message; each button toggles the user's own reaction.
 import { useT } from '@/i18n';
-import { useUiStore } from '@/realtime/uiStore';
+import type { DirectoryEntry } from '@/realtime/uiStore';
 import { reactorName } from './authors';
 import {
   groupReactions,
@@ -16,13 +16,14 @@ export function ReactionBar({
   message,
   meMemberId,
   readOnly,
+  directory,
 }: {
   message: Message;
   meMemberId: string | null;
   readOnly: boolean;
+  directory: Record<string, DirectoryEntry>;
 }) {
   const { p } = useT();
-  const directory = useUiStore((s) => s.directory);
   const groups = groupReactions(message.reactions, meMemberId);
   if (groups.length === 0) return null;
   const words: ReactionWords = {

@@ -10,6 +10,7 @@ import { useBlockList } from './blocks';
 import { dayLabel } from '@/conversations/render';
 import { MessageRow } from './MessageRow';
 import { useHandleTests } from './handleTests';
+import { useMemberDirectory } from './memberDirectory';
 import { buildTimelineRows, countNewMessages } from './rows';
 import type { TimelineRow } from './types';
 import './timeline.css';
@@ -66,7 +67,8 @@ export function Timeline(props: TimelineProps) {
   const me = useQuery(meQuery).data ?? null;
   const spectator = Boolean(me?.spectator);
   const blocks = useBlockList(me?.workspaceId);
-  const handleTests = useHandleTests();
+  const directory = useMemberDirectory();
+  const handleTests = useHandleTests(directory);
   const scrollRef = useRef<HTMLDivElement>(null);
 
   const rows = useMemo(() => {
@@ -235,6 +237,7 @@ export function Timeline(props: TimelineProps) {
                     onReport={props.onReport}
                     isAgentHandle={handleTests.isAgentHandle}
                     isKnownHandle={handleTests.isKnownHandle}
+                    directory={directory}
                   />
                 )}
               </div>

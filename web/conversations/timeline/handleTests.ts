@@ -2,10 +2,12 @@
 // directory change so rendered bodies are reused while scrolling.
 import { useMemo } from 'react';
 import { normalizeHandle, type HandleTest } from '@/conversations/render';
-import { useUiStore } from '@/realtime/uiStore';
+import type { DirectoryEntry } from '@/realtime/uiStore';
 
-export function useHandleTests(): { isAgentHandle: HandleTest; isKnownHandle: HandleTest } {
-  const directory = useUiStore((s) => s.directory);
+export function useHandleTests(directory: Record<string, DirectoryEntry>): {
+  isAgentHandle: HandleTest;
+  isKnownHandle: HandleTest;
+} {
   return useMemo(() => {
     const known = new Set<string>();
     const agents = new Set<string>();

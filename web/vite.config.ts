@@ -52,6 +52,5 @@ export default defineConfig({
     exclude: ['node_modules', 'dist'],
     setupFiles: ['./vitest.setup.ts'],
     restoreMocks: true,
-    passWithNoTests: true,
   },
 });

@@ -72,21 +72,23 @@ export function mergeLatestPage(
 
 /** Cursor for the page before the oldest cached message, or null when there is nothing older. */
 export function olderCursor(list: MessagePages | undefined): PageParam {
-  const first = list?.pages[0];
-  if (!first?.hasMore) return null;
-  const oldest = first.messages[0];
+  if (!list?.pages[0]?.hasMore) return null;
+  const oldest = flatten(list)[0];
   if (!oldest) return null;
   if (hasSeq(oldest)) return { beforeSeq: oldest.seq };
   return oldest.ts ? { before: oldest.ts } : null;
 }
 
-/** Places an older page before the cached ones, leaving out anything already held. */
+/**
+ * Places an older page before the cached ones, leaving out anything already held. A page that brought
+ * nothing new ends the history: asking again with the same cursor would bring the same page.
+ */
 export function prependOlder(list: MessagePages, page: FreshPage, param: PageParam): MessagePages {
   const held = new Set(flatten(list).map((m) => m.id));
   const messages = page.messages.filter((m) => !held.has(m.id));
   return {
     ...list,
-    pages: [{ messages, hasMore: page.hasMore }, ...list.pages],
+    pages: [{ messages, hasMore: messages.length > 0 && page.hasMore }, ...list.pages],
     pageParams: [param, ...list.pageParams],
   };
 }

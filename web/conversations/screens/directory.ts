@@ -1,36 +1,12 @@
-// The member directory as the conversation screens read it: one record per member id, people and agents.
+// The member directory as the conversation screens read it: the UiStore's entries, keyed by member id.
 import { useMemo } from 'react';
-import { useMembers } from '@/frame/data';
+import { useUiStore, type DirectoryEntry } from '@/realtime/uiStore';
 
-export interface DirectoryMember {
-  memberId: string;
-  /** User id for people, agent id for agents. */
-  id: string;
-  name: string;
-  handle: string;
-  kind: 'human' | 'agent';
-  avatarColor?: string;
-  avatarUrl?: string | null;
-  title?: string | null;
-  statusEmoji?: string | null;
-  statusText?: string | null;
-}
+export type DirectoryMember = DirectoryEntry;
 
-type Raw = Partial<DirectoryMember> & { memberId: string; id: string; name: string; handle: string };
-
-export function directoryOf(
-  data: { humans?: Raw[]; agents?: Raw[] } | undefined,
-): Map<string, DirectoryMember> {
-  const map = new Map<string, DirectoryMember>();
-  for (const h of data?.humans ?? []) map.set(h.memberId, { ...h, kind: 'human' });
-  for (const a of data?.agents ?? []) map.set(a.memberId, { ...a, kind: 'agent' });
-  return map;
-}
-
-export function useDirectory() {
-  const members = useMembers();
-  const directory = useMemo(() => directoryOf(members.data as never), [members.data]);
-  return { directory, members };
+export function useDirectory(): Map<string, DirectoryMember> {
+  const directory = useUiStore((s) => s.directory);
+  return useMemo(() => new Map(Object.entries(directory)), [directory]);
 }
 
 /** Names in the collation of the reader's language, so "Émile" sorts beside "Emma". */

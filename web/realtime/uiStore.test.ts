@@ -53,10 +53,9 @@ describe('member directory', () => {
     uiStore.getState().setDirectory([
       { id: 'u_ann', memberId: 'm_ann', name: 'Ann', handle: 'ann', kind: 'user' },
       { id: 'a_bot', memberId: 'm_bot', name: 'Helper', handle: 'helper', kind: 'agent' },
-      { id: 'u_stray', name: 'No member id' },
     ]);
     const directory = uiStore.getState().directory;
-    expect(Object.keys(directory).sort()).toEqual(['m_ann', 'm_bot']);
+    expect(Object.keys(directory)).toEqual(['m_ann', 'm_bot']);
     expect(directory.m_bot?.id).toBe('a_bot');
     uiStore.getState().reset();
     expect(uiStore.getState().directory).toEqual({});

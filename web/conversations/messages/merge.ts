@@ -96,21 +96,41 @@ export function prependOlder(list: MessagePages, page: FreshPage, param: PagePar
 /**
  * Adds a message at the end of the newest page. A list without data stays without data: its own first
  * load brings the newest page, whereas a one-message list would claim there is no history.
+ * A stored copy of the member's own message takes the place of its placeholder, so a message never shows
+ * twice while its send is answered: matched by client id when the server echoes it, else as the oldest
+ * placeholder with the same text, thread and files (`ownMemberId` tells whose message it is).
  */
-export function appendMessage(list: MessagePages | undefined, message: Message): MessagePages | undefined {
+export function appendMessage(
+  list: MessagePages | undefined,
+  message: Message,
+  ownMemberId?: string | null,
+): MessagePages | undefined {
   if (!hasPages(list)) return list;
   const all = flatten(list);
   if (all.some((m) => m.id === message.id)) return list;
-  // A placeholder carrying the same client id is this very message: it takes the placeholder's place.
-  if (message.clientMessageId) {
-    const stand = all.find((m) => isPlaceholder(m) && m.clientMessageId === message.clientMessageId);
-    if (stand) return mapMessage(list, stand.id, () => message);
-  }
+  const stand = all.find(
+    (m) =>
+      isPlaceholder(m) &&
+      (message.clientMessageId
+        ? m.clientMessageId === message.clientMessageId
+        : Boolean(ownMemberId) && message.memberId === ownMemberId && samePost(m, message)),
+  );
+  if (stand) return mapMessage(list, stand.id, () => message);
   const last = list.pages.length - 1;
   return {
     ...list,
     pages: list.pages.map((p, i) => (i === last ? { ...p, messages: [...p.messages, message] } : p)),
   };
+}
+
+const fileKeys = (m: Message) => (m.attachmentsJson ?? []).map((a) => a.key).join('\n');
+
+function samePost(placeholder: Message, stored: Message): boolean {
+  return (
+    placeholder.bodyMd === stored.bodyMd &&
+    (placeholder.parentId ?? null) === (stored.parentId ?? null) &&
+    fileKeys(placeholder) === fileKeys(stored)
+  );
 }
 
 /** Applies `change` to the message with that id; the same list comes back when it is not held. */
@@ -146,6 +166,7 @@ export function applyNewMessage(
   list: MessagePages | undefined,
   threadRootId: string | null,
   message: Message,
+  ownMemberId?: string | null,
 ): MessagePages | undefined {
   if (!hasPages(list)) return list;
   const parentId = message.parentId ?? null;
@@ -154,7 +175,7 @@ export function applyNewMessage(
     return mapMessage(list, parentId, (root) => ({ ...root, replyCount: (root.replyCount ?? 0) + 1 }));
   }
   if (list.hasLater) return list;
-  return appendMessage(list, message);
+  return appendMessage(list, message, ownMemberId);
 }
 
 export function applyEdited(list: MessagePages, messageId: string, bodyMd: string, editedAt?: string) {

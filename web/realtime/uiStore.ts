@@ -10,17 +10,13 @@ const PANEL_LIMITS = { min: 280, max: 720 } as const;
 const DETAILS_WIDTH_KEY = 'bw:detailsW';
 const THREAD_WIDTH_KEY = 'bw:threadW';
 
-/**
- * A member of the current workspace as ["members"] lists it; `id` is the user id or the agent id, and the
- * directory is keyed by `memberId`.
- */
+/** A member of the current workspace as ["members"] lists it; `id` is the user id or the agent id. */
 export interface DirectoryEntry {
   id: string;
-  memberId?: string;
-  name?: string;
-  handle?: string;
-  /** "user" or "agent", as the server sends it. */
-  kind?: string;
+  memberId: string;
+  name: string;
+  handle: string;
+  kind: 'user' | 'agent';
   avatarUrl?: string | null;
   avatarColor?: string | null;
   statusEmoji?: string | null;
@@ -119,12 +115,7 @@ export const useUiStore = create<UiStore>()((set) => ({
       }
       return changed ? { typing } : s;
     }),
-  setDirectory: (entries) =>
-    set({
-      directory: Object.fromEntries(
-        entries.flatMap((e) => (typeof e.memberId === 'string' ? [[e.memberId, e]] : [])),
-      ),
-    }),
+  setDirectory: (entries) => set({ directory: Object.fromEntries(entries.map((e) => [e.memberId, e])) }),
   openDetails: (detailsMemberId) =>
     set(detailsMemberId ? { detailsMemberId, threadConvId: null, threadRootId: null } : { detailsMemberId }),
   openThread: (threadConvId, threadRootId = null) =>

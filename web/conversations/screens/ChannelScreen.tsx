@@ -45,7 +45,8 @@ function ChannelView({ conversationId }: { conversationId: string }) {
   );
 
   const openedLastRead = useOpenedLastRead(conversationId, !list.isPending, entry?.lastReadAt);
-  useConversationReads(conversationId, messages.messages.length, openedLastRead);
+  // A spectator's view is read-only: it keeps no read state.
+  useConversationReads(spectator ? null : conversationId, messages.messages.length, openedLastRead);
 
   const conv = detail.data?.conversation;
   const kind = conv?.kind ?? entry?.kind ?? 'channel';
@@ -144,6 +145,7 @@ function ChannelView({ conversationId }: { conversationId: string }) {
           meMemberId={meMemberId}
           channelAdmin={channelAdmin}
           workspaceAdmin={workspaceAdmin}
+          canAdd={!spectator}
           onClose={() => setOpen(null)}
         />
       )}

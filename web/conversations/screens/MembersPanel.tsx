@@ -15,6 +15,8 @@ interface Props {
   meMemberId: string;
   channelAdmin: boolean;
   workspaceAdmin: boolean;
+  /** Spectators see who is here but add no one. */
+  canAdd: boolean;
   onClose: () => void;
 }
 
@@ -33,6 +35,7 @@ export function MembersPanel({
   meMemberId,
   channelAdmin,
   workspaceAdmin,
+  canAdd,
   onClose,
 }: Props) {
   const { t, p } = useT();
@@ -170,13 +173,13 @@ export function MembersPanel({
           </li>
         ))}
       </ul>
-      {people.length > 0 && (
+      {canAdd && people.length > 0 && (
         <section className="stack stack--tight">
           <h3 className="small muted">{t('ui.peopleYouCanAdd')}</h3>
           <ul className="conv-members">{people.map(addRow)}</ul>
         </section>
       )}
-      {agents.length > 0 && (
+      {canAdd && agents.length > 0 && (
         <section className="stack stack--tight">
           <h3 className="small muted">{t('ui.agentsYouCanAdd')}</h3>
           <ul className="conv-members">{agents.map(addRow)}</ul>

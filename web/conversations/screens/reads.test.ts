@@ -7,7 +7,13 @@ describe('the last-read time of an open', () => {
     const { result, rerender } = renderHook(
       ({ id, loaded, at }: { id: string | null; loaded: boolean; at: string | null | undefined }) =>
         useOpenedLastRead(id, loaded, at),
-      { initialProps: { id: 'c1', loaded: false, at: undefined as string | null | undefined } },
+      {
+        initialProps: {
+          id: 'c1' as string | null,
+          loaded: false,
+          at: undefined as string | null | undefined,
+        },
+      },
     );
     expect(result.current).toBeUndefined();
     rerender({ id: 'c1', loaded: true, at: '2026-12-15T05:00:00.000Z' });

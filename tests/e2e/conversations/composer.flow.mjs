@@ -50,7 +50,7 @@ export default async function composerFlow({ browser }) {
     await box(a.page).waitFor();
     assert.equal(await box(a.page).inputValue(), 'draft to keep');
     await box(a.page).press('Enter');
-    await a.page.locator('.timeline .message', { hasText: 'draft to keep' }).waitFor();
+    await a.page.locator('.timeline .message', { hasText: 'draft to keep' }).first().waitFor();
     assert.equal(await box(a.page).inputValue(), '');
     await a.page.reload();
     await box(a.page).waitFor();
@@ -93,7 +93,7 @@ export default async function composerFlow({ browser }) {
     await box(a.page).focus();
     await a.page.keyboard.type('typed only');
     await a.page.keyboard.press('Enter');
-    await a.page.locator('.timeline .message', { hasText: 'typed only' }).waitFor();
+    await a.page.locator('.timeline .message', { hasText: 'typed only' }).first().waitFor();
   });
 
   await a.context.close();

@@ -41,7 +41,7 @@ export function mentionCandidates(
     { memberId: EVERYONE_ID, handle: 'everyone', name: everyoneName, kind: 'special' },
   ];
   for (const entry of directory) {
-    if (!entry.handle) continue;
+    if (!entry.handle || !entry.memberId) continue;
     all.push({
       memberId: entry.memberId,
       handle: entry.handle,

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "server/fetch/address_policy.hpp"
+
 namespace brindlow::server {
 
 namespace {
@@ -27,6 +29,11 @@ Usage: brindlow-server --data-dir DIR [options]
   --upload-limit-mb N       largest accepted upload (default 25)
   --member-policy open|moderated  moderated: workspace admins may delete any message (default open)
   --bot-reply-ms N          the built-in bot's working time before it answers (default 600)
+  --no-link-previews        answer link_preview_disabled instead of fetching link previews
+  --outside-fetch           with --dev, let the image proxy and link previews reach outside sites
+                            (development servers otherwise fetch nothing beyond the allow-list)
+  --dev-fetch-allow HOST:PORT  (with --dev, for tests) let the image proxy and link previews reach this
+                            loopback address, e.g. a fixture server; repeatable; never on by default
   --help                    show this text
 )";
 }  // namespace
@@ -37,6 +44,7 @@ bool is_loopback_host(const std::string& host) {
 
 ParsedOptions parse_options(int argc, char** argv) {
   Settings s;
+  bool outside_fetch = false;
   std::vector<std::string_view> args(argv + 1, argv + argc);
   auto fail = [](std::string msg) {
     return ParsedOptions{std::nullopt, std::move(msg) + "\n(see --help)", true};
@@ -52,12 +60,16 @@ ParsedOptions parse_options(int argc, char** argv) {
       s.demo = true;
     } else if (a == "--dev") {
       s.dev = true;
+    } else if (a == "--outside-fetch") {
+      outside_fetch = true;
+    } else if (a == "--no-link-previews") {
+      s.link_previews = false;
     } else if (a == "--allow-remote") {
       s.allow_remote = true;
     } else if (a == "--listen" || a == "--data-dir" || a == "--web-root" || a == "--public-origin" ||
                a == "--registration" || a == "--public-workspace" || a == "--threads" ||
                a == "--upload-limit-mb" || a == "--ping-interval-sec" || a == "--member-policy" ||
-               a == "--bot-reply-ms") {
+               a == "--bot-reply-ms" || a == "--dev-fetch-allow") {
       auto v = value();
       if (!v) return fail(std::string(a) + " needs a value");
       if (a == "--listen") {
@@ -85,6 +97,10 @@ ParsedOptions parse_options(int argc, char** argv) {
       } else if (a == "--registration") {
         if (*v != "open" && *v != "closed") return fail("--registration is open or closed");
         s.registration_open = *v == "open";
+      } else if (a == "--dev-fetch-allow") {
+        if (!fetch::parse_allowed_endpoint(*v))
+          return fail("--dev-fetch-allow expects a loopback address and port, e.g. 127.0.0.1:8080");
+        s.dev_fetch_allow.push_back(*v);
       } else if (a == "--public-workspace") {
         s.public_workspace = *v;
       } else if (a == "--member-policy") {
@@ -120,6 +136,9 @@ ParsedOptions parse_options(int argc, char** argv) {
   if (s.data_dir.empty()) return fail("--data-dir is required");
   // The development pages sign anyone in as the identity they type and show mail with one-time links.
   if (s.dev && s.allow_remote) return fail("--dev cannot be combined with --allow-remote");
+  if (!s.dev_fetch_allow.empty() && !s.dev) return fail("--dev-fetch-allow needs --dev");
+  // Development and test servers run on machines whose network is not theirs to use.
+  s.outside_fetch = !s.dev || outside_fetch;
   if (!s.allow_remote && !is_loopback_host(s.listen_host))
     return fail("refusing to listen on " + s.listen_host +
                 " (not loopback); pass --allow-remote to do it anyway");

@@ -19,7 +19,6 @@ import { LOCALES, type Locale } from './locales';
  * be complete.
  */
 const LANGUAGES_STILL_BEING_TRANSLATED: readonly Locale[] = [
-  'pl',
   'pt',
   'ru',
   'th',
@@ -55,6 +54,7 @@ const SAME_AS_ENGLISH: Partial<Record<Locale, readonly string[]>> = {
     ...['+ label', 'Status'],
   ],
   ms: ['Auto', 'DM', 'Emoji', '+ label', 'Status', '{count} min'],
+  pl: ['agent', 'Backlog', 'Eco', 'Emoji', 'Link (⌘K)', 'Plan', 'Status', '{count} min'],
   // Filipino software keeps many technical nouns in English; these are the texts made of nothing else.
   fil: [
     ...['Admin', 'agent', 'Analytics', 'Backlog', 'Billing', 'Board', 'Bold', 'Brief', 'broadcast'],

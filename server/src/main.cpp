@@ -1,5 +1,7 @@
 // brindlow-server: process entry. Parses options, opens the data directory, seeds the demo when asked,
 // serves until SIGINT or SIGTERM, then stops cleanly.
+#include <sys/resource.h>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -13,6 +15,19 @@
 #include "server/transport/server.hpp"
 #include "server/util/crypto.hpp"
 
+namespace {
+
+// Every connection holds a descriptor: use all the system allows, so that the soft default does not
+// refuse clients while the hard limit has room.
+void raise_descriptor_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) std::cerr << "[server] could not raise the descriptor limit\n";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace brindlow::server;
   auto parsed = parse_options(argc, argv);
@@ -20,6 +35,7 @@ int main(int argc, char** argv) {
     (parsed.error ? std::cerr : std::cout) << parsed.message << '\n';
     return parsed.error ? 2 : 0;
   }
+  raise_descriptor_limit();
   try {
     crypto_init();
     boost::asio::io_context ioc{static_cast<int>(parsed.settings->threads)};

@@ -217,3 +217,50 @@ TEST(Visibility, ConversationEventsReachParticipantsAndSubscribersOfOpenChannels
   EXPECT_FALSE(visible_to(subscriber, private_read));
   EXPECT_TRUE(visible_to(subscriber, workspace_wide));
 }
+
+TEST_F(StoreTest, MailBodiesWithTheirLinksNeverReachTheDatabase) {
+  // Written by an earlier version: cleared when the server starts.
+  s().db.exec(
+      "INSERT INTO outbox (kind, recipient, subject, body, created_at) VALUES ('reset', 'a@x.io', 'S', "
+      "'https://x/reset?token=old', 1)");
+  s().outbox.forget_stored_bodies();
+
+  OutboxStore dev_outbox(s().db, true);
+  auto first = dev_outbox.add("reset", "a@example.com", "Reset", "https://x/reset?token=secret1");
+  auto second = s().outbox.add("verify", "b@example.com", "Verify", "https://x/verify?token=secret2");
+  EXPECT_GT(second, first);
+  EXPECT_EQ(s().db.count("SELECT COUNT(*) FROM outbox"), 3);
+  EXPECT_EQ(s().db.count("SELECT COUNT(*) FROM outbox WHERE body <> ''"), 0);
+  // Only the development outbox keeps bodies, in memory, newest first and bounded.
+  EXPECT_TRUE(s().outbox.recent(50).empty());
+  ASSERT_EQ(dev_outbox.recent(50).size(), 1u);
+  EXPECT_EQ(dev_outbox.recent(50)[0].body, "https://x/reset?token=secret1");
+  for (int i = 0; i < 60; ++i) dev_outbox.add("verify", "c@example.com", "V" + std::to_string(i), "b");
+  auto kept = dev_outbox.recent(100);
+  ASSERT_EQ(kept.size(), OutboxStore::kKeptBodies);
+  EXPECT_EQ(kept.front().subject, "V59");
+}
+
+TEST_F(StoreTest, AttachmentLookupMatchesTheWholeKeyOnly) {
+  auto ws = s().workspaces.create("Team", "team3", "u");
+  auto a = s().accounts.create_user("g@example.com", "G", "gg", std::nullopt, true);
+  auto ma = s().workspaces.add_user(ws.id, a.id, "admin");
+  auto one = s().conversations.create_channel(ws.id, "one", "", false, {ma});
+  auto two = s().conversations.create_channel(ws.id, "two", "", false, {ma});
+  auto gone = s().conversations.create_channel(ws.id, "gone", "", false, {ma});
+  auto attach = [&](const std::string& conversation, const std::string& key) {
+    NewMessage m;
+    m.conversation_id = conversation;
+    m.member_id = ma;
+    m.attachments_json = nlohmann::json::array({{{"key", key}, {"name", "x.png"}}}).dump();
+    return s().conversations.append_message(m);
+  };
+  attach(one.id, "f_abc");
+  attach(two.id, "fxabc");  // "_" must not act as a wildcard
+  attach(two.id, "f_abcd");
+  auto deleted = attach(gone.id, "f_abc");
+  s().db.exec("UPDATE messages SET deleted_at = 1 WHERE id = ?", {deleted.id});
+  EXPECT_EQ(s().uploads.conversations_attaching("f_abc"), std::vector<std::string>{one.id});
+  EXPECT_TRUE(s().uploads.conversations_attaching("f_ab").empty());
+  EXPECT_TRUE(s().uploads.conversations_attaching("f_%").empty());
+}

@@ -78,6 +78,9 @@ App::App(std::vector<std::string> arguments)
 }
 
 int App::run() {
+  // Everything that posts to the main loop compares against this thread, so it is recorded before any
+  // other thread (the instance listener, command workers, the update task) can start.
+  platform::mark_main_thread();
   // The single-instance claim comes first: a second start hands its arguments over and ends before it
   // builds anything.
   auto claim = platform::claim_instance(arguments_, [this](platform::Arguments arguments) {
@@ -85,6 +88,10 @@ int App::run() {
     show_main_window();
   });
   if (claim && claim->handed_over) return 0;
+  if (claim && claim->refused) {
+    log_line("another instance is running but did not take the hand-over; exiting");
+    return 2;
+  }
   if (claim) {
     instance_ = std::move(claim->owner);
   } else {
@@ -191,7 +198,7 @@ void App::deliver(const core::DeepLink& link) {
 
 void App::emit(std::string_view event, const json& payload) {
   // Events leave from the main loop; the updater emits from its own threads.
-  if (!g_main_context_is_owner(g_main_context_default())) {
+  if (!platform::on_main_thread()) {
     platform::post_to_main_loop([this, name = std::string(event), payload] { emit(name, payload); });
     return;
   }

@@ -6,7 +6,7 @@ import { meQuery, type Me } from '@/api/me';
 import { queryKeys } from '@/api/queryKeys';
 import { getBridge } from '@/boot/bridge';
 import { resolveOpenConversation, type ConversationList } from '@/conversations/list';
-import { BadgeSender, decideDesktopNotification, unreadBadgeCount } from '@/conversations/notify';
+import { BadgeSender, decideDesktopNotification, watchBadgeCount } from '@/conversations/notify';
 import { eventStream } from '@/realtime/eventStream';
 import { uiStore } from '@/realtime/uiStore';
 import { getEffectiveLocale, subscribe as subscribeLocale } from '@/i18n';
@@ -53,12 +53,7 @@ function useShellBadge(client: QueryClient, signedIn: boolean) {
       badge.push(0);
       return;
     }
-    const recompute = () => badge.push(unreadBadgeCount(listOf(client)));
-    recompute();
-    return client.getQueryCache().subscribe((event) => {
-      const head = event.query.queryKey[0];
-      if (typeof head === 'string' && head.startsWith('conversations')) recompute();
-    });
+    return watchBadgeCount(client, badge);
   }, [client, signedIn]);
 }
 

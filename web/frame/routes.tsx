@@ -12,10 +12,11 @@ import { authConfigQuery, registrationOpenQuery } from '@/auth/queries';
 import { ResetPage } from '@/auth/ResetPage';
 import { SignupPage } from '@/auth/SignupPage';
 import { useT } from '@/i18n';
-import { ChannelScreen, DmScreen } from '@/conversations/screens';
+import { ChannelScreen, CreateChannelButton, DmScreen } from '@/conversations/screens';
 import { NewTeamPage } from '@/team/NewTeamPage';
 import { firstChannel, useConversations } from './data';
 import { Frame } from './Frame';
+import { sidebarSlots } from './Sidebar';
 import { WelcomePage } from './WelcomePage';
 
 /** Screens of other areas register here as they land; a route without one renders nothing. */
@@ -23,6 +24,7 @@ export const screens: Partial<Record<string, React.ComponentType>> = {
   '/c/:id': ChannelScreen,
   '/d/:memberId': DmScreen,
 };
+sidebarSlots.createChannel = () => <CreateChannelButton />;
 
 const FRAME_SCREENS = [
   '/c/:id',

@@ -47,3 +47,17 @@ describe('UiStore live state', () => {
     expect(window.localStorage.getItem('bw:threadW')).toBe('720');
   });
 });
+
+describe('member directory', () => {
+  it('is keyed by member id, so humans and agents are found by the id messages carry', () => {
+    uiStore.getState().setDirectory([
+      { id: 'u_ann', memberId: 'm_ann', name: 'Ann', handle: 'ann', kind: 'user' },
+      { id: 'a_bot', memberId: 'm_bot', name: 'Helper', handle: 'helper', kind: 'agent' },
+    ]);
+    const directory = uiStore.getState().directory;
+    expect(Object.keys(directory)).toEqual(['m_ann', 'm_bot']);
+    expect(directory.m_bot?.id).toBe('a_bot');
+    uiStore.getState().reset();
+    expect(uiStore.getState().directory).toEqual({});
+  });
+});

@@ -1,5 +1,6 @@
 #include "server/app/limits.hpp"
 
+#include "server/http/message.hpp"
 #include "server/util/crypto.hpp"
 #include "server/util/time.hpp"
 
@@ -13,6 +14,10 @@ bool RateLimiter::hit(const std::string& key) {
   auto& w = windows_[key];
   if (now - w.start >= window_ms_) w = Window{now, 0};
   return ++w.hits <= max_;
+}
+
+void require_allowance(RateLimiter& limiter, const std::string& key) {
+  if (!limiter.hit(key)) throw ApiError(429, "rate_limited");
 }
 
 std::string TicketBook::issue(const std::string& kind, Grant grant, std::int64_t ttl_ms) {

@@ -19,13 +19,16 @@ Usage: brindlow-server --data-dir DIR [options]
   --data-dir DIR            where the database, uploads and logs live (created when missing)
   --web-root DIR            serve the built web client from DIR (client routes fall back to index.html)
   --public-origin URL       origin used in links the server hands out (default http://HOST:PORT)
-  --demo                    seed a demo workspace with people, channels and a bot; implies --dev
-  --dev                     development pages: mail outbox, stand-in identity provider
+  --demo                    seed a demo workspace with people, channels and a bot
+  --dev                     development pages: mail outbox, stand-in identity provider (loopback only;
+                            refused together with --allow-remote)
   --registration open|closed  whether new accounts may sign up (default open)
   --public-workspace HANDLE let anyone watch this workspace read-only at /api/watch/HANDLE
   --threads N               I/O threads (default 2)
   --ping-interval-sec N     realtime ping after N idle seconds (default 25)
   --upload-limit-mb N       largest accepted upload (default 25)
+  --member-policy open|moderated  moderated: workspace admins may delete any message (default open)
+  --bot-reply-ms N          the built-in bot's working time before it answers (default 600)
   --no-link-previews        answer link_preview_disabled instead of fetching link previews
   --outside-fetch           with --dev, let the image proxy and link previews reach outside sites
                             (development servers otherwise fetch nothing beyond the allow-list)
@@ -54,7 +57,7 @@ ParsedOptions parse_options(int argc, char** argv) {
     };
     if (a == "--help" || a == "-h") return ParsedOptions{std::nullopt, kUsage, false};
     if (a == "--demo") {
-      s.demo = s.dev = true;
+      s.demo = true;
     } else if (a == "--dev") {
       s.dev = true;
     } else if (a == "--outside-fetch") {
@@ -65,7 +68,8 @@ ParsedOptions parse_options(int argc, char** argv) {
       s.allow_remote = true;
     } else if (a == "--listen" || a == "--data-dir" || a == "--web-root" || a == "--public-origin" ||
                a == "--registration" || a == "--public-workspace" || a == "--threads" ||
-               a == "--upload-limit-mb" || a == "--ping-interval-sec" || a == "--dev-fetch-allow") {
+               a == "--upload-limit-mb" || a == "--ping-interval-sec" || a == "--member-policy" ||
+               a == "--bot-reply-ms" || a == "--dev-fetch-allow") {
       auto v = value();
       if (!v) return fail(std::string(a) + " needs a value");
       if (a == "--listen") {
@@ -99,14 +103,21 @@ ParsedOptions parse_options(int argc, char** argv) {
         s.dev_fetch_allow.push_back(*v);
       } else if (a == "--public-workspace") {
         s.public_workspace = *v;
-      } else if (a == "--threads" || a == "--upload-limit-mb" || a == "--ping-interval-sec") {
+      } else if (a == "--member-policy") {
+        if (*v != "open" && *v != "moderated") return fail("--member-policy is open or moderated");
+        s.member_policy = *v;
+      } else if (a == "--threads" || a == "--upload-limit-mb" || a == "--ping-interval-sec" ||
+                 a == "--bot-reply-ms") {
         unsigned long n = 0;
         try {
           n = std::stoul(*v);
         } catch (const std::exception&) {
           return fail(std::string(a) + " expects a number");
         }
-        if (a == "--ping-interval-sec") {
+        if (a == "--bot-reply-ms") {
+          if (n > 600000) return fail("--bot-reply-ms is 0..600000");
+          s.bot_reply_ms = static_cast<unsigned>(n);
+        } else if (a == "--ping-interval-sec") {
           if (n < 1 || n > 55)
             return fail("--ping-interval-sec is 1..55 (clients give up after 60 quiet seconds)");
           s.ping_interval_sec = static_cast<unsigned>(n);
@@ -123,6 +134,8 @@ ParsedOptions parse_options(int argc, char** argv) {
     }
   }
   if (s.data_dir.empty()) return fail("--data-dir is required");
+  // The development pages sign anyone in as the identity they type and show mail with one-time links.
+  if (s.dev && s.allow_remote) return fail("--dev cannot be combined with --allow-remote");
   if (!s.dev_fetch_allow.empty() && !s.dev) return fail("--dev-fetch-allow needs --dev");
   // Development and test servers run on machines whose network is not theirs to use.
   s.outside_fetch = !s.dev || outside_fetch;

@@ -76,14 +76,55 @@ std::string handle_field(const json& body, const char* key) {
   return value;
 }
 
+namespace {
+
+// Decodes the code point at `i` of valid UTF-8 and moves past it.
+char32_t next_code_point(std::string_view text, std::size_t& i) {
+  auto c = static_cast<unsigned char>(text[i++]);
+  if (c < 0x80) return c;
+  std::size_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+  char32_t cp = c & (0x3F >> extra);
+  for (std::size_t k = 0; k < extra && i < text.size(); ++k)
+    cp = (cp << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
+  return cp;
+}
+
+// Control characters, and the marks that reorder or hide text, would let an address forge log lines or
+// mail headers, or read as something other than what it is.
+bool unsafe_in_address(char32_t cp) {
+  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x061C || (cp >= 0x200B && cp <= 0x200F) ||
+         (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2069) || cp == 0xFEFF;
+}
+
+}  // namespace
+
+bool valid_email(std::string_view value) {
+  if (value.size() < 3 || value.size() > 254 || !valid_utf8(std::string(value))) return false;
+  for (std::size_t i = 0; i < value.size();) {
+    auto cp = next_code_point(value, i);
+    if (unsafe_in_address(cp) ||
+        (cp < 0x80 &&
+         std::string_view(" <>\"(),;:[]\\").find(static_cast<char>(cp)) != std::string_view::npos))
+      return false;
+  }
+  auto at = value.find('@');
+  if (at == std::string_view::npos || at == 0 || at > 64 || value.find('@', at + 1) != std::string_view::npos)
+    return false;
+  // The domain: two or more dot-separated labels, none empty or longer than 63 bytes.
+  auto domain = value.substr(at + 1);
+  if (domain.find('.') == std::string_view::npos) return false;
+  for (std::size_t start = 0;;) {
+    auto dot = domain.find('.', start);
+    auto label = domain.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    if (label.empty() || label.size() > 63) return false;
+    if (dot == std::string_view::npos) return true;
+    start = dot + 1;
+  }
+}
+
 std::string email_field(const json& body, const char* key) {
   auto value = text_field(body, key, 254);
-  auto at = value.find('@');
-  bool ok = at != std::string::npos && at > 0 && at + 1 < value.size() &&
-            value.find('@', at + 1) == std::string::npos &&
-            value.find_first_of(" \t<>\"(),;:") == std::string::npos &&
-            value.find('.', at) != std::string::npos;
-  if (!ok) throw ApiError(400, "validation", {{"field", key}});
+  if (!valid_email(value)) throw ApiError(400, "validation", {{"field", key}});
   for (auto& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return value;
 }

@@ -13,12 +13,6 @@ constexpr std::int64_t kVerifyTtlMs = 3 * 24 * 60 * 60 * 1000;
 constexpr std::int64_t kTicketTtlMs = 30 * 1000;
 constexpr std::int64_t kFileTokenTtlMs = 10 * 60 * 1000;
 
-void check_sign_in_rate(Services& s, const Request& req, const std::string& email) {
-  bool by_address = s.sign_in_per_address.hit("addr:" + req.remote_address);
-  bool by_account = s.sign_in_per_account.hit("acct:" + email);
-  if (!by_address || !by_account) throw ApiError(429, "rate_limited");
-}
-
 void send_verification(Services& s, const User& user) {
   auto token = s.accounts.create_mail_token("verify", user.id, kVerifyTtlMs);
   send_mail(s, "verify", user.email, "Verify your Brindlow email",
@@ -27,16 +21,27 @@ void send_verification(Services& s, const User& user) {
                 "\n\nThe link works for 3 days.");
 }
 
-// Shared by sign-up and registration: validated fields, uniqueness, the new user.
-User create_account(Services& s, const json& body, bool email_verified) {
-  auto email = email_field(body, "email");
+// Shared by sign-up and registration: the validated fields and the password's hash. Hashing happens
+// here, before any transaction, so that the database is never held while it runs.
+struct NewAccount {
+  std::string email, name, handle, password_hash;
+};
+
+NewAccount read_new_account(const json& body) {
+  NewAccount a;
+  a.email = email_field(body, "email");
   auto password = password_field(body, "password");
-  auto name = text_field(body, "name", 100);
-  auto handle = handle_field(body, "handle");
-  if (s.accounts.find_by_email(email)) throw ApiError(409, "email_in_use");
-  if (s.accounts.handle_taken(handle)) throw ApiError(409, "handle_in_use");
+  a.name = text_field(body, "name", 100);
+  a.handle = handle_field(body, "handle");
+  a.password_hash = hash_password(password);
+  return a;
+}
+
+User create_account(Services& s, const NewAccount& a, bool email_verified) {
+  if (s.accounts.find_by_email(a.email)) throw ApiError(409, "email_in_use");
+  if (s.accounts.handle_taken(a.handle)) throw ApiError(409, "handle_in_use");
   try {
-    return s.accounts.create_user(email, name, handle, hash_password(password), email_verified);
+    return s.accounts.create_user(a.email, a.name, a.handle, a.password_hash, email_verified);
   } catch (const DbError& e) {
     // Two sign-ups racing for the same address or handle: the second one loses here.
     if (e.is_constraint()) throw ApiError(409, "email_in_use");
@@ -53,50 +58,61 @@ void add_auth_routes(Router& r, Services& s) {
                                 {"tarnwickLogin", false},
                                 {"googleLogin", s.settings.dev},
                                 {"appleWebLogin", s.settings.dev},
-                                {"inviteLinks", true}});
+                                {"inviteLinks", true},
+                                {"memberPolicy", s.settings.member_policy}});
   });
 
   r.add("GET", "/api/auth/registration-open", Access::Public, [&s](Call&) {
     return Response::json_body({{"open", s.settings.registration_open}});
   });
 
-  r.add("POST", "/api/auth/login", Access::Public, [&s](Call& c) {
-    auto body = c.body();
-    auto mode = session_mode(body);
-    auto email = email_field(body, "email");
-    check_sign_in_rate(s, c.req, email);
-    auto it = body.find("password");
-    if (it == body.end() || !it->is_string()) throw ApiError(400, "validation", {{"field", "password"}});
-    auto user = s.accounts.find_by_email(email);
-    // Same answer for an unknown address and a wrong password.
-    if (!user || !user->password_hash || !verify_password(*user->password_hash, it->get<std::string>()))
-      throw ApiError(400, "invalid_credentials");
-    return session_answer(s, c.req, user->id, mode);
-  });
+  r.add(
+      "POST", "/api/auth/login", Access::Public,
+      [&s](Call& c) {
+        auto body = c.body();
+        auto mode = session_mode(body);
+        auto email = email_field(body, "email");
+        check_sign_in_rate(s, c.req, email);
+        auto it = body.find("password");
+        if (it == body.end() || !it->is_string()) throw ApiError(400, "validation", {{"field", "password"}});
+        auto user = s.accounts.find_by_email(email);
+        // Same answer for an unknown address and a wrong password.
+        if (!user || !user->password_hash || !verify_password(*user->password_hash, it->get<std::string>()))
+          throw ApiError(400, "invalid_credentials");
+        return session_answer(s, c.req, user->id, mode);
+      },
+      Work::Worker);
 
-  r.add("POST", "/api/auth/signup", Access::Public, [&s](Call& c) {
-    auto body = c.body();
-    auto mode = session_mode(body);
-    if (!s.settings.registration_open) throw ApiError(403, "registration_closed");
-    auto workspace_name = text_field(body, "workspaceName", 100);
-    if (!s.sign_in_per_address.hit("addr:" + c.req.remote_address)) throw ApiError(429, "rate_limited");
-    auto tx = s.db.transaction();
-    auto user = create_account(s, body, false);
-    create_workspace_for(s, user.id, workspace_name);
-    tx.commit();
-    send_verification(s, user);
-    return session_answer(s, c.req, user.id, mode);
-  });
+  r.add(
+      "POST", "/api/auth/signup", Access::Public,
+      [&s](Call& c) {
+        auto body = c.body();
+        auto mode = session_mode(body);
+        if (!s.settings.registration_open) throw ApiError(403, "registration_closed");
+        auto workspace_name = text_field(body, "workspaceName", 100);
+        if (!s.sign_in_per_address.hit("addr:" + c.req.remote_address)) throw ApiError(429, "rate_limited");
+        auto account = read_new_account(body);
+        auto tx = s.db.transaction();
+        auto user = create_account(s, account, false);
+        create_workspace_for(s, user.id, workspace_name);
+        tx.commit();
+        send_verification(s, user);
+        return session_answer(s, c.req, user.id, mode);
+      },
+      Work::Worker);
 
-  r.add("POST", "/api/auth/register", Access::Public, [&s](Call& c) {
-    auto body = c.body();
-    auto mode = session_mode(body);
-    if (!s.settings.registration_open) throw ApiError(403, "registration_closed");
-    if (!s.sign_in_per_address.hit("addr:" + c.req.remote_address)) throw ApiError(429, "rate_limited");
-    auto user = create_account(s, body, false);
-    send_verification(s, user);
-    return session_answer(s, c.req, user.id, mode);
-  });
+  r.add(
+      "POST", "/api/auth/register", Access::Public,
+      [&s](Call& c) {
+        auto body = c.body();
+        auto mode = session_mode(body);
+        if (!s.settings.registration_open) throw ApiError(403, "registration_closed");
+        if (!s.sign_in_per_address.hit("addr:" + c.req.remote_address)) throw ApiError(429, "rate_limited");
+        auto user = create_account(s, read_new_account(body), false);
+        send_verification(s, user);
+        return session_answer(s, c.req, user.id, mode);
+      },
+      Work::Worker);
 
   r.add("POST", "/api/auth/logout", Access::Public, [&s](Call& c) {
     if (c.who) end_session(s, c.who->session_id);
@@ -120,17 +136,20 @@ void add_auth_routes(Router& r, Services& s) {
     return Response::no_content();
   });
 
-  r.add("POST", "/api/auth/reset-password", Access::Public, [&s](Call& c) {
-    auto body = c.body();
-    auto token = text_field(body, "token", 200);
-    auto password = password_field(body, "password");
-    auto user_id = s.accounts.consume_mail_token("reset", token);
-    if (!user_id) throw ApiError(400, "invalid_token");
-    s.accounts.set_password_hash(*user_id, hash_password(password));
-    // Whoever knew the old password is signed out everywhere.
-    for (const auto& id : s.accounts.delete_sessions_of(*user_id)) end_session(s, id);
-    return Response::no_content();
-  });
+  r.add(
+      "POST", "/api/auth/reset-password", Access::Public,
+      [&s](Call& c) {
+        auto body = c.body();
+        auto token = text_field(body, "token", 200);
+        auto password = password_field(body, "password");
+        auto user_id = s.accounts.consume_mail_token("reset", token);
+        if (!user_id) throw ApiError(400, "invalid_token");
+        s.accounts.set_password_hash(*user_id, hash_password(password));
+        // Whoever knew the old password is signed out everywhere.
+        for (const auto& id : s.accounts.delete_sessions_of(*user_id)) end_session(s, id);
+        return Response::no_content();
+      },
+      Work::Worker);
 
   r.add("POST", "/api/auth/resend-verification", Access::User, [&s](Call& c) {
     auto user = s.accounts.find(c.identity().user_id);

@@ -130,28 +130,42 @@ bool inline_safe(const std::string& type) {
          type == "audio/wav" || type == "application/pdf" || type == "text/plain";
 }
 
+// Who may fetch an upload: whoever uploaded it, or someone who may read a conversation with a message
+// that carries it. Being in the same workspace is not enough: a file posted in a direct message or a
+// private channel is as private as the messages there.
+bool may_read_upload(Services& s, const Upload& up, const std::string& user_id, bool spectator,
+                     const std::string& workspace_id) {
+  if (workspace_id != up.workspace_id) return false;
+  if (!spectator && user_id == up.uploader_user_id) return true;
+  std::string member_id;
+  if (!spectator) {
+    auto member = s.workspaces.member_of_user(up.workspace_id, user_id);
+    if (!member) return false;
+    member_id = member->id;
+  }
+  for (const auto& conversation : s.uploads.conversations_attaching(up.key))
+    if (s.conversations.can_view(conversation, up.workspace_id, member_id)) return true;
+  return false;
+}
+
 Response serve_upload(Services& s, Call& c) {
   auto key = c.param("key");
   if (!valid_key(key)) throw ApiError(404, "not_found");
   auto up = s.uploads.find(key);
   if (!up) throw ApiError(404, "not_found");
   // Media elements cannot send a bearer header: the cookie session or a file token ("ft") admits them.
-  std::string workspace;
+  bool allowed = false;
   if (c.who) {
-    workspace = c.who->spectator ? c.who->workspace_id : "";
-    if (!c.who->spectator && s.workspaces.member_of_user(up->workspace_id, c.who->user_id))
-      workspace = up->workspace_id;
+    allowed = may_read_upload(s, *up, c.who->user_id, c.who->spectator,
+                              c.who->spectator ? c.who->workspace_id : up->workspace_id);
   } else if (auto ft = c.req.query_param("ft")) {
-    if (auto grant = s.tickets.check("file", *ft)) {
-      if (grant->user_id.empty()) {
-        workspace = grant->workspace_id;
-      } else if (s.workspaces.member_of_user(up->workspace_id, grant->user_id)) {
-        workspace = up->workspace_id;
-      }
-    }
+    if (auto grant = s.tickets.check("file", *ft))
+      allowed = may_read_upload(s, *up, grant->user_id, grant->user_id.empty(),
+                                grant->user_id.empty() ? grant->workspace_id : up->workspace_id);
+  } else {
+    throw ApiError(401, "unauthenticated");
   }
-  if (!c.who && !c.req.query_param("ft")) throw ApiError(401, "unauthenticated");
-  if (workspace != up->workspace_id) throw ApiError(404, "not_found");
+  if (!allowed) throw ApiError(404, "not_found");
   std::ifstream in(s.uploads_dir() + "/" + key, std::ios::binary);
   if (!in) throw ApiError(404, "not_found");
   std::ostringstream bytes;

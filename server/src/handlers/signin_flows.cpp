@@ -23,11 +23,13 @@ std::string safe_return(const std::optional<std::string>& target) {
   return *target;
 }
 
-// Finds the account of a provider sign-in, or makes one; the provider vouches for the address.
+// Finds the account of a provider sign-in, or makes one. The stand-in provider vouches for nothing (anyone
+// can type any address into it), so it may only sign in accounts it created: never one with a password,
+// never an operator. Those answer ApiError.
 std::optional<User> provider_account(Services& s, const std::string& email, const std::string& name) {
   if (auto u = s.accounts.find_by_email(email)) {
-    if (!u->email_verified) s.accounts.set_email_verified(u->id);
-    return s.accounts.find(u->id);
+    if (u->password_hash || u->is_operator) throw ApiError(403, "unauthorized");
+    return u;
   }
   if (!s.settings.registration_open) return std::nullopt;
   auto local = email.substr(0, email.find('@'));
@@ -119,35 +121,40 @@ void add_signin_flow_routes(Router& r, Services& s) {
   r.add("GET", "/api/auth/device/verify", Access::Public,
         [device_page](Call& c) { return device_page(c, c.req.query_param("code").value_or(""), ""); });
 
-  r.add("POST", "/api/auth/device/verify", Access::Public, [&s, device_page](Call& c) {
-    if (!origin_allowed_for_cookie_write(s, c.req)) throw ApiError(403, "unauthorized");
-    auto form = parse_query(c.req.body);
-    auto code = form_field(form, "code");
-    auto action = form_field(form, "action");
-    auto d = s.device_logins.find_by_user_code(code);
-    if (!d || d->kind != "device") return device_page(c, code, "");
-    if (action == "signin") {
-      auto email = form_field(form, "email");
-      for (auto& ch : email) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      if (!s.sign_in_per_address.hit("addr:" + c.req.remote_address) ||
-          !s.sign_in_per_account.hit("acct:" + email))
-        return device_page(c, code, "Too many attempts. Try again later.");
-      auto user = s.accounts.find_by_email(email);
-      if (!user || !user->password_hash ||
-          !verify_password(*user->password_hash, form_field(form, "password")))
-        return device_page(c, code, "Wrong email or password.");
-      auto created = s.accounts.create_session(user->id, std::nullopt, s.settings.session_ttl_ms);
-      // The page itself becomes signed in (cookie) and shows the approval buttons.
-      auto resp = Response::redirect("/api/auth/device/verify?code=" + percent_encode(code));
-      resp.status = 303;
-      resp.with_header("Set-Cookie", session_cookie(c.req, s.settings, created.token, false));
-      return resp;
-    }
-    if (!c.who || c.who->spectator) return device_page(c, code, "Sign in first.");
-    if (action == "approve" || action == "deny")
-      s.device_logins.decide(d->id, action == "approve" ? "approved" : "denied", c.who->user_id);
-    return device_page(c, code, "");
-  });
+  r.add(
+      "POST", "/api/auth/device/verify", Access::Public,
+      [&s, device_page](Call& c) {
+        if (!origin_allowed_for_cookie_write(s, c.req)) throw ApiError(403, "unauthorized");
+        auto form = parse_query(c.req.body);
+        auto code = form_field(form, "code");
+        auto action = form_field(form, "action");
+        auto d = s.device_logins.find_by_user_code(code);
+        if (!d || d->kind != "device") return device_page(c, code, "");
+        if (action == "signin") {
+          auto email = form_field(form, "email");
+          for (auto& ch : email) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+          try {
+            check_sign_in_rate(s, c.req, email);
+          } catch (const ApiError&) {
+            return device_page(c, code, "Too many attempts. Try again later.");
+          }
+          auto user = s.accounts.find_by_email(email);
+          if (!user || !user->password_hash ||
+              !verify_password(*user->password_hash, form_field(form, "password")))
+            return device_page(c, code, "Wrong email or password.");
+          auto created = s.accounts.create_session(user->id, std::nullopt, s.settings.session_ttl_ms);
+          // The page itself becomes signed in (cookie) and shows the approval buttons.
+          auto resp = Response::redirect("/api/auth/device/verify?code=" + percent_encode(code));
+          resp.status = 303;
+          resp.with_header("Set-Cookie", session_cookie(c.req, s.settings, created.token, false));
+          return resp;
+        }
+        if (!c.who || c.who->spectator) return device_page(c, code, "Sign in first.");
+        if (action == "approve" || action == "deny")
+          s.device_logins.decide(d->id, action == "approve" ? "approved" : "denied", c.who->user_id);
+        return device_page(c, code, "");
+      },
+      Work::Worker);
 
   // ---- provider sign-in through the stand-in identity provider
 

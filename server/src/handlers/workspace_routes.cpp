@@ -45,6 +45,7 @@ void mail_invite(Services& s, const Invite& inv, const std::string& token, const
 void add_workspace_routes(Router& r, Services& s) {
   r.add("POST", "/api/workspaces", Access::User, [&s](Call& c) {
     auto name = text_field(c.body(), "name", 100);
+    require_allowance(s.write_limits.workspaces, c.identity().user_id);
     auto tx = s.db.transaction();
     auto ws = create_workspace_for(s, c.identity().user_id, name);
     tx.commit();
@@ -103,27 +104,41 @@ void add_invite_routes(Router& r, Services& s) {
     return Response::json_body(body);
   });
 
-  r.add("POST", "/api/auth/accept-invite", Access::Public, [&s](Call& c) {
-    auto body = c.body();
-    auto token = text_field(body, "token", 200);
-    auto email = email_field(body, "email");
-    auto password = password_field(body, "password");
-    auto name = text_field(body, "name", 100);
-    auto handle = handle_field(body, "handle");
-    auto inv = usable_invite(s, token);
-    if (inv.kind == "email" && inv.email != email) throw ApiError(403, "invite_email_mismatch");
-    if (s.accounts.find_by_email(email)) throw ApiError(409, "email_in_use");
-    if (s.accounts.handle_taken(handle)) throw ApiError(409, "handle_in_use");
-    auto hash = hash_password(password);
-    auto tx = s.db.transaction();
-    // An emailed invitation proves the address; a share-link account still has to verify it.
-    auto user = s.accounts.create_user(email, name, handle, hash, inv.kind == "email");
-    join_workspace(s, user.id, inv.workspace_id, inv.role);
-    s.invites.mark_accepted(inv.id);
-    tx.commit();
-    // The new account is signed in at once in cookie mode; token clients sign in with it next.
-    return session_answer(s, c.req, user.id, "cookie");
-  });
+  r.add(
+      "POST", "/api/auth/accept-invite", Access::Public,
+      [&s](Call& c) {
+        auto body = c.body();
+        auto token = text_field(body, "token", 200);
+        auto email = email_field(body, "email");
+        auto password = password_field(body, "password");
+        auto name = text_field(body, "name", 100);
+        auto handle = handle_field(body, "handle");
+        // Each attempt costs a password hash: bounded like sign-ups.
+        if (!s.sign_in_per_address.hit("addr:" + c.req.remote_address)) throw ApiError(429, "rate_limited");
+        auto inv = usable_invite(s, token);
+        if (inv.kind == "email" && inv.email != email) throw ApiError(403, "invite_email_mismatch");
+        if (s.accounts.find_by_email(email)) throw ApiError(409, "email_in_use");
+        if (s.accounts.handle_taken(handle)) throw ApiError(409, "handle_in_use");
+        auto hash = hash_password(password);
+        std::optional<User> user;
+        try {
+          auto tx = s.db.transaction();
+          // An emailed invitation proves the address; a share-link account still has to verify it.
+          user = s.accounts.create_user(email, name, handle, hash, inv.kind == "email");
+          join_workspace(s, user->id, inv.workspace_id, inv.role);
+          s.invites.mark_accepted(inv.id);
+          tx.commit();
+        } catch (const DbError& e) {
+          // Parallel accepts of one invitation: the first creates the account, the others lose the race here.
+          if (!e.is_constraint()) throw;
+          throw ApiError(409, s.accounts.handle_taken(handle) && !s.accounts.find_by_email(email)
+                                  ? "handle_in_use"
+                                  : "email_in_use");
+        }
+        // The new account is signed in at once in cookie mode; token clients sign in with it next.
+        return session_answer(s, c.req, user->id, "cookie");
+      },
+      Work::Worker);
 
   r.add("POST", "/api/auth/accept-invite-as-self", Access::User, [&s](Call& c) {
     auto token = text_field(c.body(), "token", 200);

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "server/http/log_text.hpp"
+
 namespace brindlow::server {
 
 const Identity& Call::identity() const {
@@ -36,10 +38,10 @@ std::vector<std::string> split_path(const std::string& path) {
   return out;
 }
 
-void Router::add(std::string method, std::string path_template, Access access, Handler handler) {
+void Router::add(std::string method, std::string path_template, Access access, Handler handler, Work work) {
   auto segments = split_path(path_template);
-  routes_.push_back(
-      Route{std::move(method), std::move(path_template), std::move(segments), access, std::move(handler)});
+  routes_.push_back(Route{std::move(method), std::move(path_template), std::move(segments), access,
+                          std::move(handler), work});
 }
 
 bool Router::match(const Route& route, const std::vector<std::string>& segments,
@@ -65,13 +67,12 @@ bool Router::knows_path(const std::string& path) const {
   return false;
 }
 
-Router::Outcome Router::dispatch(const Request& req, const Authenticator& authenticate) const {
+const Router::Route* Router::find(const Request& req, bool& other_method,
+                                  std::map<std::string, std::string>& params) const {
   // Matching works on the raw (still encoded) path so that an encoded "/" stays inside its segment.
   auto raw_path = req.raw_target.substr(0, req.raw_target.find('?'));
   auto segments = split_path(raw_path);
-  const Route* found = nullptr;
-  bool other_method = false;
-  std::map<std::string, std::string> params;
+  other_method = false;
   for (const auto& r : routes_) {
     std::map<std::string, std::string> p;
     if (!match(r, segments, p)) continue;
@@ -79,10 +80,23 @@ Router::Outcome Router::dispatch(const Request& req, const Authenticator& authen
       other_method = true;
       continue;
     }
-    found = &r;
     params = std::move(p);
-    break;
+    return &r;
   }
+  return nullptr;
+}
+
+Work Router::work_for(const Request& req) const {
+  bool other_method = false;
+  std::map<std::string, std::string> params;
+  const auto* route = find(req, other_method, params);
+  return route ? route->work : Work::Inline;
+}
+
+Router::Outcome Router::dispatch(const Request& req, const Authenticator& authenticate) const {
+  bool other_method = false;
+  std::map<std::string, std::string> params;
+  const Route* found = find(req, other_method, params);
   if (!found) {
     if (other_method) return {Response::error(405, "method_not_allowed"), "-"};
     return {Response::error(404, "not_found"), "-"};
@@ -102,7 +116,7 @@ Router::Outcome Router::dispatch(const Request& req, const Authenticator& authen
     return {Response::error(e.status(), e.code(), e.extra()), found->path_template};
   } catch (const std::exception& e) {
     std::cerr << "[server] handler " << found->method << ' ' << found->path_template
-              << " failed: " << e.what() << '\n';
+              << " failed: " << log_safe(e.what()) << '\n';
     return {Response::error(500, "server_error"), found->path_template};
   }
 }

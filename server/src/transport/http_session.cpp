@@ -1,5 +1,7 @@
+#include <cerrno>
 #include <chrono>
 #include <iostream>
+#include <map>
 #include <mutex>
 
 #include "internal.hpp"
@@ -34,12 +36,44 @@ http::response<http::string_body> to_beast(const Request& req, Response r, unsig
   res.keep_alive(keep_alive);
   if (r.status != 204 && r.status != 304) res.body() = std::move(r.body);
   res.prepare_payload();
+  // HEAD answers GET's headers, Content-Length included, and no body: a body here would be read as the
+  // start of the next response on a kept-alive connection.
+  if (req.method == "HEAD") res.body().clear();
   return res;
+}
+
+// Open HTTP connections per client address, so that one address cannot hold every descriptor. A
+// connection stops counting once it becomes a realtime stream (those are bounded by sessions).
+class ConnectionsPerAddress {
+ public:
+  static constexpr std::size_t kLimit = 256;
+  bool try_add(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    auto& n = counts_[address];
+    if (n >= kLimit) return false;
+    ++n;
+    return true;
+  }
+  void remove(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    if (auto it = counts_.find(address); it != counts_.end() && --it->second == 0) counts_.erase(it);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::size_t> counts_;
+};
+
+ConnectionsPerAddress& open_connections() {
+  static ConnectionsPerAddress instance;
+  return instance;
 }
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(Context ctx, tcp::socket&& socket) : ctx_(ctx), stream_(std::move(socket)) {}
+  HttpSession(Context ctx, tcp::socket&& socket, std::string address)
+      : ctx_(ctx), stream_(std::move(socket)), address_(std::move(address)) {}
+  ~HttpSession() { stop_counting(); }
 
   void run() {
     asio::dispatch(stream_.get_executor(),
@@ -73,6 +107,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       if (target == "/events" || target.rfind("/events?", 0) == 0) {
         stream_.expires_never();
         log_request("GET", "/events", 101, started_);
+        stop_counting();
         start_websocket_session(ctx_, stream_.release_socket(), parser_->release());
         return;
       }
@@ -105,6 +140,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         cors = "Access-Control-Allow-Origin: " + origin +
                "\r\nAccess-Control-Allow-Credentials: true\r\nVary: Origin\r\n";
       stream_.expires_never();
+      stop_counting();
       start_sse_session(ctx_, std::move(stream_), req, *id, cors);
       return;
     }
@@ -112,15 +148,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     std::string template_path;
     Response response;
     if (req.path.rfind("/api/", 0) == 0 || req.path == "/api") {
-      Services& services = ctx_.services;
-      auto outcome = ctx_.router.dispatch(req, [&services](const Request& r) {
-        auto id = authenticate(services, r);
-        // A cookie rides along on any request the browser makes; writes must come from our own pages.
-        if (id && id->via_cookie && r.method != "GET" && r.method != "HEAD" &&
-            !origin_allowed_for_cookie_write(services, r))
-          throw ApiError(403, "unauthorized");
-        return id;
-      });
+      if (ctx_.router.work_for(req) == Work::Worker)
+        return dispatch_on_worker(std::move(req), version, keep_alive);
+      auto outcome = dispatch_api(ctx_, req);
       response = std::move(outcome.response);
       template_path = outcome.path_template;
     } else if (auto file = serve_static(ctx_.services.settings, req)) {
@@ -131,6 +161,37 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       template_path = "-";
     }
     write(to_beast(req, std::move(response), version, keep_alive), req.method, template_path);
+  }
+
+  static Router::Outcome dispatch_api(const Context& ctx, const Request& req) {
+    Services& services = ctx.services;
+    return ctx.router.dispatch(req, [&services](const Request& r) {
+      auto id = authenticate(services, r);
+      // A cookie rides along on any request the browser makes; writes must come from our own pages.
+      if (id && id->via_cookie && r.method != "GET" && r.method != "HEAD" &&
+          !origin_allowed_for_cookie_write(services, r))
+        throw ApiError(403, "unauthorized");
+      return id;
+    });
+  }
+
+  // The handler runs on the worker pool and its answer is written back on this connection's executor;
+  // nothing else is read from the connection meanwhile, so answers keep their order.
+  void dispatch_on_worker(Request req, unsigned version, bool keep_alive) {
+    auto shared_req = std::make_shared<Request>(std::move(req));
+    bool queued =
+        ctx_.services.password_work.try_submit([self = shared_from_this(), shared_req, version, keep_alive] {
+          auto outcome = dispatch_api(self->ctx_, *shared_req);
+          auto res = std::make_shared<http::response<http::string_body>>(
+              to_beast(*shared_req, std::move(outcome.response), version, keep_alive));
+          asio::post(self->stream_.get_executor(),
+                     [self, res, method = shared_req->method, path = outcome.path_template] {
+                       self->write(std::move(*res), method, path);
+                     });
+        });
+    if (!queued)
+      write(to_beast(*shared_req, Response::error(429, "rate_limited"), version, keep_alive),
+            shared_req->method, "busy");
   }
 
   http::response<http::string_body> preflight(const Request& req, unsigned version) {
@@ -169,11 +230,21 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   void fail_and_close(beast::error_code ec) {
     if (ec == http::error::body_limit) return reply_too_large();
-    if (ec == http::error::header_limit) {
-      Request empty;
+    Request empty;
+    if (ec == http::error::header_limit)
       return write(to_beast(empty, Response::error(431, "headers_too_large"), 11, false), "-", "-");
-    }
+    // A request the parser refused (bad request line, framing, header bytes) gets an answer before the
+    // connection closes; a peer that went away or timed out gets none.
+    if (ec.category() == http::make_error_code(http::error::bad_method).category() &&
+        ec != http::error::end_of_stream && ec != http::error::partial_message &&
+        ec != http::error::short_read)
+      return write(to_beast(empty, Response::error(400, "bad_request"), 11, false), "-", "malformed");
     close();
+  }
+
+  void stop_counting() {
+    if (counted_) open_connections().remove(address_);
+    counted_ = false;
   }
 
   void close() {
@@ -187,6 +258,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   std::optional<http::request_parser<http::string_body>> parser_;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   bool first_ = true;
+  std::string address_;
+  bool counted_ = true;
 };
 
 }  // namespace
@@ -226,21 +299,43 @@ namespace brindlow::server {
 
 struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
   Impl(boost::asio::io_context& io, Services& s, const Router& r)
-      : ioc(io), ctx{s, r}, acceptor(boost::asio::make_strand(io)) {}
+      : ioc(io), ctx{s, r}, acceptor(boost::asio::make_strand(io)), backoff(acceptor.get_executor()) {}
 
   void accept() {
     acceptor.async_accept(
         boost::asio::make_strand(ioc),
         [self = shared_from_this()](boost::beast::error_code ec, transport::tcp::socket socket) {
           if (!self->acceptor.is_open()) return;
-          if (!ec) std::make_shared<transport::HttpSession>(self->ctx, std::move(socket))->run();
+          if (ec == boost::asio::error::no_descriptors || ec.value() == ENFILE ||
+              ec == boost::asio::error::no_buffer_space) {
+            // Out of descriptors: accepting again at once would fail again at full speed. Wait for
+            // connections to close instead.
+            self->backoff.expires_after(std::chrono::milliseconds(200));
+            self->backoff.async_wait([self](boost::beast::error_code) {
+              if (self->acceptor.is_open()) self->accept();
+            });
+            return;
+          }
+          if (!ec) admit(self->ctx, std::move(socket));
           self->accept();
         });
+  }
+
+  static void admit(const transport::Context& ctx, transport::tcp::socket socket) {
+    boost::beast::error_code peer_ec;
+    auto address = socket.remote_endpoint(peer_ec).address().to_string();
+    if (peer_ec || !transport::open_connections().try_add(address)) {
+      boost::beast::error_code ignored;
+      socket.close(ignored);
+      return;
+    }
+    std::make_shared<transport::HttpSession>(ctx, std::move(socket), std::move(address))->run();
   }
 
   boost::asio::io_context& ioc;
   transport::Context ctx;
   transport::tcp::acceptor acceptor;
+  boost::asio::steady_timer backoff;
 };
 
 HttpServer::HttpServer(boost::asio::io_context& ioc, Services& services, const Router& router)
@@ -265,6 +360,7 @@ unsigned short HttpServer::start() {
 void HttpServer::stop() {
   boost::asio::post(impl_->acceptor.get_executor(), [impl = impl_] {
     boost::beast::error_code ignored;
+    impl->backoff.cancel();
     impl->acceptor.close(ignored);
   });
   impl_->ctx.services.hub.shutdown_all();

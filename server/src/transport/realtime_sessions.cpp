@@ -2,9 +2,13 @@
 // protocol core below: hello, replay from a cursor, subscriptions, pings, one write in flight with a
 // bounded queue, and close 4401 when the session behind them ends.
 #include <deque>
+#include <iostream>
 
 #include "internal.hpp"
+#include "server/app/agent_activity.hpp"
 #include "server/handlers/routes.hpp"
+#include "server/http/log_text.hpp"
+#include "server/transport/client_frames.hpp"
 
 namespace brindlow::server::transport {
 namespace {
@@ -15,6 +19,8 @@ constexpr std::size_t kMaxQueuedFrames = 2048;
 constexpr unsigned short kCloseUnauthorized = 4401;
 constexpr unsigned short kCloseOverloaded = 1013;
 constexpr unsigned short kCloseRestart = 1012;
+constexpr unsigned short kCloseProtocolError = 1002;
+constexpr unsigned short kCloseInternalError = 1011;
 
 std::shared_ptr<const OutboundEvent> local_frame(const json& event) {
   return encode_event(0, 0, EventScope{}, event);
@@ -91,19 +97,24 @@ class RealtimeSession : public RealtimeSink, public std::enable_shared_from_this
     }
     for (const auto& member : attachment.online_members)
       enqueue(local_frame({{"type", "presence.update"}, {"memberId", member}, {"status", "online"}}));
+    enqueue(local_frame(runs_snapshot_event(s, viewer_.workspace_id)));
     schedule_ping();
   }
 
-  // A client message: only subscriptions exist, checked against what the viewer may see.
-  void on_client_text(const std::string& text) {
-    auto msg = json::parse(text, nullptr, false);
-    if (!msg.is_object() || msg.value("type", "") != "subscribe") return;
-    auto it = msg.find("conversationId");
-    if (it == msg.end() || !it->is_string() || it->get<std::string>().size() > 64) return;
-    auto id = it->get<std::string>();
-    if (viewer_.subscriptions.size() < 5000 &&
-        ctx_.services.conversations.can_view(id, viewer_.workspace_id, viewer_.member_id))
-      viewer_.subscriptions.insert(id);
+  // A client message: only subscriptions exist, checked against what the viewer may see. Whatever the
+  // client sent, only this connection can be closed by it.
+  void on_client_text(std::string_view text) {
+    if (closing_) return;
+    ClientFrameOutcome outcome;
+    try {
+      outcome = apply_client_frame(text, viewer_.subscriptions, [this](const std::string& id) {
+        return ctx_.services.conversations.can_view(id, viewer_.workspace_id, viewer_.member_id);
+      });
+    } catch (const std::exception& e) {
+      std::cerr << "[realtime] subscription check failed: " << log_safe(e.what()) << '\n';
+      return finish(kCloseInternalError, "server error");
+    }
+    if (outcome == ClientFrameOutcome::ProtocolError) finish(kCloseProtocolError, "malformed frame");
   }
 
   void enqueue(std::shared_ptr<const OutboundEvent> frame) {

@@ -137,24 +137,45 @@ class SocketInstanceOwner final : public InstanceOwner {
   std::string socket_path_;
 };
 
+// One attempt: connect, send, and wait for the running instance's "ok".
+bool try_hand_over(const sockaddr_un& address, const Arguments& arguments) {
+  Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (fd.get() < 0) return false;
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) return false;
+  if (!peer_is_us(fd.get())) return false;
+  const auto bytes = encode(arguments);
+  if (!write_all(fd.get(), bytes.data(), bytes.size())) return false;
+  ::shutdown(fd.get(), SHUT_WR);
+  timeval timeout{5, 0};
+  ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+  char answer[8];
+  return ::recv(fd.get(), answer, sizeof(answer), 0) > 0;
+}
+
 bool hand_over(const sockaddr_un& address, const Arguments& arguments) {
+  // The running instance may still be starting up and not listening yet, or be briefly out of descriptors.
   const auto give_up = std::chrono::steady_clock::now() + kConnectRetryFor;
-  while (true) {
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (fd.get() < 0) return false;
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
-      if (!peer_is_us(fd.get())) return false;
-      const auto bytes = encode(arguments);
-      if (!write_all(fd.get(), bytes.data(), bytes.size())) return false;
-      ::shutdown(fd.get(), SHUT_WR);
-      timeval timeout{5, 0};
-      ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-      char answer[8];
-      return ::recv(fd.get(), answer, sizeof(answer), 0) > 0;
-    }
-    // The running instance may still be starting up and not listening yet.
+  while (!try_hand_over(address, arguments)) {
     if (std::chrono::steady_clock::now() >= give_up) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// Errors of accept that pass: the listener must outlive them, or every later start would find nobody.
+bool accept_error_is_transient(int error) {
+  switch (error) {
+    case EINTR:
+    case ECONNABORTED:
+    case EPROTO:
+    case EPERM:
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -174,9 +195,9 @@ std::expected<InstanceClaim, std::string> claim_instance(const Arguments& own_ar
   if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK)
       return std::unexpected("cannot lock " + lock_path + ": " + std::strerror(errno));
-    if (!hand_over(*address, own_arguments))
-      return std::unexpected(std::string("the running instance did not answer"));
-    return InstanceClaim{nullptr, true};
+    // Another process owns the instance: whatever happens now, this one never becomes a second one.
+    if (!hand_over(*address, own_arguments)) return InstanceClaim{nullptr, false, true};
+    return InstanceClaim{nullptr, true, false};
   }
 
   // We hold the lock, so a socket file left behind is stale (its owner died without removing it).
@@ -196,13 +217,17 @@ std::expected<InstanceClaim, std::string> claim_instance(const Arguments& own_ar
     while (true) {
       const int client = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) {
-        if (errno == EINTR || errno == ECONNABORTED) continue;
-        return;
+        const int error = errno;
+        if (!accept_error_is_transient(error)) return;
+        // Out of descriptors or memory: give the process a moment to release some instead of spinning.
+        if (error != EINTR && error != ECONNABORTED)
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        continue;
       }
       serve_one(Fd(client), on_arguments);
     }
   }).detach();
-  return InstanceClaim{std::make_unique<SocketInstanceOwner>(std::move(lock), socket_path), false};
+  return InstanceClaim{std::make_unique<SocketInstanceOwner>(std::move(lock), socket_path), false, false};
 }
 
 }  // namespace shell::platform

@@ -93,8 +93,8 @@ std::expected<PublicKey, std::string> parse_public_key(std::string_view text) {
   return key_from_file_text(*file_text);
 }
 
-std::expected<void, std::string> verify(const PublicKey& key, std::string_view signature_text,
-                                        std::string_view data) {
+std::expected<std::string, std::string> verify(const PublicKey& key, std::string_view signature_text,
+                                               std::string_view data) {
   init_sodium();
   const std::vector<std::string_view> lines = lines_of(signature_text);
   if (lines.size() < 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted))
@@ -133,7 +133,7 @@ std::expected<void, std::string> verify(const PublicKey& key, std::string_view s
                                   reinterpret_cast<const unsigned char*>(signed_comment.data()),
                                   signed_comment.size(), key.key.data()) != 0)
     return std::unexpected(std::string("trusted comment verification failed"));
-  return {};
+  return std::string(trusted_comment);
 }
 
 }  // namespace shell::update

@@ -5,6 +5,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +13,9 @@
 #include <sstream>
 
 #include "core/app.hpp"
+#include "core/labels.hpp"
 #include "core/semver.hpp"
+#include "core/text.hpp"
 #include "core/update_report.hpp"
 #include "http.hpp"
 #include "shell_update/minisign.hpp"
@@ -75,19 +78,48 @@ std::string read_file(const std::filesystem::path& path) {
   return std::move(bytes).str();
 }
 
-// Replaces this process with the installed program, keeping its arguments and environment.
+// Replaces this process with the installed program, keeping its environment and its arguments but the
+// deep links.
 std::string exec_program(const std::filesystem::path& program) {
-  std::string cmdline = read_file("/proc/self/cmdline");
-  std::vector<char*> argv;
+  const std::string cmdline = read_file("/proc/self/cmdline");
+  std::vector<std::string> command_line;
   for (std::size_t i = 0; i < cmdline.size(); i += std::strlen(cmdline.data() + i) + 1)
-    argv.push_back(cmdline.data() + i);
-  if (argv.empty()) argv.push_back(const_cast<char*>(program.c_str()));
+    command_line.emplace_back(cmdline.data() + i);
+  if (command_line.empty()) command_line.push_back(program.string());
+  std::vector<std::string> kept = restart_arguments(command_line);
+  std::vector<char*> argv;
+  for (auto& argument : kept) argv.push_back(argument.data());
   argv.push_back(nullptr);
   ::execv(program.c_str(), argv.data());
   return "restart failed: " + errno_text();
 }
 
 }  // namespace
+
+std::vector<std::string> restart_arguments(const std::vector<std::string>& command_line) {
+  const std::string prefix = std::string(core::kDeepLinkScheme) + ":";
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < command_line.size(); ++i) {
+    const std::string_view argument = command_line[i];
+    // The first word is the program itself, whatever it looks like.
+    const bool link = i > 0 && argument.size() >= prefix.size() &&
+                      core::iequals_ascii(argument.substr(0, prefix.size()), prefix);
+    if (!link) kept.push_back(command_line[i]);
+  }
+  return kept;
+}
+
+std::string signed_version(std::string_view trusted_comment) {
+  constexpr std::string_view kWord = "version:";
+  std::size_t at = 0;
+  while (at < trusted_comment.size()) {
+    const std::size_t end = std::min(trusted_comment.find_first_of(" \t", at), trusted_comment.size());
+    const std::string_view word = trusted_comment.substr(at, end - at);
+    if (word.starts_with(kWord)) return std::string(word.substr(kWord.size()));
+    at = end + 1;
+  }
+  return {};
+}
 
 UpdaterConfig UpdaterConfig::from_build_settings() {
   UpdaterConfig config;
@@ -228,7 +260,14 @@ std::expected<void, std::string> Updater::apply() {
 std::expected<void, std::string> Updater::install(const Manifest& manifest, const std::string& package) {
   auto key = parse_public_key(config_.public_key);
   if (!key) return std::unexpected(key.error());
-  if (auto verified = verify(*key, manifest.signature, package); !verified) return verified;
+  auto verified = verify(*key, manifest.signature, package);
+  if (!verified) return std::unexpected(verified.error());
+  // The signature covers the bytes, not the manifest's claim about them: without this an older package,
+  // validly signed in its day, could be offered as a newer version and installed over this one.
+  if (const auto version = signed_version(*verified); version != manifest.version)
+    return std::unexpected(version.empty() ? std::string("the signature names no version")
+                                           : "the signature is for version " + core::clean(version, 64) +
+                                                 ", not " + core::clean(manifest.version, 64));
   if (config_.program.empty()) return std::unexpected(std::string("the program's own path is unknown"));
 
   // Written beside the program so the final rename stays on one file system and is atomic.
@@ -239,9 +278,9 @@ std::expected<void, std::string> Updater::install(const Manifest& manifest, cons
     return written;
   }
   // What is on disk is what gets executed, so that is what must verify.
-  if (auto verified = verify(*key, manifest.signature, read_file(staged)); !verified) {
+  if (auto staged_verified = verify(*key, manifest.signature, read_file(staged)); !staged_verified) {
     std::filesystem::remove(staged);
-    return std::unexpected("staged package: " + verified.error());
+    return std::unexpected("staged package: " + staged_verified.error());
   }
   std::error_code error;
   std::filesystem::rename(staged, config_.program, error);

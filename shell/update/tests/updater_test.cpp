@@ -150,7 +150,7 @@ TEST_F(UpdaterTest, ApplyInstallsAVerifiedPackageAtomicallyAndRestarts) {
   EXPECT_EQ(text(u->apply()), "error: update: none pending");
 
   const std::string package = "#!/bin/sh\necho new program\n";
-  offer("0.1.34", package, signer_->sign(package));
+  offer("0.1.34", package, signer_->sign(package, false, "timestamp:1765000000 version:0.1.34"));
   ASSERT_TRUE(u->check());
   EXPECT_EQ(text(u->apply()), "error: update: restart skipped in tests");
   EXPECT_EQ(slurp(dir_ / "brindlow"), package);
@@ -171,6 +171,36 @@ TEST_F(UpdaterTest, ApplyNeverInstallsABadlySignedPackage) {
   EXPECT_EQ(slurp(dir_ / "brindlow"), "old program");
   EXPECT_EQ(calls_, (std::vector<std::string>{"before_install", "after_failed_install"}));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // nothing staged left
+}
+
+// A package signed for one version cannot be offered as another: an old release, validly signed in its
+// day, must not come back as an "update".
+TEST_F(UpdaterTest, ApplyRefusesAPackageWhoseSignatureNamesAnotherVersion) {
+  const std::string package = "#!/bin/sh\necho old release\n";
+  const struct {
+    std::string trusted;
+    std::string expected;
+  } cases[] = {
+      {"version:0.1.20", "error: update: the signature is for version 0.1.20, not 0.1.34"},
+      {"version:0.1.340", "error: update: the signature is for version 0.1.340, not 0.1.34"},
+      {"release 0.1.34", "error: update: the signature names no version"},
+  };
+  for (const auto& c : cases) {
+    auto u = updater(config(server_.origin()));
+    offer("0.1.34", package, signer_->sign(package, false, c.trusted));
+    ASSERT_TRUE(u->check());
+    EXPECT_EQ(text(u->apply()), c.expected) << c.trusted;
+    EXPECT_EQ(slurp(dir_ / "brindlow"), "old program") << c.trusted;
+  }
+}
+
+TEST(RestartArguments, DropsDeepLinksAndKeepsEverythingElse) {
+  EXPECT_EQ(
+      restart_arguments({"/opt/brindlow/brindlow", "--gtk-debug=x", "brindlow://d/bob?m=12",
+                         "BRINDLOW:c/general", "brindlowx:keep", "--name"}),
+      (std::vector<std::string>{"/opt/brindlow/brindlow", "--gtk-debug=x", "brindlowx:keep", "--name"}));
+  // The program's own path is kept even if it happens to look like a link.
+  EXPECT_EQ(restart_arguments({"brindlow:odd-name"}), std::vector<std::string>{"brindlow:odd-name"});
 }
 
 TEST_F(UpdaterTest, ApplyReportsAFailedDownloadBeforeTheCleanShutdown) {

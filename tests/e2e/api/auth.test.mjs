@@ -1,6 +1,8 @@
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import http from 'node:http';
 import { after, before, describe, test } from 'node:test';
-import { api, cookieFrom, outboxLink, signUp, startServer } from './helpers.mjs';
+import { api, cookieFrom, outboxLink, serverBin, signUp, startServer } from './helpers.mjs';
 
 let server;
 before(async () => {
@@ -75,6 +77,12 @@ describe('sign-up and sign-in', () => {
       ['short password', '/auth/register', { email: 'new5@example.com', password: 'short', name: 'N', handle: 'okhandle' }, 400, 'validation'],
       ['name too long', '/auth/register', { email: 'new6@example.com', password: 'long enough', name: 'n'.repeat(101), handle: 'okhandle2' }, 400, 'validation'],
       ['bad email', '/auth/register', { email: 'not-an-email', password: 'long enough', name: 'N', handle: 'okhandle3' }, 400, 'validation'],
+      // Control and reordering characters would forge log lines or mail headers.
+      ['email with CR LF', '/auth/register', { email: 'a\r\n[server] x@example.com', password: 'long enough', name: 'N', handle: 'okhandle5' }, 400, 'validation'],
+      ['email with NUL', '/auth/register', { email: 'a\u0000b@example.com', password: 'long enough', name: 'N', handle: 'okhandle6' }, 400, 'validation'],
+      ['email with ESC', '/auth/register', { email: 'a\u001b[31m@example.com', password: 'long enough', name: 'N', handle: 'okhandle7' }, 400, 'validation'],
+      ['email with RTL override', '/auth/register', { email: 'a\u202emoc.x@example.com', password: 'long enough', name: 'N', handle: 'okhandle8' }, 400, 'validation'],
+      ['invite email with LF', '/auth/accept-invite', { token: 'x', email: 'a\n@example.com', password: 'long enough', name: 'N', handle: 'okhandle9' }, 400, 'validation'],
       ['missing workspace name', '/auth/signup', { email: 'new7@example.com', password: 'long enough', name: 'N', handle: 'okhandle4' }, 400, 'validation'],
     ];
     for (const [name, path, body, status, code] of cases) {
@@ -114,13 +122,45 @@ describe('sign-up and sign-in', () => {
     assert.equal((await api(server, 'GET', '/conversations', { token: res.body.sessionToken })).body.error, 'no_workspace_selected');
   });
 
-  test('sign-in attempts are limited per account', async () => {
+  test('sign-in attempts are limited per account and address, without locking the owner out elsewhere', async () => {
     const u = await signUp(server);
-    let last;
-    for (let i = 0; i < 11; i += 1) last = await api(server, 'POST', '/auth/login', { body: { email: u.email, password: 'wrong password', session: 'token' } });
-    assert.deepEqual([last.status, last.body.error], [429, 'rate_limited']);
+    const other = await signUp(server);
+    const login = (email, password, localAddress) => loginFrom(email, password, localAddress);
+    for (let attempt = 1; attempt <= 10; attempt += 1) {
+      const res = await login(u.email, 'wrong password');
+      assert.deepEqual([res.status, res.body.error], [400, 'invalid_credentials'], `attempt ${attempt}`);
+    }
+    const cases = [
+      ['the eleventh wrong attempt', u.email, 'wrong password', undefined, 429],
+      ['the right password from the same address', u.email, u.password, undefined, 429],
+      ['the owner from another address', u.email, u.password, '127.0.0.2', 200],
+      ['another account from the same address', other.email, other.password, undefined, 200],
+    ];
+    for (const [name, email, password, from, status] of cases) {
+      const res = await login(email, password, from);
+      assert.equal(res.status, status, name);
+      if (status === 429) assert.equal(res.body.error, 'rate_limited', name);
+    }
   });
 });
+
+// A sign-in sent from a chosen loopback address (the whole 127/8 block reaches the server).
+function loginFrom(email, password, localAddress) {
+  return new Promise((resolve, reject) => {
+    const body = JSON.stringify({ email, password, session: 'token' });
+    const req = http.request(
+      { host: '127.0.0.1', port: server.port, path: '/api/auth/login', method: 'POST', localAddress, headers: { 'content-type': 'application/json', 'content-length': Buffer.byteLength(body) } },
+      (res) => {
+        let text = '';
+        res.on('data', (d) => (text += d));
+        res.on('end', () => resolve({ status: res.statusCode, body: JSON.parse(text) }));
+      },
+    );
+    req.setTimeout(10000, () => req.destroy(new Error('sign-in timed out')));
+    req.on('error', reject);
+    req.end(body);
+  });
+}
 
 describe('language', () => {
   test('stores a registry code or "system" and refuses anything else', async () => {
@@ -247,6 +287,26 @@ describe('provider sign-in through the stand-in identity provider', () => {
     assert.equal(replay.body.error, 'google_failed');
   });
 
+  test('it signs in only the accounts it created, never a password account', async () => {
+    const viaProvider = (email) =>
+      fetch(server.origin + '/api/auth/dev-idp', {
+        method: 'POST',
+        redirect: 'manual',
+        headers: { 'content-type': 'application/x-www-form-urlencoded', origin: server.origin },
+        body: new URLSearchParams({ provider: 'google', email, name: 'P', action: 'allow', return: '/' }),
+      });
+    const u = await signUp(server);
+    const refused = await viaProvider(u.email);
+    assert.equal(refused.headers.get('location'), '/login?error=google_failed');
+    assert.equal(refused.headers.get('set-cookie'), null);
+    const email = `made${Date.now()}@example.com`;
+    for (const round of ['created', 'signed in again']) {
+      const res = await viaProvider(email);
+      assert.equal(res.headers.get('location'), '/', round);
+      assert.match(res.headers.get('set-cookie'), /bw_session=/, round);
+    }
+  });
+
   test('without the development setting the provider is off', async () => {
     const plain = await startServer();
     try {
@@ -257,6 +317,17 @@ describe('provider sign-in through the stand-in identity provider', () => {
     } finally {
       await plain.stop();
     }
+    // The demo workspace does not turn the development pages on, and they never serve other machines.
+    const demo = await startServer(['--demo']);
+    try {
+      assert.equal((await api(demo, 'POST', '/auth/google/start')).status, 404);
+      assert.equal((await fetch(demo.origin + '/api/dev/outbox')).status, 404);
+    } finally {
+      await demo.stop();
+    }
+    const remote = spawnSync(serverBin, ['--data-dir', '/nonexistent-never-created', '--dev', '--allow-remote'], { timeout: 10000, encoding: 'utf8' });
+    assert.equal(remote.status, 2);
+    assert.match(remote.stderr, /--dev cannot be combined with --allow-remote/);
   });
 });
 

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { api, cookieFrom, signUp, startServer } from './helpers.mjs';
+import { api, cookieFrom, signInDemo, signUp, startServer } from './helpers.mjs';
 
 let server;
 before(async () => {
@@ -15,10 +15,10 @@ const png = Buffer.concat([
   Buffer.alloc(32, 7),
 ]);
 
-async function upload(token, bytes, name, type) {
+async function upload(token, bytes, name, type, on = server) {
   const form = new FormData();
   form.append('file', new Blob([bytes], { type }), name);
-  const res = await fetch(server.origin + '/api/uploads', { method: 'POST', body: form, headers: token ? { authorization: `Bearer ${token}` } : {} });
+  const res = await fetch(on.origin + '/api/uploads', { method: 'POST', body: form, headers: token ? { authorization: `Bearer ${token}` } : {} });
   return { status: res.status, body: await res.json() };
 }
 
@@ -67,6 +67,47 @@ describe('uploads and media', () => {
     assert.equal((await fetch(server.origin + '/api/files/..%2F..%2Fbrindlow.db', { headers: { cookie: cookieFrom(login) } })).status, 404);
   });
 
+  test('a file is readable by its uploader and by whoever may read a conversation it was posted in', async () => {
+    const demo = await startServer(['--demo', '--public-workspace', 'demo']);
+    try {
+      const [ada, ben, chloe] = [await signInDemo(demo, 'ada'), await signInDemo(demo, 'ben'), await signInDemo(demo, 'chloe')];
+      const watch = await api(demo, 'POST', '/watch/demo', { body: { session: 'token' } });
+      const conversations = (await api(demo, 'GET', '/conversations', { token: ada.token })).body.conversations;
+      const dm = conversations.find((c) => c.kind === 'dm' && c.memberIds.includes(ben.me.memberId));
+      const general = conversations.find((c) => c.name === 'general');
+      const inDm = await upload(ada.token, png, 'dm.png', 'image/png', demo);
+      const inGeneral = await upload(ada.token, png, 'general.png', 'image/png', demo);
+      const unposted = await upload(ada.token, png, 'draft.png', 'image/png', demo);
+      for (const [conversation, file] of [[dm, inDm], [general, inGeneral]]) {
+        const sent = await api(demo, 'POST', `/conversations/${conversation.id}/messages`, { token: ada.token, body: { bodyMd: '', attachments: [file.body] } });
+        assert.equal(sent.status, 201);
+      }
+      // Media is fetched with a file token (as media elements do); spectators get one from their session too.
+      const fileToken = async (token) => (await api(demo, 'POST', '/auth/file-token', { token })).body.token;
+      const readers = { ada: await fileToken(ada.token), ben: await fileToken(ben.token), chloe: await fileToken(chloe.token), spectator: await fileToken(watch.body.sessionToken) };
+      const cases = [
+        ['ada', inDm, 200],
+        ['ben', inDm, 200],
+        ['chloe', inDm, 404],
+        ['spectator', inDm, 404],
+        ['chloe', inGeneral, 200],
+        ['spectator', inGeneral, 200],
+        ['ada', unposted, 200],
+        ['ben', unposted, 404],
+      ];
+      for (const [who, file, status] of cases) {
+        const res = await fetch(`${demo.origin}${file.body.url}?ft=${encodeURIComponent(readers[who])}`);
+        assert.equal(res.status, status, `${who} ${file.body.name}`);
+      }
+      // The session cookie follows the same rule.
+      const chloeCookie = cookieFrom(await api(demo, 'POST', '/auth/login', { body: { email: 'chloe@demo.brindlow.test', password: demo.output().match(/chloe@demo\.brindlow\.test\s+(\S+)/)[1], session: 'cookie' } }));
+      assert.equal((await fetch(demo.origin + inDm.body.url, { headers: { cookie: chloeCookie } })).status, 404);
+      assert.equal((await fetch(demo.origin + inGeneral.body.url, { headers: { cookie: chloeCookie } })).status, 200);
+    } finally {
+      await demo.stop();
+    }
+  });
+
   test('a message can carry an uploaded attachment; unknown keys are refused', async () => {
     const u = await signUp(server);
     const up = await upload(u.token, png, 'shot.png', 'image/png');
@@ -96,6 +137,11 @@ describe('telemetry', () => {
       ['feature', { consent: false, feature: 'auth.login.clicked' }, undefined, 400],
       ['feature', { consent: true, feature: 'Has Spaces' }, undefined, 400],
       ['crash', null, 'x'.repeat(70 * 1024), 413],
+      // Flags that are not booleans are bad input, not a server fault.
+      ['crash', { ...crash, shell: 'yes' }, undefined, 400],
+      ['crash', { ...crash, shell: 1 }, undefined, 400],
+      ['feature', { consent: 'true', feature: 'auth.login.clicked' }, undefined, 400],
+      ['feature', { consent: true, feature: 'auth.login.clicked', shell: {} }, undefined, 400],
     ];
     for (const [kind, body, raw, status] of cases) assert.equal((await post(kind, body, raw)).status, status, `${kind} ${raw ?? JSON.stringify(body).slice(0, 40)}`);
   });

@@ -54,11 +54,20 @@ export async function startServer(extraArgs = []) {
     output: () => stdout,
     log: () => stderr,
     async stop() {
-      if (proc.exitCode === null) {
+      let stuck = false;
+      if (proc.exitCode === null && proc.signalCode === null) {
+        const exited = new Promise((r) => proc.once('exit', r));
         proc.kill('SIGTERM');
-        await new Promise((r) => proc.once('exit', r));
+        // A server that does not stop on SIGTERM is a failure, not a hang.
+        const timer = setTimeout(() => {
+          stuck = true;
+          proc.kill('SIGKILL');
+        }, 10000);
+        await exited;
+        clearTimeout(timer);
       }
       rmSync(dataDir, { recursive: true, force: true });
+      if (stuck) throw new Error(`server did not stop on SIGTERM:\n${stderr.slice(-2000)}`);
     },
   };
   return server;
@@ -75,6 +84,7 @@ export async function api(server, method, p, { body, token, cookie, headers = {}
     headers: h,
     body: raw ?? (body === undefined ? undefined : JSON.stringify(body)),
     redirect: 'manual',
+    signal: AbortSignal.timeout(30000),
   });
   const text = await res.text();
   let parsed = null;

@@ -22,7 +22,7 @@ const seqs = (res) => res.body.messages.map((m) => m.seq);
 const send = (token, conversationId, bodyMd, parentId) =>
   api(server, 'POST', `/conversations/${conversationId}/messages`, { token, body: { bodyMd, parentId } });
 const spectatorCookie = async () => {
-  const res = await fetch(`${server.origin}/api/watch/demo`, { redirect: 'manual' });
+  const res = await api(server, 'POST', '/watch/demo', { body: { session: 'cookie' } });
   return res.headers.get('set-cookie').split(';')[0];
 };
 

@@ -1,4 +1,5 @@
 import assert from 'node:assert/strict';
+import http from 'node:http';
 import { after, before, describe, test } from 'node:test';
 import { api, cookieFrom, outboxLink, signUp, startServer } from './helpers.mjs';
 
@@ -9,6 +10,19 @@ before(async () => {
 after(() => server.stop());
 
 const inviteToken = (url) => new URL(url).pathname.split('/').pop();
+
+// A GET with the navigation headers a browser sends (fetch would replace Sec-Fetch-Mode with its own).
+function navigate(on, target, headers) {
+  return new Promise((resolve, reject) => {
+    const req = http.get({ host: '127.0.0.1', port: on.port, path: target, headers }, (res) => {
+      let body = '';
+      res.on('data', (d) => (body += d));
+      res.on('end', () => resolve({ status: res.statusCode, setCookie: res.headers['set-cookie']?.[0], body }));
+    });
+    req.setTimeout(10000, () => req.destroy(new Error('navigation timed out')));
+    req.on('error', reject);
+  });
+}
 
 describe('workspaces and members', () => {
   test('create, switch and list members; switching to a foreign workspace is refused without a 401', async () => {
@@ -34,6 +48,16 @@ describe('workspaces and members', () => {
     assert.deepEqual(directory.body.agents, []);
     const bad = await api(server, 'POST', '/workspaces', { token: u.token, body: { name: '   ' } });
     assert.equal(bad.body.error, 'validation');
+  });
+
+  test('one account may create only so many workspaces in an hour', async () => {
+    const u = await signUp(server);
+    const statuses = [];
+    for (let i = 0; i < 11; i += 1) statuses.push((await api(server, 'POST', '/workspaces', { token: u.token, body: { name: `Team ${i}` } })).status);
+    assert.deepEqual(statuses, [...Array(10).fill(201), 429]);
+    // Another account is not held back by it.
+    const other = await signUp(server);
+    assert.equal((await api(server, 'POST', '/workspaces', { token: other.token, body: { name: 'Mine' } })).status, 201);
   });
 
   test('frame reads answer their shapes', async () => {
@@ -75,6 +99,22 @@ describe('invitations', () => {
     assert.deepEqual(await api(server, 'GET', `/invite/${token}`).then((r) => [r.status, r.body.error]), [409, 'already_accepted']);
     assert.deepEqual(await api(server, 'GET', '/invite/unknown-token').then((r) => [r.status, r.body.error]), [404, 'not_found']);
     assert.deepEqual((await api(server, 'GET', '/auth/invites', { token: admin.token })).body, { invites: [] });
+  });
+
+  test('parallel accepts of one invitation create one account; the others answer email_in_use', async () => {
+    const admin = await signUp(server);
+    const email = `racer${Date.now()}@example.com`;
+    const sent = await api(server, 'POST', '/auth/invite', { token: admin.token, body: { email } });
+    const token = inviteToken(sent.body.inviteUrl);
+    const answers = await Promise.all(
+      Array.from({ length: 10 }, (_, i) =>
+        api(server, 'POST', '/auth/accept-invite', { body: { token, email, name: 'Racer', handle: `racer${i}${Date.now() % 10000}`, password: 'long enough' } }),
+      ),
+    );
+    const outcomes = answers.map((a) => (a.status === 200 ? 'ok' : `${a.status} ${a.body.error}`));
+    assert.equal(outcomes.filter((o) => o === 'ok').length, 1, outcomes.join(', '));
+    // Losers were refused for the address or because the invitation was already used, never a 500.
+    for (const o of outcomes.filter((x) => x !== 'ok')) assert.match(o, /^(409 email_in_use|4\d\d already_accepted)$/);
   });
 
   test('email invitations list, resend (not too soon) and revoke; members cannot manage them', async () => {
@@ -125,9 +165,10 @@ describe('spectator view', () => {
   test('a public workspace can be watched read-only; writes answer 403', async () => {
     const watched = await startServer(['--demo', '--public-workspace', 'demo']);
     try {
-      const res = await fetch(`${watched.origin}/api/watch/demo`, { redirect: 'manual' });
+      // Typed or bookmarked: the browser marks the navigation as the visitor's own.
+      const res = await navigate(watched, '/api/watch/demo', { 'sec-fetch-site': 'none', 'sec-fetch-mode': 'navigate' });
       assert.equal(res.status, 302);
-      const cookie = res.headers.get('set-cookie').split(';')[0];
+      const cookie = res.setCookie.split(';')[0];
       const me = await api(watched, 'GET', '/me', { cookie });
       assert.equal(me.body.spectator, true);
       const list = await api(watched, 'GET', '/conversations', { cookie });
@@ -144,7 +185,22 @@ describe('spectator view', () => {
         assert.equal(r.status, 403, path);
       }
       assert.equal((await api(watched, 'POST', '/auth/ws-ticket', { cookie })).status, 200);
-      assert.equal((await fetch(`${watched.origin}/api/watch/nothere`)).status, 404);
+      assert.equal((await navigate(watched, '/api/watch/nothere', { 'sec-fetch-site': 'none', 'sec-fetch-mode': 'navigate' })).status, 404);
+
+      // Another site cannot replace the visitor's session: a cross-site or unmarked GET only shows a
+      // button, and a post from elsewhere is refused.
+      for (const headers of [{ 'sec-fetch-site': 'cross-site', 'sec-fetch-mode': 'navigate' }, { 'sec-fetch-site': 'same-origin', 'sec-fetch-mode': 'no-cors' }, {}]) {
+        const page = await navigate(watched, '/api/watch/demo', headers);
+        assert.equal(page.status, 200, JSON.stringify(headers));
+        assert.equal(page.setCookie, undefined, JSON.stringify(headers));
+        assert.match(page.body, /<form method="post" action="\/api\/watch\/demo">/);
+      }
+      const form = { 'content-type': 'application/x-www-form-urlencoded' };
+      const foreign = await fetch(`${watched.origin}/api/watch/demo`, { method: 'POST', redirect: 'manual', headers: { ...form, origin: 'https://elsewhere.example' } });
+      assert.deepEqual([foreign.status, foreign.headers.get('set-cookie')], [403, null]);
+      const button = await fetch(`${watched.origin}/api/watch/demo`, { method: 'POST', redirect: 'manual', headers: { ...form, origin: watched.origin } });
+      assert.equal(button.status, 302);
+      assert.match(button.headers.get('set-cookie'), /bw_session=/);
     } finally {
       await watched.stop();
     }

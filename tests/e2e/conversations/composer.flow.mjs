@@ -3,6 +3,9 @@
 import assert from 'node:assert/strict';
 import { apiAs, axeCheck, conversationsOf, step, twoUsers, BASE } from './harness.mjs';
 
+// Regions of the frame around the conversation are checked by their own suites.
+const AXE_OUTSIDE = ['.sidebar', '.search-box', '.conv-header'];
+
 const box = (page) => page.locator('.conv-composer .composer-input, .composer .composer-input').first();
 
 async function messagesWith(page, conversationId, body) {
@@ -47,43 +50,50 @@ export default async function composerFlow({ browser }) {
     await box(a.page).waitFor();
     assert.equal(await box(a.page).inputValue(), 'draft to keep');
     await box(a.page).press('Enter');
-    await a.page.locator('.timeline .message', { hasText: 'draft to keep' }).waitFor();
+    await a.page.locator('.timeline .message', { hasText: 'draft to keep' }).first().waitFor();
     assert.equal(await box(a.page).inputValue(), '');
     await a.page.reload();
     await box(a.page).waitFor();
     assert.equal(await box(a.page).inputValue(), '');
   });
 
-  await step('a send answered by a 500 and then retried leaves exactly one message, also after a reload', async () => {
-    const text = `retry ${Date.now()}`;
-    let failed = false;
-    await a.page.route('**/api/conversations/*/messages', async (route) => {
-      if (route.request().method() !== 'POST' || failed) return route.continue();
-      failed = true;
-      await route.fetch();
-      await route.fulfill({ status: 500, contentType: 'application/json', body: '{"error":"internal"}' });
-    });
-    await box(a.page).fill(text);
-    await box(a.page).press('Enter');
-    for (let i = 0; i < 100 && !failed; i += 1) await a.page.waitForTimeout(100);
-    assert.ok(failed, 'the first send was answered with a 500');
-    await a.page.waitForFunction(() => document.querySelector('.composer-send')?.disabled === false);
-    assert.equal(await box(a.page).inputValue(), text, 'the text stays after the failure');
-    await box(a.page).press('Enter');
-    await a.page.waitForFunction(() => document.querySelector('.composer .composer-input')?.value === '');
-    await a.page.unroute('**/api/conversations/*/messages');
-    assert.equal((await messagesWith(a.page, general.id, text)).length, 1);
-    await a.page.reload();
-    await a.page.locator('.timeline .message', { hasText: text }).waitFor();
-    assert.equal(await a.page.locator('.timeline .message', { hasText: text }).count(), 1);
-  });
+  await step(
+    'a send answered by a 500 and then retried leaves exactly one message, also after a reload',
+    async () => {
+      const text = `retry ${Date.now()}`;
+      let failed = false;
+      await a.page.route('**/api/conversations/*/messages', async (route) => {
+        if (route.request().method() !== 'POST' || failed) return route.continue();
+        failed = true;
+        await route.fetch();
+        await route.fulfill({
+          status: 500,
+          contentType: 'application/json',
+          body: '{"error":"internal"}',
+        });
+      });
+      await box(a.page).fill(text);
+      await box(a.page).press('Enter');
+      for (let i = 0; i < 100 && !failed; i += 1) await a.page.waitForTimeout(100);
+      assert.ok(failed, 'the first send was answered with a 500');
+      await a.page.waitForFunction(() => document.querySelector('.composer-send')?.disabled === false);
+      assert.equal(await box(a.page).inputValue(), text, 'the text stays after the failure');
+      await box(a.page).press('Enter');
+      await a.page.waitForFunction(() => document.querySelector('.composer .composer-input')?.value === '');
+      await a.page.unroute('**/api/conversations/*/messages');
+      assert.equal((await messagesWith(a.page, general.id, text)).length, 1);
+      await a.page.reload();
+      await a.page.locator('.timeline .message', { hasText: text }).waitFor();
+      assert.equal(await a.page.locator('.timeline .message', { hasText: text }).count(), 1);
+    },
+  );
 
   await step('the composer passes the accessibility check and sends with the keyboard alone', async () => {
-    await axeCheck(a.page);
+    await axeCheck(a.page, { exclude: AXE_OUTSIDE });
     await box(a.page).focus();
     await a.page.keyboard.type('typed only');
     await a.page.keyboard.press('Enter');
-    await a.page.locator('.timeline .message', { hasText: 'typed only' }).waitFor();
+    await a.page.locator('.timeline .message', { hasText: 'typed only' }).first().waitFor();
   });
 
   await a.context.close();

@@ -186,10 +186,12 @@ function makeSigner() {
   execFileSync('minisign', ['-G', '-f', '-W', '-p', path.join(dir, 'key.pub'), '-s', path.join(dir, 'key.sec')], { stdio: 'ignore' });
   return {
     publicKey: Buffer.from(fs.readFileSync(path.join(dir, 'key.pub'))).toString('base64'),
-    sign(bytes) {
+    // The trusted comment names the version the package is released as; the shell refuses any other.
+    sign(bytes, version = '0.1.34') {
       const file = path.join(dir, 'package');
       fs.writeFileSync(file, bytes);
-      execFileSync('minisign', ['-S', '-s', path.join(dir, 'key.sec'), '-m', file, '-x', `${file}.minisig`], { stdio: 'ignore' });
+      execFileSync('minisign', ['-S', '-s', path.join(dir, 'key.sec'), '-t', `version:${version}`, '-m', file,
+        '-x', `${file}.minisig`], { stdio: 'ignore' });
       return fs.readFileSync(`${file}.minisig`, 'utf8');
     },
   };

@@ -16,7 +16,7 @@ import { AtSign, Bold, Code, Italic, Link, List, Paperclip, Send, Smile } from '
 import { api } from '@/api/request';
 import { meQuery } from '@/api/me';
 import { useT } from '@/i18n';
-import { useMemberDirectory } from '@/conversations/timeline';
+import { useUiStore } from '@/realtime/uiStore';
 import { AttachmentChips } from './AttachmentChips';
 import { ClientMessageIdSource } from './clientMessageId';
 import { DraftStore } from './draftStore';
@@ -130,7 +130,7 @@ function ComposerBox({
   });
   const [lastPicked, setLastPicked] = useState<string | null>(null);
   const [emojiOpen, setEmojiOpen] = useState(false);
-  const directory = useMemberDirectory();
+  const directory = useUiStore((s) => s.directory);
 
   // Another conversation or thread: the old text was stored on every change, so only load the new one.
   useLayoutEffect(() => {

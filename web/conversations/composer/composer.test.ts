@@ -59,9 +59,9 @@ describe('mention detection', () => {
 
 describe('mention candidates and picking', () => {
   const directory = [
-    { id: 'u1', memberId: 'm1', name: 'Helen', handle: 'helen', kind: 'human' },
-    { id: 'a1', memberId: 'm2', name: 'Helper', handle: 'Helper', kind: 'agent' },
-    { id: 'u3', memberId: 'm3', name: 'Ed', handle: 'ed', kind: 'human' },
+    { id: 'u1', memberId: 'm1', name: 'Helen', handle: 'helen', kind: 'user' as const },
+    { id: 'a1', memberId: 'm2', name: 'Helper', handle: 'Helper', kind: 'agent' as const },
+    { id: 'u3', memberId: 'm3', name: 'Ed', handle: 'ed', kind: 'user' as const },
   ];
 
   it('offers the broadcast entry first, then directory handles by normalised prefix', () => {
@@ -74,7 +74,13 @@ describe('mention candidates and picking', () => {
     expect(mentionCandidates('help', directory, 'Everyone')).toEqual([
       { memberId: 'm2', handle: 'Helper', name: 'Helper', kind: 'agent' },
     ]);
-    const many = Array.from({ length: 20 }, (_, i) => ({ id: `x${i}`, name: 'X', handle: `x${i}` }));
+    const many = Array.from({ length: 20 }, (_, i) => ({
+      id: `x${i}`,
+      memberId: `x${i}`,
+      name: 'X',
+      handle: `x${i}`,
+      kind: 'user' as const,
+    }));
     expect(mentionCandidates('', many, 'Everyone')).toHaveLength(9);
   });
 

@@ -41,12 +41,11 @@ export function mentionCandidates(
     { memberId: EVERYONE_ID, handle: 'everyone', name: everyoneName, kind: 'special' },
   ];
   for (const entry of directory) {
-    const memberId = typeof entry.memberId === 'string' ? entry.memberId : entry.id;
-    if (typeof entry.handle !== 'string' || !entry.handle) continue;
+    if (!entry.handle || !entry.memberId) continue;
     all.push({
-      memberId,
+      memberId: entry.memberId,
       handle: entry.handle,
-      name: typeof entry.name === 'string' ? entry.name : entry.handle,
+      name: entry.name || entry.handle,
       kind: entry.kind === 'agent' ? 'agent' : 'human',
     });
   }

@@ -115,13 +115,16 @@ describe('message events', () => {
 describe('sendMessage', () => {
   const input = { conversationId: 'c1', bodyMd: 'hello', clientMessageId: 'm_1' };
 
-  it('shows a placeholder at once and keeps one copy when the realtime copy comes first', async () => {
+  it('shows a placeholder at once and never two copies when the realtime copy comes first', async () => {
     client.setQueryData(listKey('c1'), singlePage([msg(1)], false));
     const sending = sendMessage(client, input);
     await settle();
     expect(flatten(client.getQueryData(listKey('c1'))).map((m) => m.memberId)).toEqual(['ann', 'me']);
     const stored = msg(2, { memberId: 'me-member', bodyMd: 'hello' });
+    client.setQueryData(['me'], { memberId: 'me-member' });
+    // The realtime copy takes the placeholder's place at once: the message never shows twice.
     applyMessageEvent(client, { type: 'message.new', conversationId: 'c1', message: stored });
+    expect(ids(client)).toEqual(['m1', 'm2']);
     const post = server.next('/conversations/c1/messages');
     expect(post.body).toEqual({ bodyMd: 'hello', parentId: null, attachments: [], clientMessageId: 'm_1' });
     await post.reply(201, { message: stored });

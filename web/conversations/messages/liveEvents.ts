@@ -1,6 +1,7 @@
 // Message events applied to every cached list of their conversation, shown or not, so that a deleted or
 // edited message is already right when the user comes back to a list.
 import type { QueryClient } from '@tanstack/react-query';
+import type { Me } from '@/api/me';
 import { queryKeys } from '@/api/queryKeys';
 import type { StreamEvent } from '@/realtime/events';
 import { applyEdited, applyNewMessage, applyPinned, applyReaction, hasPages, removeMessage } from './merge';
@@ -26,12 +27,13 @@ function isMessage(value: unknown): value is Message {
 function changeFor(
   event: StreamEvent,
   threadRootId: string | null,
+  ownMemberId: string | null,
 ): ((list: MessagePages) => MessagePages | undefined) | null {
   const messageId = str(event.messageId);
   switch (event.type) {
     case 'message.new':
       return isMessage(event.message)
-        ? (list) => applyNewMessage(list, threadRootId, event.message as Message)
+        ? (list) => applyNewMessage(list, threadRootId, event.message as Message, ownMemberId)
         : null;
     case 'message.edited':
       if (!messageId || typeof event.bodyMd !== 'string') return null;
@@ -61,10 +63,11 @@ export function applyMessageEvent(client: QueryClient, event: StreamEvent): void
   const queries = client.getQueryCache().findAll({
     queryKey: conversationId ? ['messages', conversationId] : ['messages'],
   });
+  const ownMemberId = client.getQueryData<Me | null>(queryKeys.me())?.memberId ?? null;
   for (const query of queries) {
     const list = query.state.data as MessagePages | undefined;
     if (!hasPages(list)) continue;
-    const change = changeFor(event, threadOfKey(query.queryKey));
+    const change = changeFor(event, threadOfKey(query.queryKey), ownMemberId);
     if (!change) return;
     const next = change(list);
     if (next && next !== list) client.setQueryData(query.queryKey, next);

@@ -7,6 +7,8 @@ import {
   flatten,
   mergeAroundWindow,
   mergeLatestPage,
+  olderCursor,
+  prependOlder,
   singlePage,
 } from './merge';
 import type { Message, MessagePages } from './types';
@@ -164,6 +166,23 @@ describe('realtime changes', () => {
   it('an off-toggle for an emoji the member never used changes nothing', () => {
     const list = singlePage([msg(1, { reactions: [{ emoji: '🎉', memberId: 'a' }] })], false);
     expect(applyReaction(list, 'm1', 'a', '👍', false)).toBe(list);
+  });
+});
+
+describe('older pages', () => {
+  it('take their cursor from the oldest message, by sequence number or else by time', () => {
+    expect(olderCursor(singlePage(range(5, 6), true))).toEqual({ beforeSeq: 5 });
+    const unnumbered = msg(5, { seq: undefined, id: 'x' });
+    expect(olderCursor(singlePage([unnumbered], true))).toEqual({ before: unnumbered.ts });
+    expect(olderCursor(singlePage(range(5, 6), false))).toBeNull();
+  });
+
+  it('a page bringing only messages already held ends the history instead of asking again', () => {
+    const list = singlePage(range(5, 6), true);
+    const same = prependOlder(list, { messages: [msg(5)], hasMore: true }, { beforeSeq: 5 });
+    expect([ids(same), olderCursor(same)]).toEqual([['m5', 'm6'], null]);
+    const more = prependOlder(list, { messages: range(3, 4), hasMore: true }, { beforeSeq: 5 });
+    expect([ids(more), olderCursor(more)]).toEqual([['m3', 'm4', 'm5', 'm6'], { beforeSeq: 3 }]);
   });
 });
 

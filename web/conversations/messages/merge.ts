@@ -72,21 +72,23 @@ export function mergeLatestPage(
 
 /** Cursor for the page before the oldest cached message, or null when there is nothing older. */
 export function olderCursor(list: MessagePages | undefined): PageParam {
-  const first = list?.pages[0];
-  if (!first?.hasMore) return null;
-  const oldest = first.messages[0];
+  if (!list?.pages[0]?.hasMore) return null;
+  const oldest = flatten(list)[0];
   if (!oldest) return null;
   if (hasSeq(oldest)) return { beforeSeq: oldest.seq };
   return oldest.ts ? { before: oldest.ts } : null;
 }
 
-/** Places an older page before the cached ones, leaving out anything already held. */
+/**
+ * Places an older page before the cached ones, leaving out anything already held. A page that brought
+ * nothing new ends the history: asking again with the same cursor would bring the same page.
+ */
 export function prependOlder(list: MessagePages, page: FreshPage, param: PageParam): MessagePages {
   const held = new Set(flatten(list).map((m) => m.id));
   const messages = page.messages.filter((m) => !held.has(m.id));
   return {
     ...list,
-    pages: [{ messages, hasMore: page.hasMore }, ...list.pages],
+    pages: [{ messages, hasMore: messages.length > 0 && page.hasMore }, ...list.pages],
     pageParams: [param, ...list.pageParams],
   };
 }
@@ -94,21 +96,41 @@ export function prependOlder(list: MessagePages, page: FreshPage, param: PagePar
 /**
  * Adds a message at the end of the newest page. A list without data stays without data: its own first
  * load brings the newest page, whereas a one-message list would claim there is no history.
+ * A stored copy of the member's own message takes the place of its placeholder, so a message never shows
+ * twice while its send is answered: matched by client id when the server echoes it, else as the oldest
+ * placeholder with the same text, thread and files (`ownMemberId` tells whose message it is).
  */
-export function appendMessage(list: MessagePages | undefined, message: Message): MessagePages | undefined {
+export function appendMessage(
+  list: MessagePages | undefined,
+  message: Message,
+  ownMemberId?: string | null,
+): MessagePages | undefined {
   if (!hasPages(list)) return list;
   const all = flatten(list);
   if (all.some((m) => m.id === message.id)) return list;
-  // A placeholder carrying the same client id is this very message: it takes the placeholder's place.
-  if (message.clientMessageId) {
-    const stand = all.find((m) => isPlaceholder(m) && m.clientMessageId === message.clientMessageId);
-    if (stand) return mapMessage(list, stand.id, () => message);
-  }
+  const stand = all.find(
+    (m) =>
+      isPlaceholder(m) &&
+      (message.clientMessageId
+        ? m.clientMessageId === message.clientMessageId
+        : Boolean(ownMemberId) && message.memberId === ownMemberId && samePost(m, message)),
+  );
+  if (stand) return mapMessage(list, stand.id, () => message);
   const last = list.pages.length - 1;
   return {
     ...list,
     pages: list.pages.map((p, i) => (i === last ? { ...p, messages: [...p.messages, message] } : p)),
   };
+}
+
+const fileKeys = (m: Message) => (m.attachmentsJson ?? []).map((a) => a.key).join('\n');
+
+function samePost(placeholder: Message, stored: Message): boolean {
+  return (
+    placeholder.bodyMd === stored.bodyMd &&
+    (placeholder.parentId ?? null) === (stored.parentId ?? null) &&
+    fileKeys(placeholder) === fileKeys(stored)
+  );
 }
 
 /** Applies `change` to the message with that id; the same list comes back when it is not held. */
@@ -144,6 +166,7 @@ export function applyNewMessage(
   list: MessagePages | undefined,
   threadRootId: string | null,
   message: Message,
+  ownMemberId?: string | null,
 ): MessagePages | undefined {
   if (!hasPages(list)) return list;
   const parentId = message.parentId ?? null;
@@ -152,7 +175,7 @@ export function applyNewMessage(
     return mapMessage(list, parentId, (root) => ({ ...root, replyCount: (root.replyCount ?? 0) + 1 }));
   }
   if (list.hasLater) return list;
-  return appendMessage(list, message);
+  return appendMessage(list, message, ownMemberId);
 }
 
 export function applyEdited(list: MessagePages, messageId: string, bodyMd: string, editedAt?: string) {

@@ -8,4 +8,4 @@ export {
   type NotificationDecision,
   type SkipReason,
 } from './desktopNotification';
-export { BadgeSender } from './badgeSender';
+export { BadgeSender, watchBadgeCount } from './badgeSender';

@@ -1,7 +1,8 @@
+import { QueryClient } from '@tanstack/react-query';
 import { describe, expect, it } from 'vitest';
 import type { ConversationSummary } from '../list/types';
 import { unreadBadgeCount } from './badgeCount';
-import { BadgeSender } from './badgeSender';
+import { BadgeSender, watchBadgeCount } from './badgeSender';
 import { decideDesktopNotification, type NotificationContext } from './desktopNotification';
 import { notificationPlainText } from './plainText';
 
@@ -21,11 +22,17 @@ describe('unreadBadgeCount', () => {
     expect(unreadBadgeCount(list)).toBe(expected);
   });
 
-  it('sends the first value even when 0, then only changes', () => {
+  it('sends the first value even when 0, then only changes of the conversation caches', () => {
     const sent: number[] = [];
-    const sender = new BadgeSender((n) => sent.push(n));
-    for (const n of [0, 0, 2, 2, 1, 0]) sender.push(n);
-    expect(sent).toEqual([0, 2, 1, 0]);
+    const client = new QueryClient();
+    const stop = watchBadgeCount(client, new BadgeSender((n) => sent.push(n)));
+    client.setQueryData(['conversations'], { conversations: [c('dm', 2, 0)] });
+    client.setQueryData(['members'], { humans: [] });
+    client.setQueryData(['conversations'], { conversations: [c('dm', 2, 0), c('channel', 4, 0)] });
+    client.setQueryData(['conversations'], { conversations: [c('dm', 0, 0)] });
+    stop();
+    client.setQueryData(['conversations'], { conversations: [c('dm', 9, 0)] });
+    expect(sent).toEqual([0, 2, 0]);
   });
 });
 

@@ -55,7 +55,7 @@ export function failureReason(errors: readonly string[]): string {
   return errors.length > 1 ? `${reason} (+${errors.length - 1} more)` : reason;
 }
 
-/** A directory entry as the UiStore holds it: an agent's `id` is its agent id. */
+/** A directory entry as the UiStore holds it (keyed by member id): an agent's `id` is its agent id. */
 interface DirectoryLike {
   id: string;
   name?: unknown;
@@ -67,9 +67,7 @@ export function agentLabel(
   directory: Record<string, DirectoryLike>,
 ): string {
   if (run.agentName) return run.agentName;
-  const known = Object.values(directory).find(
-    (entry) => entry.id === run.agentId && entry.kind !== 'human' && typeof entry.name === 'string',
-  );
+  const known = Object.values(directory).find((entry) => entry.kind === 'agent' && entry.id === run.agentId);
   if (known && typeof known.name === 'string' && known.name) return known.name;
   if (run.agentHandle) return `@${run.agentHandle}`;
   return 'agent';

@@ -35,7 +35,7 @@ function ChannelView({ conversationId }: { conversationId: string }) {
   const detail = useQuery(conversationDetailQuery(conversationId));
   const pins = useQuery(pinsQuery(conversationId));
   const authConfig = useQuery(authConfigQuery).data;
-  const { directory } = useDirectory();
+  const directory = useDirectory();
   const [open, setOpen] = useState<Open>(null);
   const messages = useMessageList(conversationId);
   const jumpTo = messages.jumpTo;
@@ -45,7 +45,8 @@ function ChannelView({ conversationId }: { conversationId: string }) {
   );
 
   const openedLastRead = useOpenedLastRead(conversationId, !list.isPending, entry?.lastReadAt);
-  useConversationReads(conversationId, messages.messages.length, openedLastRead);
+  // A spectator's view is read-only: it keeps no read state.
+  useConversationReads(spectator ? null : conversationId, messages.messages.length, openedLastRead);
 
   const conv = detail.data?.conversation;
   const kind = conv?.kind ?? entry?.kind ?? 'channel';
@@ -117,14 +118,13 @@ function ChannelView({ conversationId }: { conversationId: string }) {
         list={messages}
         meMemberId={meMemberId}
         directory={directory}
-        spectator={spectator}
         archived={archived}
         placeholder={placeholder}
         openedLastRead={openedLastRead}
-        jump={jump.main}
-        highlightId={jump.highlightId}
+        jump={jump}
         showTyping={kind === 'channel'}
         canModerate={moderate}
+        label={title}
       />
       {open === 'pins' && (
         <PinsDialog conversationId={conversationId} directory={directory} onClose={() => setOpen(null)} />
@@ -145,6 +145,7 @@ function ChannelView({ conversationId }: { conversationId: string }) {
           meMemberId={meMemberId}
           channelAdmin={channelAdmin}
           workspaceAdmin={workspaceAdmin}
+          canAdd={!spectator}
           onClose={() => setOpen(null)}
         />
       )}

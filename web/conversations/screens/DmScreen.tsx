@@ -43,7 +43,7 @@ function DmView({ memberId }: { memberId: string }) {
   const meMemberId = me?.memberId ?? '';
   const spectator = Boolean(me?.spectator);
   const list = useConversations();
-  const { directory } = useDirectory();
+  const directory = useDirectory();
   const presence = useUiStore((s) => s.presence[memberId]);
   const openDetails = useUiStore((s) => s.openDetails);
   const [created, setCreated] = useState<string | null>(null);
@@ -108,13 +108,12 @@ function DmView({ memberId }: { memberId: string }) {
         list={messages}
         meMemberId={meMemberId}
         directory={directory}
-        spectator={spectator}
         archived={false}
         placeholder={p('Message {name}', { name: person?.name ?? '' })}
         openedLastRead={openedLastRead}
-        jump={jump.main}
-        highlightId={jump.highlightId}
+        jump={jump}
         showTyping={false}
+        label={name}
       />
     );
   } else if (spectator) {
@@ -162,7 +161,7 @@ function DmView({ memberId }: { memberId: string }) {
           <span className="conv-header__title">
             <h1 id="conv-title">{name}</h1>
             <span className="muted small">@{person?.handle ?? 'unknown'}</span>
-            {person?.kind === 'human' && (person.statusEmoji || person.statusText) && (
+            {person?.kind === 'user' && (person.statusEmoji || person.statusText) && (
               <span className="muted small">
                 {[person.statusEmoji, person.statusText].filter(Boolean).join(' ')}
               </span>

@@ -15,6 +15,8 @@ interface Props {
   meMemberId: string;
   channelAdmin: boolean;
   workspaceAdmin: boolean;
+  /** Spectators see who is here but add no one. */
+  canAdd: boolean;
   onClose: () => void;
 }
 
@@ -33,6 +35,7 @@ export function MembersPanel({
   meMemberId,
   channelAdmin,
   workspaceAdmin,
+  canAdd,
   onClose,
 }: Props) {
   const { t, p } = useT();
@@ -57,17 +60,19 @@ export function MembersPanel({
   const inChannel = new Set(members.map((m) => m.memberId));
   const shown = members
     .map(
-      (m) =>
+      (m): DirectoryMember =>
         directory.get(m.memberId) ?? {
+          id: m.memberId,
           memberId: m.memberId,
           name: 'unknown',
           handle: 'unknown',
+          kind: 'user',
           avatarColor: 'slate',
         },
     )
     .sort(order);
   const all = [...directory.values()].filter((m) => !inChannel.has(m.memberId)).sort(order);
-  const people = all.filter((m) => m.kind === 'human');
+  const people = all.filter((m) => m.kind === 'user');
   const agents = all.filter((m) => m.kind === 'agent');
 
   async function change(memberId: string, action: () => Promise<unknown>, touches: 'detail' | 'members') {
@@ -119,7 +124,9 @@ export function MembersPanel({
       <Avatar member={m} />
       <span className="conv-member__name">
         {m.name}
-        {m.kind === 'agent' && m.title ? <span className="muted"> · {m.title}</span> : null}
+        {m.kind === 'agent' && typeof m.title === 'string' && m.title ? (
+          <span className="muted"> · {m.title}</span>
+        ) : null}
       </span>
       <button
         type="button"
@@ -166,13 +173,13 @@ export function MembersPanel({
           </li>
         ))}
       </ul>
-      {people.length > 0 && (
+      {canAdd && people.length > 0 && (
         <section className="stack stack--tight">
           <h3 className="small muted">{t('ui.peopleYouCanAdd')}</h3>
           <ul className="conv-members">{people.map(addRow)}</ul>
         </section>
       )}
-      {agents.length > 0 && (
+      {canAdd && agents.length > 0 && (
         <section className="stack stack--tight">
           <h3 className="small muted">{t('ui.agentsYouCanAdd')}</h3>
           <ul className="conv-members">{agents.map(addRow)}</ul>

@@ -1,36 +1,31 @@
-// The member directory as the conversation screens read it: one record per member id, people and agents.
+// The member directory as the conversation screens read it: the UiStore's entries, keyed by member id,
+// with the fields the screens draw always present.
 import { useMemo } from 'react';
-import { useMembers } from '@/frame/data';
+import { useUiStore, type DirectoryEntry } from '@/realtime/uiStore';
 
-export interface DirectoryMember {
+export type DirectoryMember = DirectoryEntry & {
   memberId: string;
-  /** User id for people, agent id for agents. */
-  id: string;
   name: string;
   handle: string;
-  kind: 'human' | 'agent';
-  avatarColor?: string;
-  avatarUrl?: string | null;
-  title?: string | null;
-  statusEmoji?: string | null;
-  statusText?: string | null;
+  kind: 'user' | 'agent';
+};
+
+export function directoryMember(memberId: string, entry: DirectoryEntry): DirectoryMember {
+  return {
+    ...entry,
+    memberId,
+    name: entry.name || entry.handle || 'unknown',
+    handle: entry.handle || 'unknown',
+    kind: entry.kind === 'agent' ? 'agent' : 'user',
+  };
 }
 
-type Raw = Partial<DirectoryMember> & { memberId: string; id: string; name: string; handle: string };
-
-export function directoryOf(
-  data: { humans?: Raw[]; agents?: Raw[] } | undefined,
-): Map<string, DirectoryMember> {
-  const map = new Map<string, DirectoryMember>();
-  for (const h of data?.humans ?? []) map.set(h.memberId, { ...h, kind: 'human' });
-  for (const a of data?.agents ?? []) map.set(a.memberId, { ...a, kind: 'agent' });
-  return map;
-}
-
-export function useDirectory() {
-  const members = useMembers();
-  const directory = useMemo(() => directoryOf(members.data as never), [members.data]);
-  return { directory, members };
+export function useDirectory(): Map<string, DirectoryMember> {
+  const directory = useUiStore((s) => s.directory);
+  return useMemo(
+    () => new Map(Object.entries(directory).map(([id, entry]) => [id, directoryMember(id, entry)])),
+    [directory],
+  );
 }
 
 /** Names in the collation of the reader's language, so "Émile" sorts beside "Emma". */

@@ -2,20 +2,15 @@
 // parameter leaves the address (replacing the history entry) whether the jump worked or not.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useSearchParams } from 'react-router-dom';
+import type { Message } from '@/conversations/messages';
+import type { JumpRequest } from '@/conversations/timeline';
 import { uiStore } from '@/realtime/uiStore';
 import { jumpKey } from './rules';
 
 interface JumpResult {
   targetId: string;
   parentId: string | null;
-  parentMessage: unknown;
-}
-
-export interface TimelineJump {
-  id: string;
-  /** A fresh number per jump, so jumping to the same message again still scrolls. */
-  n: number;
-  rootId: string | null;
+  parentMessage: Message | null;
 }
 
 export type JumpRunner = (
@@ -25,11 +20,11 @@ export type JumpRunner = (
 ) => Promise<JumpResult>;
 
 export interface JumpState {
-  main: TimelineJump | null;
-  thread: TimelineJump | null;
+  main: JumpRequest | null;
+  thread: JumpRequest | null;
   highlightId: string | null;
   /** The thread root message the jump brought, for a thread panel whose root is not loaded. */
-  threadRoot: unknown;
+  threadRoot: Message | null;
 }
 
 const NONE: JumpState = { main: null, thread: null, highlightId: null, threadRoot: null };
@@ -54,7 +49,7 @@ export function useJumpParam(conversationId: string | null, run: JumpRunner) {
         counter += 1;
         if (result.parentId) {
           uiStore.getState().openThread(conversationId, result.parentId);
-          const thread = { id: result.targetId, n: counter, rootId: result.parentId };
+          const thread = { id: result.targetId, request: counter };
           setState({
             for: conversationId,
             main: null,
@@ -64,7 +59,7 @@ export function useJumpParam(conversationId: string | null, run: JumpRunner) {
           });
         } else {
           if (uiStore.getState().threadConvId) uiStore.getState().openThread(null);
-          const main = { id: result.targetId, n: counter, rootId: null };
+          const main = { id: result.targetId, request: counter };
           setState({
             for: conversationId,
             main,

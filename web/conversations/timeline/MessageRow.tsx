@@ -119,6 +119,23 @@ function MessageRowView(props: MessageRowProps) {
       onFocus={() => setActive(true)}
       onBlur={onBlur}
     >
+      {/* First in the row so the keyboard reaches the actions right after the message itself. */}
+      {active && !editing && (
+        <MessageToolbar
+          rules={rules}
+          translationShown={translation.state.kind === 'shown'}
+          handlers={{
+            onReact: (emoji) => toggleReaction(message.id, emoji),
+            onThread: () => props.onOpenThread(inThread ? (message.parentId ?? message.id) : message.id),
+            onTranslate: translation.toggle,
+            onUnread: () => markUnreadFromHere(message.id),
+            onPin: () => togglePin(message.id),
+            onReport: () => props.onReport?.(message.id, `${author.name}'s message`),
+            onEdit: () => setEditing({ text: message.bodyMd, error: null, saving: false }),
+            onDelete: () => void remove(),
+          }}
+        />
+      )}
       <div className="message-gutter">
         {grouped ? (
           <span className="message-gutter-time">{time}</span>
@@ -226,22 +243,6 @@ function MessageRowView(props: MessageRowProps) {
           </button>
         )}
       </div>
-      {active && !editing && (
-        <MessageToolbar
-          rules={rules}
-          translationShown={translation.state.kind === 'shown'}
-          handlers={{
-            onReact: (emoji) => toggleReaction(message.id, emoji),
-            onThread: () => props.onOpenThread(inThread ? (message.parentId ?? message.id) : message.id),
-            onTranslate: translation.toggle,
-            onUnread: () => markUnreadFromHere(message.id),
-            onPin: () => togglePin(message.id),
-            onReport: () => props.onReport?.(message.id, `${author.name}'s message`),
-            onEdit: () => setEditing({ text: message.bodyMd, error: null, saving: false }),
-            onDelete: () => void remove(),
-          }}
-        />
-      )}
     </div>
   );
 }

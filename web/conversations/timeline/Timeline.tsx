@@ -10,7 +10,7 @@ import { useBlockList } from './blocks';
 import { dayLabel } from '@/conversations/render';
 import { MessageRow } from './MessageRow';
 import { useHandleTests } from './handleTests';
-import { useMemberDirectory } from './memberDirectory';
+import { useUiStore } from '@/realtime/uiStore';
 import { buildTimelineRows, countNewMessages } from './rows';
 import type { TimelineRow } from './types';
 import './timeline.css';
@@ -67,7 +67,7 @@ export function Timeline(props: TimelineProps) {
   const me = useQuery(meQuery).data ?? null;
   const spectator = Boolean(me?.spectator);
   const blocks = useBlockList(me?.workspaceId);
-  const directory = useMemberDirectory();
+  const directory = useUiStore((s) => s.directory);
   const handleTests = useHandleTests(directory);
   const scrollRef = useRef<HTMLDivElement>(null);
 

@@ -2,5 +2,4 @@
 export { Timeline, type JumpRequest, type TimelineProps } from './Timeline';
 export { buildTimelineRows, countNewMessages, readMarkerFor } from './rows';
 export { useReadMarker } from './useReadMarker';
-export { useMemberDirectory, directoryByMemberId } from './memberDirectory';
 export type { TimelineRow } from './types';

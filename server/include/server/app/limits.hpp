@@ -26,6 +26,17 @@ class RateLimiter {
   std::map<std::string, Window> windows_;
 };
 
+// Counts one hit for `key`; throws ApiError(429, "rate_limited") when it is over the allowance.
+void require_allowance(RateLimiter& limiter, const std::string& key);
+
+// Per-account allowances for writes that fan out to others or take storage, keyed by user id. Wide
+// enough for a busy person or bot, narrow enough that one account cannot flood a team.
+struct AccountWriteLimits {
+  RateLimiter workspaces{10, 60 * 60 * 1000};
+  RateLimiter messages{300, 60 * 1000};
+  RateLimiter typing{60, 60 * 1000};
+};
+
 // Short-lived bearer credentials derived from a session, kept in memory only: the one-time
 // realtime tickets and the media file tokens. Only digests are held.
 class TicketBook {

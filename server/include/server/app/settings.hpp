@@ -22,6 +22,8 @@ struct Settings {
   std::size_t upload_limit = 25 * 1024 * 1024;
   std::size_t body_limit = 1024 * 1024;
   std::int64_t session_ttl_ms = 30LL * 24 * 3600 * 1000;
+  std::string member_policy = "open";        // "moderated": workspace admins may delete others' messages
+  unsigned bot_reply_ms = 600;               // how long the built-in bot "works" before it answers
   bool link_previews = true;                 // off: /api/link-preview answers link_preview_disabled
   std::vector<std::string> dev_fetch_allow;  // loopback HOST:PORT the fetchers may reach (tests only)
   bool outside_fetch = true;                 // off by default with --dev: no lookups of outside names

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "server/http/message.hpp"
 
@@ -15,7 +16,11 @@ std::string text_field(const json& body, const char* key, std::size_t max_chars,
 std::optional<std::string> optional_text_field(const json& body, const char* key, std::size_t max_chars);
 // Lower-cased, 2–40 of letters, digits, ".", "_" and "-" ("invalid_handle").
 std::string handle_field(const json& body, const char* key);
+// A trimmed, lower-cased address that passes valid_email().
 std::string email_field(const json& body, const char* key);
+// One "@" with a 1–64 byte local part, a domain of two or more non-empty labels, at most 254 bytes of
+// UTF-8, and no spaces, control characters, reordering marks or mail-header punctuation.
+bool valid_email(std::string_view value);
 // 8..256 characters, not trimmed.
 std::string password_field(const json& body, const char* key);
 // A whole number from the query string within [min, max]; absent or empty gives `fallback`, anything

@@ -26,6 +26,10 @@ enum class Access {
   User,    // a signed-in account; spectators get 403
 };
 
+// Where a handler runs. CPU-heavy ones (password hashing) go to the worker pool, so that one slow
+// request cannot hold up the threads that serve every connection.
+enum class Work { Inline, Worker };
+
 struct Call {
   const Request& req;
   std::map<std::string, std::string> params;
@@ -48,13 +52,16 @@ using Authenticator = std::function<std::optional<Identity>(const Request&)>;
 class Router {
  public:
   // `path_template` segments in braces capture one percent-decoded segment: "/api/workspaces/{id}/switch".
-  void add(std::string method, std::string path_template, Access access, Handler handler);
+  void add(std::string method, std::string path_template, Access access, Handler handler,
+           Work work = Work::Inline);
 
   struct Outcome {
     Response response;
     std::string path_template;  // for the request log; "-" when nothing matched
   };
   Outcome dispatch(const Request& req, const Authenticator& authenticate) const;
+  // How the route that would answer `req` wants to run (Inline when none matches).
+  Work work_for(const Request& req) const;
   // True when some route (any method) has this exact path shape: lets the caller tell API misses apart.
   bool knows_path(const std::string& path) const;
 
@@ -65,7 +72,9 @@ class Router {
     std::vector<std::string> segments;
     Access access;
     Handler handler;
+    Work work;
   };
+  const Route* find(const Request& req, bool& other_method, std::map<std::string, std::string>& params) const;
   static bool match(const Route& route, const std::vector<std::string>& segments,
                     std::map<std::string, std::string>& params);
   std::vector<Route> routes_;

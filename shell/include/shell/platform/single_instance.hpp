@@ -21,6 +21,9 @@ struct InstanceClaim {
   std::unique_ptr<InstanceOwner> owner;
   // Set when another instance runs and took our arguments.
   bool handed_over = false;
+  // Set when another instance holds the claim but did not take our arguments in time: this process must
+  // end rather than run as a second instance.
+  bool refused = false;
 };
 
 // `on_arguments` receives each later start's arguments on the main thread.

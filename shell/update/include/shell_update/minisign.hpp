@@ -21,9 +21,10 @@ struct PublicKey {
 std::expected<PublicKey, std::string> parse_public_key(std::string_view text);
 
 // `signature_text` is the .minisig file: untrusted comment, signature, trusted comment, global signature.
-// The error texts are what update_apply reports after "update: ".
-std::expected<void, std::string> verify(const PublicKey& key, std::string_view signature_text,
-                                        std::string_view data);
+// Answers the trusted comment once both signatures hold. The error texts are what update_apply reports
+// after "update: ".
+std::expected<std::string, std::string> verify(const PublicKey& key, std::string_view signature_text,
+                                               std::string_view data);
 
 std::expected<std::string, std::string> base64_decode(std::string_view text);
 

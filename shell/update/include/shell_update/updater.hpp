@@ -44,9 +44,17 @@ struct InstallHooks {
   std::function<void()> before_install;        // mark the clean shutdown (crash reporter)
   std::function<void()> after_failed_install;  // clear shutting_down again
   // Starts the installed program in place of this one; by default exec() of the program with this
-  // process's arguments. Answers only on failure.
+  // process's arguments minus its deep links (restart_arguments). Answers only on failure.
   std::function<std::string(const std::filesystem::path& program)> restart;
 };
+
+// The command line the restarted program gets: this one without its deep links. The links were delivered
+// by this run already; replaying them would open the same conversations again after every update.
+std::vector<std::string> restart_arguments(const std::vector<std::string>& command_line);
+
+// The version the release signer wrote into the signature's trusted comment (the "version:<v>" word), which
+// the signature covers; empty when the comment names none.
+std::string signed_version(std::string_view trusted_comment);
 
 class Updater {
  public:

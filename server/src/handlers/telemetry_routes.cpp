@@ -1,7 +1,6 @@
-// Telemetry intake, the spectator entrance and the developer's mail outbox page.
+// Telemetry intake: crash reports and feature-use events from clients, bounded and rate-limited.
 #include "server/app/validate.hpp"
 #include "server/handlers/routes.hpp"
-#include "server/util/time.hpp"
 
 namespace brindlow::server {
 namespace {
@@ -26,6 +25,14 @@ json bounded_text(const json& body, const char* key, std::size_t limit) {
   return text;
 }
 
+// An optional true/false member; absent or null reads as false, anything else is bad input.
+bool flag(const json& body, const char* key) {
+  auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return false;
+  if (!it->is_boolean()) throw ApiError(400, "validation", {{"field", key}});
+  return it->get<bool>();
+}
+
 json telemetry_body(Services& s, const Call& c) {
   if (!s.telemetry_per_address.hit(c.req.remote_address)) throw ApiError(429, "rate_limited");
   if (c.req.body.size() > kTelemetryBodyLimit) throw ApiError(413, "too_large");
@@ -48,7 +55,7 @@ void add_telemetry_routes(Router& r, Services& s) {
                    {"url", bounded_text(body, "url", 2000)},
                    {"appVersion", bounded_text(body, "appVersion", 64)},
                    {"os", bounded_text(body, "os", 200)},
-                   {"shell", body.value("shell", false) == true}};
+                   {"shell", flag(body, "shell")}};
     if (report["name"] == "" && report["message"] == "" && report["stack"] == "")
       throw ApiError(400, "validation");
     s.telemetry.add("crash", report.dump());
@@ -57,7 +64,7 @@ void add_telemetry_routes(Router& r, Services& s) {
 
   r.add("POST", "/api/telemetry/feature", Access::Public, [&s](Call& c) {
     auto body = telemetry_body(s, c);
-    if (body.value("consent", false) != true) throw ApiError(400, "validation", {{"field", "consent"}});
+    if (!flag(body, "consent")) throw ApiError(400, "validation", {{"field", "consent"}});
     auto feature = bounded_text(body, "feature", 100).get<std::string>();
     if (feature.empty() ||
         feature.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789._-") != std::string::npos)
@@ -65,52 +72,11 @@ void add_telemetry_routes(Router& r, Services& s) {
     json event = {{"feature", feature},
                   {"appVersion", bounded_text(body, "appVersion", 64)},
                   {"os", bounded_text(body, "os", 200)},
-                  {"shell", body.value("shell", false) == true}};
+                  {"shell", flag(body, "shell")}};
     if (auto it = body.find("metadata"); it != body.end() && it->is_object() && it->dump().size() <= 2048)
       event["metadata"] = *it;
     s.telemetry.add("feature", event.dump());
     return Response::no_content();
-  });
-}
-
-void add_spectator_routes(Router& r, Services& s) {
-  // The public viewing link: a read-only session on a workspace the operator made watchable.
-  auto start = [&s](Call& c, bool browser) {
-    auto ws = s.workspaces.find_by_handle(c.param("handle"));
-    if (!ws || !ws->public_view) {
-      if (browser)
-        return Response::html(page("Not available", "<p>This workspace is not open for viewing.</p>"), 404);
-      throw ApiError(404, "not_found");
-    }
-    auto created = s.accounts.create_session(std::nullopt, ws->id, s.settings.session_ttl_ms);
-    if (!browser) {
-      auto mode = session_mode(c.body());
-      if (mode == "token")
-        return Response::json_body({{"sessionToken", created.token}, {"workspaceId", ws->id}});
-      auto resp = Response::json_body({{"workspaceId", ws->id}});
-      resp.with_header("Set-Cookie", session_cookie(c.req, s.settings, created.token, false));
-      return resp;
-    }
-    auto resp = Response::redirect("/");
-    resp.with_header("Set-Cookie", session_cookie(c.req, s.settings, created.token, false));
-    return resp;
-  };
-  r.add("GET", "/api/watch/{handle}", Access::Public, [start](Call& c) { return start(c, true); });
-  r.add("POST", "/api/watch/{handle}", Access::Public, [start](Call& c) { return start(c, false); });
-}
-
-void add_dev_routes(Router& r, Services& s) {
-  r.add("GET", "/api/dev/outbox", Access::Public, [&s](Call& c) {
-    // Mail holds one-time links: shown only with the development setting and only to this machine.
-    if (!s.settings.dev || !c.req.loopback_http) throw ApiError(404, "not_found");
-    std::string rows;
-    for (const auto& m : s.outbox.latest(50)) {
-      rows += "<article><h3>" + html_escape(m.subject) + "</h3><p>To " + html_escape(m.recipient) + " · " +
-              html_escape(m.kind) + " · " + iso8601(m.created_at) + "</p><pre>" + html_escape(m.body) +
-              "</pre></article>";
-    }
-    if (rows.empty()) rows = "<p>No mail yet.</p>";
-    return Response::html(page("Outbox", "<p>Mail the server would have sent, newest first.</p>" + rows));
   });
 }
 

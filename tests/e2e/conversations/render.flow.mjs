@@ -7,14 +7,7 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import {
-  conversationsOf,
-  postAs,
-  shot,
-  step,
-  twoUsers,
-  BASE,
-} from "./harness.mjs";
+import { conversationsOf, postAs, step, twoUsers, BASE } from "./harness.mjs";
 
 const PNG_1PX =
   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
@@ -352,54 +345,73 @@ export default async function renderFlow({ browser }) {
       await a.page.waitForTimeout(500); // let failing images fire whatever handlers survived
       for (const el of await messageText(a.page).all())
         await el.hover({ force: true, timeout: 2000 }).catch(() => {});
-      const found = await a.page.evaluate((ids) => {
-        const bad = [];
-        const allowed = new Set([
-          "class",
-          "href",
-          "title",
-          "target",
-          "rel",
-          "style",
-        ]);
-        let drawn = 0;
-        for (const id of ids) {
-          const row = document.querySelector(
-            `.message[data-message-id="${id}"]`,
-          );
-          if (!row) continue;
-          drawn += 1;
-          for (const el of row.querySelectorAll(".message-body *")) {
-            for (const attr of el.attributes) {
-              if (/^on/i.test(attr.name))
-                bad.push(`${el.tagName} ${attr.name}`);
-              if (/^\s*(javascript|vbscript|data):/i.test(attr.value))
-                bad.push(`${el.tagName} ${attr.name}=${attr.value}`);
-              if (el.closest(".message-text") && !allowed.has(attr.name))
-                bad.push(`${el.tagName} ${attr.name}`);
+      const inspect = (pending) =>
+        a.page.evaluate((ids) => {
+          const bad = [];
+          const allowed = new Set([
+            "class",
+            "href",
+            "title",
+            "target",
+            "rel",
+            "style",
+          ]);
+          const drawn = [];
+          for (const id of ids) {
+            const row = document.querySelector(
+              `.message[data-message-id="${id}"]`,
+            );
+            if (!row) continue;
+            drawn.push(id);
+            for (const el of row.querySelectorAll(".message-body *")) {
+              for (const attr of el.attributes) {
+                if (/^on/i.test(attr.name))
+                  bad.push(`${el.tagName} ${attr.name}`);
+                if (/^\s*(javascript|vbscript|data):/i.test(attr.value))
+                  bad.push(`${el.tagName} ${attr.name}=${attr.value}`);
+                if (el.closest(".message-text") && !allowed.has(attr.name))
+                  bad.push(`${el.tagName} ${attr.name}`);
+              }
+              if (
+                [
+                  "SCRIPT",
+                  "IFRAME",
+                  "OBJECT",
+                  "EMBED",
+                  "FORM",
+                  "BASE",
+                  "META",
+                  "LINK",
+                  "TEMPLATE",
+                ].includes(el.tagName)
+              )
+                bad.push(el.tagName);
             }
-            if (
-              [
-                "SCRIPT",
-                "IFRAME",
-                "OBJECT",
-                "EMBED",
-                "FORM",
-                "BASE",
-                "META",
-                "LINK",
-                "TEMPLATE",
-              ].includes(el.tagName)
-            )
-              bad.push(el.tagName);
           }
-        }
-        return { bad, drawn, xss: window.__xss ?? null };
-      }, ids);
+          return { bad, drawn, xss: window.__xss ?? null };
+        }, pending);
+      // The timeline draws only what is near the view: walk up through it until every vector was seen.
+      const found = { bad: [], drawn: 0, xss: null };
+      let pending = ids;
+      for (let i = 0; i < 40 && pending.length > 0; i += 1) {
+        const seen = await inspect(pending);
+        found.bad.push(...seen.bad);
+        found.xss ??= seen.xss;
+        found.drawn += seen.drawn.length;
+        pending = pending.filter((id) => !seen.drawn.includes(id));
+        await a.page
+          .locator(".timeline-scroll")
+          .first()
+          .evaluate((el) => {
+            el.scrollTop = Math.max(0, el.scrollTop - el.clientHeight / 2);
+            el.dispatchEvent(new Event("scroll"));
+          });
+        await a.page.waitForTimeout(150);
+      }
       assert.equal(
         found.drawn,
         XSS_VECTORS.length,
-        "every vector was drawn and checked",
+        `every vector was drawn and checked; not drawn: ${JSON.stringify(pending.map((id) => XSS_VECTORS[ids.indexOf(id)]))}`,
       );
       assert.deepEqual(found.bad, []);
       assert.equal(found.xss, null, "no payload ran");
@@ -413,6 +425,14 @@ export default async function renderFlow({ browser }) {
         "only valid card URLs reached the proxy",
       );
       await a.page.setViewportSize({ width: 1280, height: 800 });
+      // Back at the newest message, so the next steps see their messages arrive in view.
+      await a.page
+        .locator(".timeline-scroll")
+        .first()
+        .evaluate((el) => {
+          el.scrollTop = el.scrollHeight;
+          el.dispatchEvent(new Event("scroll"));
+        });
     },
   );
 
@@ -431,8 +451,13 @@ export default async function renderFlow({ browser }) {
       const strip = a.page.locator(
         `.message[data-message-id="${message.id}"] .image-card-strip`,
       );
-      await strip.locator(".image-card-missing").nth(7).waitFor();
+      await strip.waitFor();
       assert.equal(await strip.locator(".image-card").count(), 8);
+      // Card pictures load lazily: each one is tried once it scrolls into view.
+      for (const card of await strip.locator(".image-card").all()) {
+        await card.scrollIntoViewIfNeeded();
+        await card.locator(".image-card-missing").waitFor();
+      }
       assert.equal(await strip.getByText("Image unavailable").count(), 8);
       assert.equal(
         await strip.locator(".image-card").first().getAttribute("rel"),
@@ -482,7 +507,6 @@ export default async function renderFlow({ browser }) {
         await a.page.locator(".file-viewer-name").textContent(),
         "second.png",
       );
-      await shot(a.page, "render-viewer");
       await a.page.keyboard.press("Escape");
       await a.page.locator(".file-viewer").waitFor({ state: "detached" });
     },

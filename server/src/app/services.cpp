@@ -11,7 +11,7 @@ namespace brindlow::server {
 Services::Services(Settings s, boost::asio::any_io_executor ex)
     : settings(std::move(s)),
       executor(ex),
-      db((std::filesystem::create_directories(settings.data_dir), settings.data_dir + "/brindlow.db")),
+      db((std::filesystem::create_directories(settings.data_dir), database_location(settings))),
       hub((migrate(db), db), ex) {
   std::filesystem::create_directories(uploads_dir());
 }
@@ -175,6 +175,8 @@ Message post_message(Services& s, const Conversation& conversation, NewMessage i
     in.mentions = s.workspaces.members_by_handles(conversation.workspace_id, handles);
   }
   bool created = false;
+  // The message and its "message.new" are stored together: a crash can never keep one without the other.
+  auto tx = s.db.transaction();
   auto stored = s.conversations.append_message(in, &created);
   if (!created) return stored;
   EventScope scope{conversation.workspace_id, conversation.id, participants,
@@ -182,6 +184,7 @@ Message post_message(Services& s, const Conversation& conversation, NewMessage i
   s.hub.publish(
       scope,
       json{{"type", "message.new"}, {"conversationId", conversation.id}, {"message", message_json(stored)}});
+  tx.commit();
   for (const auto& observer : s.message_observers) observer(stored, conversation);
   return stored;
 }

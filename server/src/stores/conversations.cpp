@@ -61,8 +61,8 @@ Conversation ConversationStore::create_dm(const std::string& workspace_id,
 void ConversationStore::add_member(const std::string& conversation_id, const std::string& member_id) {
   // New participants start with everything so far read, so joining never floods them with unread counts.
   db_.exec(
-      "INSERT OR IGNORE INTO conversation_members (conversation_id, member_id, last_read_at, last_read_seq) "
-      "SELECT ?, ?, ?, next_seq - 1 FROM conversations WHERE id = ?",
+      "INSERT INTO conversation_members (conversation_id, member_id, last_read_at, last_read_seq) "
+      "SELECT ?, ?, ?, next_seq - 1 FROM conversations WHERE id = ? ON CONFLICT DO NOTHING",
       {conversation_id, member_id, now_ms(), conversation_id});
 }
 
@@ -117,7 +117,9 @@ std::vector<ConversationSummary> ConversationStore::list_for_member(const std::s
           "   AND m.parent_id IS NULL AND m.deleted_at IS NULL AND m.member_id != cm.member_id),"
           " (SELECT COUNT(*) FROM messages m WHERE m.conversation_id = c.id AND m.seq > cm.last_read_seq"
           "   AND m.parent_id IS NULL AND m.deleted_at IS NULL AND m.member_id != cm.member_id"
-          "   AND EXISTS (SELECT 1 FROM json_each(m.mentions_json) j WHERE j.value = cm.member_id))"
+          "   AND " +
+          db_.json_array_contains("m.mentions_json", "cm.member_id") +
+          ")"
           " FROM conversations c JOIN conversation_members cm ON cm.conversation_id = c.id AND cm.member_id "
           "= ?"
           " WHERE c.workspace_id = ?"
@@ -206,9 +208,9 @@ std::optional<Message> ConversationStore::find_message(const std::string& id) {
 }
 
 namespace {
-// "parent_id IS ?" matches NULL to NULL, so one statement serves the top level and threads.
+// "IS NOT DISTINCT FROM ?" matches NULL to NULL, so one statement serves the top level and threads.
 constexpr const char* kListFilter =
-    " FROM messages WHERE conversation_id = ? AND parent_id IS ? AND deleted_at IS NULL";
+    " FROM messages WHERE conversation_id = ? AND parent_id IS NOT DISTINCT FROM ? AND deleted_at IS NULL";
 }  // namespace
 
 MessagePage ConversationStore::message_page(const std::string& conversation_id,

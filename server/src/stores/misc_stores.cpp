@@ -286,9 +286,9 @@ std::int64_t UploadStore::bytes_used(const std::string& workspace_id) {
 
 std::int64_t OutboxStore::add(const std::string& kind, const std::string& recipient,
                               const std::string& subject, const std::string& body) {
-  db_.exec("INSERT INTO outbox (kind, recipient, subject, body, created_at) VALUES (?, ?, ?, ?, ?)",
-           {kind, recipient, subject, body, now_ms()});
-  return db_.count("SELECT last_insert_rowid()");
+  return db_.count(
+      "INSERT INTO outbox (kind, recipient, subject, body, created_at) VALUES (?, ?, ?, ?, ?) RETURNING id",
+      {kind, recipient, subject, body, now_ms()});
 }
 
 std::vector<OutboxMail> OutboxStore::latest(std::size_t limit) {

@@ -15,7 +15,10 @@ const libraryGroups: Array<{ name: string; test: RegExp }> = [
   },
   { name: 'vendor-query', test: /[\\/]node_modules[\\/]@tanstack[\\/]/ },
   { name: 'vendor-ui', test: /[\\/]node_modules[\\/](lucide-react)[\\/]/ },
-  { name: 'vendor-markdown', test: /[\\/]node_modules[\\/](markdown-it|linkify-it|mdurl|uc\.micro|entities|punycode\.js|dompurify)[\\/]/ },
+  {
+    name: 'vendor-markdown',
+    test: /[\\/]node_modules[\\/](markdown-it|linkify-it|mdurl|uc\.micro|entities|punycode\.js|dompurify)[\\/]/,
+  },
   {
     name: 'vendor-bridge',
     test: /[\\/]node_modules[\\/](zustand|use-sync-external-store)[\\/]|[\\/]web[\\/]boot[\\/]bridge/,
@@ -49,6 +52,5 @@ export default defineConfig({
     exclude: ['node_modules', 'dist'],
     setupFiles: ['./vitest.setup.ts'],
     restoreMocks: true,
-    passWithNoTests: true,
   },
 });

@@ -105,6 +105,27 @@ TEST_F(DatabaseTest, AUniqueViolationIsAConstraintErrorAndLeavesTheDatabaseUsabl
   EXPECT_EQ(s().db.count("SELECT COUNT(*) FROM users"), 1);
 }
 
+TEST_F(DatabaseTest, ALostPostgresSessionReconnectsButNeverFinishesATransactionOnAFreshOne) {
+  if (!data_.postgres()) GTEST_SKIP() << "PostgreSQL only";
+  auto name =
+      s().db.one<std::string>("SELECT current_database()", {}, [](const Row& r) { return r.text(0); });
+  auto sever = [&] {
+    Database admin(*test_support::postgres_cluster());
+    admin.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = ?", {*name});
+  };
+  sever();
+  EXPECT_THROW(s().db.count("SELECT 1"), DbError);  // the statement that finds the session gone
+  EXPECT_EQ(s().db.count("SELECT 1"), 1);           // the next one runs on a new session
+  {
+    auto tx = s().db.transaction();
+    s().db.exec("INSERT INTO settings (key, value) VALUES ('first', 'half')");
+    sever();
+    EXPECT_THROW(s().db.exec("INSERT INTO settings (key, value) VALUES ('a', 'b')"), DbError);
+    EXPECT_THROW(s().db.exec("INSERT INTO settings (key, value) VALUES ('second', 'half')"), DbError);
+  }
+  EXPECT_EQ(s().db.count("SELECT COUNT(*) FROM settings WHERE key IN ('first', 'second')"), 0);
+}
+
 TEST_F(DatabaseTest, AnEventIsStoredAndSentOnlyWithTheChangeItAnnounces) {
   auto sink = std::make_shared<RecordingSink>();
   s().hub.attach(sink, "w");

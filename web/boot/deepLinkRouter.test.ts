@@ -95,10 +95,10 @@ describe('DeepLinkRouter', () => {
       'other_workspace',
     ],
     [
-      'a cached channel',
+      'a cached channel at a message',
       'brindlow://c/w1/c1/msg9',
       { cached: [{ id: 'c1', kind: 'channel' }] },
-      '/c/c1',
+      '/c/c1?m=msg9',
       null,
     ],
     [
@@ -114,6 +114,13 @@ describe('DeepLinkRouter', () => {
       'brindlow://c/w1/d1',
       { cached: [{ id: 'd1', kind: 'dm', memberIds: ['m-me', 'm-ann'] }] },
       '/d/m-ann',
+      null,
+    ],
+    [
+      'a DM at a message',
+      'brindlow://c/w1/d1/msg_7-x',
+      { cached: [{ id: 'd1', kind: 'dm', memberIds: ['m-me', 'm-ann'] }] },
+      '/d/m-ann?m=msg_7-x',
       null,
     ],
     [

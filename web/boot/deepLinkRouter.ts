@@ -99,12 +99,14 @@ export class DeepLinkRouter {
       this.deps.setNotice('not_found');
       return;
     }
+    // The message id rides along so the conversation opens at that message.
+    const at = link.messageId ? `?m=${encodeURIComponent(link.messageId)}` : '';
     if (conversation.kind === 'dm') {
       const members = conversation.memberIds ?? [];
       const other = members.find((id) => id !== identity.memberId) ?? identity.memberId;
-      this.deps.navigate(`/d/${other}`);
+      this.deps.navigate(`/d/${other}${at}`);
     } else {
-      this.deps.navigate(`/c/${conversation.id}`);
+      this.deps.navigate(`/c/${conversation.id}${at}`);
     }
   }
 }

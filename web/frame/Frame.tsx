@@ -7,7 +7,7 @@ import { Brand } from '@/ui/Brand';
 import { WorkspaceRail } from '@/team/WorkspaceRail';
 import { AccountMenu } from './AccountMenu';
 import { currentWorkspace, useConversations } from './data';
-import { ResizeHandle, SidebarNav, useSidebarLayout, useWindowWidth } from './Sidebar';
+import { ResizeHandle, SidebarConversations, SidebarNav, useSidebarLayout, useWindowWidth } from './Sidebar';
 import { largestWidth, shownWidth } from './sidebarLayout';
 import { activityAge } from './spectator';
 import { UpdatePrompt } from './VersionFooter';
@@ -104,6 +104,7 @@ export function Frame({ me }: { me: Me }) {
           <aside className="sidebar" aria-label={workspace?.name ?? 'Brindlow'}>
             <div className="sidebar__title">{workspace?.name ?? 'Brindlow'}</div>
             <SidebarNav me={me} />
+            <SidebarConversations me={me} />
             {frameSlots.conversations?.({ me })}
           </aside>
           <ResizeHandle api={sidebar} largest={largest} />

@@ -1,7 +1,9 @@
 import {
   useEffect,
+  useMemo,
   useRef,
   useState,
+  type ReactNode,
   useSyncExternalStore,
   type PointerEvent as ReactPointerEvent,
   type KeyboardEvent,
@@ -23,7 +25,16 @@ import {
   Workflow,
 } from 'lucide-react';
 import type { Me } from '@/api/me';
+import {
+  channelEntries,
+  dmEntries,
+  useConversationList,
+  useManualUnread,
+  type DmEntry,
+  type SidebarMember,
+} from '@/conversations/list';
 import { useT, useLocale } from '@/i18n';
+import { useUiStore } from '@/realtime/uiStore';
 import {
   readBoardLastSeen,
   seenUpTo,
@@ -32,7 +43,7 @@ import {
   writeBoardLastSeen,
 } from './boardSeen';
 import { useChecklist } from './checklist';
-import { currentWorkspace, useNeedsYouTotal, useTasks } from './data';
+import { currentWorkspace, useMembers, useNeedsYouTotal, useTasks } from './data';
 import {
   DEFAULT_WIDTH,
   keyStep,
@@ -254,6 +265,131 @@ export function SidebarNav({ me }: { me: Me }) {
         <span className="nav-item__label muted">{more ? t('ui.showLess') : t('ui.showMore')}</span>
       </button>
     </nav>
+  );
+}
+
+/** Controls of other areas shown in the conversation groups' headers (hidden in the spectator view). */
+export const sidebarSlots: { createChannel?: () => ReactNode } = {};
+
+function CountBadge({ count, mention }: { count: number | null; mention: boolean }) {
+  if (count === null) return null;
+  return <span className={mention ? 'badge badge--mention' : 'badge'}>{count}</span>;
+}
+
+function ConversationLink({
+  to,
+  active,
+  unread,
+  children,
+  ...data
+}: {
+  to: string;
+  active: boolean;
+  unread: boolean;
+  children: ReactNode;
+  'data-conversation-id'?: string;
+  'data-member-id'?: string;
+}) {
+  const classes = ['nav-item', 'conv-item'];
+  if (active) classes.push('nav-item--active');
+  if (unread) classes.push('conv-item--unread');
+  return (
+    <NavLink to={to} end className={classes.join(' ')} aria-current={active ? 'page' : undefined} {...data}>
+      {children}
+    </NavLink>
+  );
+}
+
+function PresenceDot({ dot }: { dot: DmEntry['dot'] | 'online' }) {
+  return <span className={`presence-dot presence-dot--${dot}`} aria-hidden="true" />;
+}
+
+/** The "Channels" and "Direct messages" groups with their counts. */
+export function SidebarConversations({ me }: { me: Me }) {
+  const { t } = useT();
+  const locale = useLocale();
+  const { pathname } = useLocation();
+  const manual = useManualUnread();
+  const presence = useUiStore((s) => s.presence);
+  const list = useConversationList(Boolean(me.workspaceId)).data?.conversations;
+  const members = useMembers(Boolean(me.workspaceId)).data;
+  const collator = useMemo(() => new Intl.Collator(locale), [locale]);
+
+  const channels = useMemo(() => channelEntries(list ?? [], pathname, manual), [list, pathname, manual]);
+  const people = useMemo(() => {
+    const all: SidebarMember[] = [
+      ...(members?.humans ?? []).map((h) => ({ memberId: h.memberId, name: h.name, kind: 'user' as const })),
+      ...(members?.agents ?? []).map((a) => ({ memberId: a.memberId, name: a.name, kind: 'agent' as const })),
+    ];
+    return dmEntries(list ?? [], all, me.memberId, pathname, manual, presence, collator);
+  }, [list, members, me.memberId, pathname, manual, presence, collator]);
+  const selfTo = `/d/${me.memberId}`;
+
+  return (
+    <>
+      <section className="conv-group" aria-labelledby="conv-group-channels">
+        <div className="conv-group__header">
+          <h2 className="conv-group__title" id="conv-group-channels">
+            {t('ui.channels')}
+          </h2>
+          {!me.spectator && sidebarSlots.createChannel?.()}
+        </div>
+        <ul className="conv-group__list">
+          {channels.map((c) => (
+            <li key={c.id}>
+              <ConversationLink to={c.to} active={c.active} unread={c.unread} data-conversation-id={c.id}>
+                <span className="nav-item__icon conv-item__glyph" aria-hidden="true">
+                  #
+                </span>
+                <span className="nav-item__label">{c.name}</span>
+                <CountBadge count={c.badge} mention={c.mention} />
+              </ConversationLink>
+            </li>
+          ))}
+        </ul>
+      </section>
+      <section className="conv-group" aria-labelledby="conv-group-dms">
+        <div className="conv-group__header">
+          <h2 className="conv-group__title" id="conv-group-dms">
+            {t('ui.directMessages')}
+          </h2>
+        </div>
+        <ul className="conv-group__list">
+          <li>
+            <ConversationLink
+              to={selfTo}
+              active={pathname === selfTo}
+              unread={false}
+              data-member-id={me.memberId}
+            >
+              <PresenceDot dot="online" />
+              <span className="nav-item__label">
+                {me.user.name}
+                {me.user.statusEmoji ? ` ${me.user.statusEmoji}` : ''}
+                <span className="conv-item__suffix"> {t('ui.you2')}</span>
+              </span>
+            </ConversationLink>
+          </li>
+          {people.map((p) => (
+            <li key={p.memberId}>
+              <ConversationLink to={p.to} active={p.active} unread={p.unread} data-member-id={p.memberId}>
+                <PresenceDot dot={p.dot} />
+                <span className="nav-item__label">
+                  {p.name}
+                  {p.kind === 'agent' && p.badge === null && (
+                    <span className="conv-item__suffix"> {t('ui.agent')}</span>
+                  )}
+                </span>
+                <CountBadge count={p.badge} mention />
+              </ConversationLink>
+            </li>
+          ))}
+        </ul>
+        {members && people.length === 0 && (
+          <p className="conv-group__empty muted">{t('ui.inviteTeammatesOrProvisionAnAgent')}</p>
+        )}
+      </section>
+    </>
   );
 }
 

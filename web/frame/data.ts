@@ -5,20 +5,21 @@ import { api, isApiError } from '@/api/request';
 import { meQuery, type Me } from '@/api/me';
 import { queryKeys, staleTimes, pollIntervals } from '@/api/queryKeys';
 import { CursorPager } from '@/api/pager';
+import type { ConversationSummary } from '@/conversations/list';
+import type { DirectoryEntry } from '@/realtime/uiStore';
 
-export interface ConversationSummary {
-  id: string;
-  kind: 'channel' | 'dm';
-  name?: string;
-  memberIds?: string[];
-  lastMessageAt?: string | null;
-}
+export type { ConversationSummary } from '@/conversations/list';
 
 export interface DirectoryHuman {
   id: string;
   memberId: string;
   name: string;
   handle: string;
+  avatarUrl?: string | null;
+  avatarColor?: string | null;
+  statusEmoji?: string | null;
+  statusText?: string | null;
+  [field: string]: unknown;
 }
 
 export interface DirectoryAgent {
@@ -26,6 +27,9 @@ export interface DirectoryAgent {
   memberId: string;
   name: string;
   handle: string;
+  avatarColor?: string | null;
+  status?: string | null;
+  [field: string]: unknown;
 }
 
 export interface MemberDirectory {
@@ -33,18 +37,20 @@ export interface MemberDirectory {
   agents: DirectoryAgent[];
 }
 
+/** Humans and agents of ["members"] as one list of directory entries, each with its kind. */
+export function directoryEntries(members: MemberDirectory): DirectoryEntry[] {
+  return [
+    ...members.humans.map((h) => ({ ...h, kind: 'user' as const })),
+    ...members.agents.map((a) => ({ ...a, kind: 'agent' as const })),
+  ];
+}
+
 export function useMe(): Me | null | undefined {
   return useQuery(meQuery).data;
 }
 
-export function useConversations(enabled = true) {
-  return useQuery({
-    queryKey: queryKeys.conversations(),
-    queryFn: ({ signal }) => api.get<{ conversations: ConversationSummary[] }>('/conversations', signal),
-    staleTime: staleTimes.conversations,
-    enabled,
-  });
-}
+/** The conversation list; using it keeps the page's conversation listener installed. */
+export { useConversationList as useConversations } from '@/conversations/list';
 
 export function useMembers(enabled = true) {
   return useQuery({

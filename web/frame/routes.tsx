@@ -12,13 +12,19 @@ import { authConfigQuery, registrationOpenQuery } from '@/auth/queries';
 import { ResetPage } from '@/auth/ResetPage';
 import { SignupPage } from '@/auth/SignupPage';
 import { useT } from '@/i18n';
+import { ChannelScreen, CreateChannelButton, DmScreen } from '@/conversations/screens';
 import { NewTeamPage } from '@/team/NewTeamPage';
 import { firstChannel, useConversations } from './data';
 import { Frame } from './Frame';
+import { sidebarSlots } from './Sidebar';
 import { WelcomePage } from './WelcomePage';
 
 /** Screens of other areas register here as they land; a route without one renders nothing. */
-export const screens: Partial<Record<string, React.ComponentType>> = {};
+export const screens: Partial<Record<string, React.ComponentType>> = {
+  '/c/:id': ChannelScreen,
+  '/d/:memberId': DmScreen,
+};
+sidebarSlots.createChannel = () => <CreateChannelButton />;
 
 const FRAME_SCREENS = [
   '/c/:id',

@@ -31,9 +31,11 @@ describe('texts used by the code', () => {
 
   it('all exist in the English dictionary', () => {
     const missing: string[] = [];
+    let found = 0;
     for (const file of files) {
       const text = readFileSync(file, 'utf8');
       for (const m of text.matchAll(LITERAL)) {
+        found += 1;
         if (!(m[1] in EN)) missing.push(`${relative(root, file)}: ${m[1]}`);
       }
       for (const m of text.matchAll(TEMPLATE)) {
@@ -43,17 +45,22 @@ describe('texts used by the code', () => {
       }
     }
     expect(missing).toEqual([]);
+    // A scan that stops matching (a renamed helper, another quote style) must not pass by checking nothing.
+    expect(found).toBeGreaterThan(100);
   });
 
   it('use only phrases from the phrase list', () => {
     const listed = new Set(PHRASES);
     const missing: string[] = [];
+    let found = 0;
     for (const file of files) {
       for (const m of readFileSync(file, 'utf8').matchAll(PHRASE)) {
+        found += 1;
         const phrase = (m[1] ?? m[2]).replace(/\\(.)/g, '$1');
         if (!listed.has(phrase)) missing.push(`${relative(root, file)}: ${phrase}`);
       }
     }
     expect(missing).toEqual([]);
+    expect(found).toBeGreaterThan(10);
   });
 });

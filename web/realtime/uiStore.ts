@@ -10,15 +10,29 @@ const PANEL_LIMITS = { min: 280, max: 720 } as const;
 const DETAILS_WIDTH_KEY = 'bw:detailsW';
 const THREAD_WIDTH_KEY = 'bw:threadW';
 
+/**
+ * A member of the current workspace as ["members"] lists it; `id` is the user id or the agent id, and the
+ * directory is keyed by `memberId`.
+ */
 export interface DirectoryEntry {
   id: string;
-  [member: string]: unknown;
+  memberId?: string;
+  name?: string;
+  handle?: string;
+  /** "user" or "agent", as the server sends it. */
+  kind?: string;
+  avatarUrl?: string | null;
+  avatarColor?: string | null;
+  statusEmoji?: string | null;
+  statusText?: string | null;
+  [field: string]: unknown;
 }
 
 export interface UiStore {
   presence: Record<string, PresenceStatus | null>;
   /** Conversation id → member id → time of the member's last typing event (ms). */
   typing: Record<string, Record<string, number>>;
+  /** Member id → member. */
   directory: Record<string, DirectoryEntry>;
   detailsMemberId: string | null;
   threadConvId: string | null;
@@ -66,6 +80,12 @@ function storeWidth(key: string, width: number): void {
   }
 }
 
+/** Stores of other areas that hold live state and must be emptied with this one. */
+const resetHooks: Array<() => void> = [];
+export function onUiStoreReset(hook: () => void): void {
+  resetHooks.push(hook);
+}
+
 export const useUiStore = create<UiStore>()((set) => ({
   presence: {},
   typing: {},
@@ -99,7 +119,12 @@ export const useUiStore = create<UiStore>()((set) => ({
       }
       return changed ? { typing } : s;
     }),
-  setDirectory: (entries) => set({ directory: Object.fromEntries(entries.map((e) => [e.id, e])) }),
+  setDirectory: (entries) =>
+    set({
+      directory: Object.fromEntries(
+        entries.flatMap((e) => (typeof e.memberId === 'string' ? [[e.memberId, e]] : [])),
+      ),
+    }),
   openDetails: (detailsMemberId) =>
     set(detailsMemberId ? { detailsMemberId, threadConvId: null, threadRootId: null } : { detailsMemberId }),
   openThread: (threadConvId, threadRootId = null) =>
@@ -120,7 +145,10 @@ export const useUiStore = create<UiStore>()((set) => ({
   },
   openViewer: (viewerFile, viewerSiblings = []) => set({ viewerFile, viewerSiblings }),
   setMobileDrawerOpen: (mobileDrawerOpen) => set({ mobileDrawerOpen }),
-  reset: () => set({ presence: {}, typing: {}, directory: {} }),
+  reset: () => {
+    set({ presence: {}, typing: {}, directory: {} });
+    resetHooks.forEach((hook) => hook());
+  },
 }));
 
 /** Non-React access: `uiStore.getState()`, `uiStore.subscribe(...)`. */

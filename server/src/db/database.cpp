@@ -89,7 +89,7 @@ Database::Transaction::~Transaction() {
   if (done_) return;
   try {
     if (depth_ == 0) {
-      db_.connection_->exec_script("ROLLBACK");
+      db_.connection_->rollback();
     } else {
       auto sp = "sp" + std::to_string(depth_);
       db_.connection_->exec_script("ROLLBACK TO SAVEPOINT " + sp + "; RELEASE SAVEPOINT " + sp);
@@ -109,7 +109,7 @@ void Database::Transaction::commit() {
     --db_.tx_depth_;
     return;
   }
-  db_.connection_->exec_script("COMMIT");
+  db_.connection_->commit();
   done_ = true;
   --db_.tx_depth_;
   auto actions = std::move(db_.after_commit_);

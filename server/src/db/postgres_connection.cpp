@@ -106,14 +106,31 @@ class PostgresConnection final : public Connection {
   }
 
   void begin() override {
-    exec_script("BEGIN; SELECT pg_advisory_xact_lock(" + std::to_string(kWriterLock) + ")");
+    exec_script("BEGIN");
+    in_transaction_ = true;
+    try {
+      exec_script("SELECT pg_advisory_xact_lock(" + std::to_string(kWriterLock) + ")");
+    } catch (...) {
+      rollback();
+      throw;
+    }
+  }
+  void commit() override {
+    exec_script("COMMIT");
+    in_transaction_ = false;
+  }
+  void rollback() override {
+    in_transaction_ = false;
+    if (PQstatus(conn_) == CONNECTION_OK) exec_script("ROLLBACK");
   }
 
  private:
-  // A session lost while idle (database restart, network) is opened again before the next statement;
-  // one lost inside a transaction fails that transaction, which the caller rolls back.
+  // A session lost while idle (database restart, network) is opened again before the next statement.
+  // One lost inside a transaction is not: the rest of that transaction would run on a new session
+  // without its first half, so every statement fails until the caller rolls back.
   void ensure_connected() {
     if (PQstatus(conn_) == CONNECTION_OK) return;
+    if (in_transaction_) throw DbError("PostgreSQL connection lost inside a transaction", false);
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK) throw DbError("PostgreSQL connection lost", false);
     exec_script("SET client_min_messages = warning; SET TIME ZONE 'UTC'");
@@ -158,6 +175,7 @@ class PostgresConnection final : public Connection {
   }
 
   PGconn* conn_;
+  bool in_transaction_ = false;
 };
 
 }  // namespace

@@ -94,6 +94,8 @@ class SqliteConnection final : public Connection {
 
   // IMMEDIATE takes the write lock up front, so writers queue instead of failing on upgrade.
   void begin() override { exec_script("BEGIN IMMEDIATE"); }
+  void commit() override { exec_script("COMMIT"); }
+  void rollback() override { exec_script("ROLLBACK"); }
 
  private:
   sqlite3_stmt* prepare(const std::string& sql, const std::vector<DbValue>& params) {

@@ -27,7 +27,10 @@ function freePort() {
 const pgCluster = process.env.BRINDLOW_TEST_POSTGRES;
 let pgCounter = 0;
 
-function freshDatabase() {
+export const onPostgres = Boolean(pgCluster);
+
+// A new empty database in the private cluster: { name, url }.
+export function freshDatabase() {
   if (!pgCluster) return null;
   pgCounter += 1;
   const name = `api_${process.pid}_${pgCounter}`;
@@ -35,16 +38,17 @@ function freshDatabase() {
   return { name, url: pgCluster.replace('/postgres?', `/${name}?`) };
 }
 
-function dropDatabase(db) {
+export function dropDatabase(db) {
   if (db) execFileSync('psql', [pgCluster, '-qAtc', `DROP DATABASE IF EXISTS ${db.name} WITH (FORCE)`]);
 }
 
-// `reuse`: a crashed server whose data directory and database the new one takes over.
-export async function startServer(extraArgs = [], { reuse } = {}) {
+// `reuse`: a stopped or crashed server whose data directory and database the new one takes over.
+// `sqlite`: stay on the SQLite default even in the PostgreSQL run.
+export async function startServer(extraArgs = [], { reuse, sqlite = false } = {}) {
   const dataDir = reuse?.dataDir ?? mkdtempSync(path.join(tmpdir(), 'brindlow-api-'));
   const port = await freePort();
   const origin = `http://127.0.0.1:${port}`;
-  const db = reuse ? reuse.db : freshDatabase();
+  const db = reuse ? reuse.db : sqlite ? null : freshDatabase();
   const dbArgs = db ? ['--database', db.url] : [];
   const proc = spawn(serverBin, ['--listen', `127.0.0.1:${port}`, '--data-dir', dataDir, '--ping-interval-sec', '1', ...dbArgs, ...extraArgs], {
     stdio: ['ignore', 'pipe', 'pipe'],

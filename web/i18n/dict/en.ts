@@ -489,6 +489,7 @@ export const EN: Record<string, string> = {
     "This channel is archived. It's read-only; an admin can unarchive it from the channel menu.",
   'ui.thread': 'Thread',
   'ui.toPick': 'to pick',
+  'ui.topic': 'Topic',
   'ui.translate': 'Translate',
   'ui.translatedTo': 'Translated to {language}',
   'ui.translating': 'Translating…',

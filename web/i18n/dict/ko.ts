@@ -486,6 +486,7 @@ export const KO: Record<string, string> = {
     '보관된 채널입니다. 읽기만 할 수 있으며, 관리자가 채널 메뉴에서 보관을 해제할 수 있습니다.',
   'ui.thread': '스레드',
   'ui.toPick': '선택',
+  'ui.topic': '주제',
   'ui.translate': '번역',
   'ui.translatedTo': '{language}(으)로 번역됨',
   'ui.translating': '번역 중…',

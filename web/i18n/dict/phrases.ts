@@ -78,6 +78,11 @@ export const PHRASES: readonly string[] = [
   'the attached file',
   'an earlier message',
   'the server',
+  'approval',
+  'goal',
+  'file',
+  'message',
+  'unknown',
 
   // Channel and direct-message screens
   'Pinned messages ({count})',
@@ -99,6 +104,7 @@ export const PHRASES: readonly string[] = [
   "Name didn't match — not deleted.",
   'Delete failed: {message}',
   'this channel',
+  'someone',
   'Message {name}',
   'Message #{channel}',
   'Reply in thread',
@@ -166,6 +172,14 @@ export const PHRASES: readonly string[] = [
   'Close',
   '1 reply',
   '{count} replies',
+  'Messages',
+  'Message actions',
+  'Jump to latest',
+  'pinned',
+  'and',
+  'reacted by',
+  'Formatting',
+  'Resize thread panel',
 
   // Agent page and bot policy
   'Could not load this bot.',

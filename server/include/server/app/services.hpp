@@ -14,8 +14,14 @@
 #include "server/http/router.hpp"
 #include "server/realtime/event_hub.hpp"
 #include "server/stores/accounts.hpp"
+#include "server/stores/approvals.hpp"
 #include "server/stores/conversations.hpp"
-#include "server/stores/misc_stores.hpp"
+#include "server/stores/device_logins.hpp"
+#include "server/stores/invites.hpp"
+#include "server/stores/outbox.hpp"
+#include "server/stores/tasks.hpp"
+#include "server/stores/telemetry.hpp"
+#include "server/stores/uploads.hpp"
 #include "server/stores/workspaces.hpp"
 
 namespace brindlow::server {

@@ -76,8 +76,10 @@ class Connection {
   virtual int exec(const std::string& sql, const std::vector<DbValue>& params) = 0;
   virtual void query(const std::string& sql, const std::vector<DbValue>& params,
                      const std::function<void(const Row&)>& each) = 0;
-  // Starts the outermost write transaction so that writers are serialised like one another.
+  // The outermost write transaction; begin() serialises writers like one another.
   virtual void begin() = 0;
+  virtual void commit() = 0;
+  virtual void rollback() = 0;
 };
 
 // Where the data lives: "postgres://…" / "postgresql://…" (a libpq connection URI), "sqlite:PATH", or a

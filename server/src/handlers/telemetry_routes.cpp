@@ -1,7 +1,6 @@
-// Telemetry intake, the spectator entrance and the developer's mail outbox page.
+// Telemetry intake: crash reports and feature-use events from clients, bounded and rate-limited.
 #include "server/app/validate.hpp"
 #include "server/handlers/routes.hpp"
-#include "server/util/time.hpp"
 
 namespace brindlow::server {
 namespace {
@@ -70,47 +69,6 @@ void add_telemetry_routes(Router& r, Services& s) {
       event["metadata"] = *it;
     s.telemetry.add("feature", event.dump());
     return Response::no_content();
-  });
-}
-
-void add_spectator_routes(Router& r, Services& s) {
-  // The public viewing link: a read-only session on a workspace the operator made watchable.
-  auto start = [&s](Call& c, bool browser) {
-    auto ws = s.workspaces.find_by_handle(c.param("handle"));
-    if (!ws || !ws->public_view) {
-      if (browser)
-        return Response::html(page("Not available", "<p>This workspace is not open for viewing.</p>"), 404);
-      throw ApiError(404, "not_found");
-    }
-    auto created = s.accounts.create_session(std::nullopt, ws->id, s.settings.session_ttl_ms);
-    if (!browser) {
-      auto mode = session_mode(c.body());
-      if (mode == "token")
-        return Response::json_body({{"sessionToken", created.token}, {"workspaceId", ws->id}});
-      auto resp = Response::json_body({{"workspaceId", ws->id}});
-      resp.with_header("Set-Cookie", session_cookie(c.req, s.settings, created.token, false));
-      return resp;
-    }
-    auto resp = Response::redirect("/");
-    resp.with_header("Set-Cookie", session_cookie(c.req, s.settings, created.token, false));
-    return resp;
-  };
-  r.add("GET", "/api/watch/{handle}", Access::Public, [start](Call& c) { return start(c, true); });
-  r.add("POST", "/api/watch/{handle}", Access::Public, [start](Call& c) { return start(c, false); });
-}
-
-void add_dev_routes(Router& r, Services& s) {
-  r.add("GET", "/api/dev/outbox", Access::Public, [&s](Call& c) {
-    // Mail holds one-time links: shown only with the development setting and only to this machine.
-    if (!s.settings.dev || !c.req.loopback_http) throw ApiError(404, "not_found");
-    std::string rows;
-    for (const auto& m : s.outbox.latest(50)) {
-      rows += "<article><h3>" + html_escape(m.subject) + "</h3><p>To " + html_escape(m.recipient) + " · " +
-              html_escape(m.kind) + " · " + iso8601(m.created_at) + "</p><pre>" + html_escape(m.body) +
-              "</pre></article>";
-    }
-    if (rows.empty()) rows = "<p>No mail yet.</p>";
-    return Response::html(page("Outbox", "<p>Mail the server would have sent, newest first.</p>" + rows));
   });
 }
 

@@ -1,0 +1,445 @@
+// The box under a timeline where a message is written: Markdown typed literally, a small toolbar and
+// shortcuts, @-mention suggestions, attachments, a draft kept per conversation or thread, and a send that
+// a retry can never duplicate.
+import {
+  useEffect,
+  useId,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type ReactNode,
+} from 'react';
+import { useQuery } from '@tanstack/react-query';
+import { AtSign, Bold, Code, Italic, Link, List, Paperclip, Send, Smile } from 'lucide-react';
+import { api } from '@/api/request';
+import { meQuery } from '@/api/me';
+import { useT } from '@/i18n';
+import { useUiStore } from '@/realtime/uiStore';
+import { AttachmentChips } from './AttachmentChips';
+import { ClientMessageIdSource } from './clientMessageId';
+import { DraftStore } from './draftStore';
+import { applyFormat, insertText, type FormatAction, type TextEdit } from './formatting';
+import { composerKeyAction, moveSelection } from './keys';
+import {
+  applyMention,
+  detectMention,
+  mentionCandidates,
+  selectedMentionIndex,
+  type MentionCandidate,
+  type MentionQuery,
+} from './mentions';
+import { MentionMenu } from './MentionMenu';
+import './composer.css';
+import type { Attachment } from '@/conversations/messages';
+
+export interface ComposerPrefill {
+  text: string;
+  /** A new nonce applies the prefill; the same one is applied once. */
+  nonce: number | string;
+  append?: boolean;
+}
+
+export interface ComposerProps {
+  placeholder: string;
+  /** Resolves when the message is accepted; rejects otherwise (the text and attachments then stay). */
+  onSend(bodyMd: string, attachments: Attachment[], clientMessageId: string): Promise<unknown>;
+  conversationId: string;
+  /** Where the draft is kept; the conversation id unless given ("thread:" + root id in a thread). */
+  draftScope?: string;
+  onTyping?(): void;
+  hideHint?: boolean;
+  prefill?: ComposerPrefill | null;
+}
+
+export const EMOJI_CHOICES = [
+  '👍',
+  '❤️',
+  '😂',
+  '🎉',
+  '🔥',
+  '🙏',
+  '✅',
+  '👀',
+  '🚀',
+  '🍜',
+  '😊',
+  '😢',
+  '🤔',
+  '💯',
+  '👋',
+  '🙌',
+] as const;
+/** Receivers keep a typing mark for 4.5 s, so one signal every 3 s keeps it alive without a post per key. */
+const TYPING_SIGNAL_MS = 3000;
+function typingSignalDue(last: { current: number }): boolean {
+  const now = Date.now();
+  if (now - last.current < TYPING_SIGNAL_MS) return false;
+  last.current = now;
+  return true;
+}
+
+type UploadError = null | 'storage_quota_exceeded' | 'upload_failed';
+
+export function Composer(props: ComposerProps) {
+  const me = useQuery(meQuery).data ?? null;
+  if (me?.spectator) return <SpectatorLine />;
+  return <ComposerBox {...props} />;
+}
+
+function SpectatorLine() {
+  const { t } = useT();
+  return (
+    <div className="composer-spectator">
+      {t('ui.youReWatchingALiveWorkspaceEveryMessageHereIsRealAgentWork')}{' '}
+      <a href="/signup">{t('ui.getBrindlow2')}</a>
+    </div>
+  );
+}
+
+function ComposerBox({
+  placeholder,
+  onSend,
+  conversationId,
+  draftScope,
+  onTyping,
+  hideHint,
+  prefill,
+}: ComposerProps) {
+  const { t, p } = useT();
+  const scope = draftScope ?? conversationId;
+  const box = useRef<HTMLTextAreaElement>(null);
+  const fileInput = useRef<HTMLInputElement>(null);
+  const menuId = useId();
+  const ids = useRef(new ClientMessageIdSource());
+  const scopeRef = useRef(scope);
+  const sending = useRef(false);
+  const lastTyping = useRef(0);
+  const pendingSelection = useRef<{ start: number; end: number } | null>(null);
+
+  const [text, setText] = useState(() => DraftStore.read(scope));
+  const [attachments, setAttachments] = useState<Attachment[]>([]);
+  const [uploadError, setUploadError] = useState<UploadError>(null);
+  const [inFlight, setInFlight] = useState(false);
+  const [query, setQuery] = useState<MentionQuery | null>(null);
+  // The selection follows the offered rows: whenever they change it returns to the member picked last.
+  const [selection, setSelection] = useState<{ rows: MentionCandidate[] | null; index: number }>({
+    rows: null,
+    index: 0,
+  });
+  const [lastPicked, setLastPicked] = useState<string | null>(null);
+  const [emojiOpen, setEmojiOpen] = useState(false);
+  const directory = useUiStore((s) => s.directory);
+
+  // Another conversation or thread: the old text was stored on every change, so only load the new one.
+  useLayoutEffect(() => {
+    if (scopeRef.current === scope) return;
+    scopeRef.current = scope;
+    setText(DraftStore.read(scope));
+    setAttachments([]);
+    setUploadError(null);
+    setQuery(null);
+  }, [scope]);
+
+  const candidates = useMemo(
+    () =>
+      query ? mentionCandidates(query.q, Object.values(directory), p('Everyone in this conversation')) : [],
+    [query, directory, p],
+  );
+  const menuOpen = query !== null && candidates.length > 0;
+  const selected =
+    selection.rows === candidates ? selection.index : selectedMentionIndex(candidates, lastPicked);
+  const setSelected = (index: number) => setSelection({ rows: candidates, index });
+
+  useLayoutEffect(() => {
+    const selection = pendingSelection.current;
+    const el = box.current;
+    if (!selection || !el) return;
+    pendingSelection.current = null;
+    el.focus();
+    el.setSelectionRange(selection.start, selection.end);
+  });
+
+  const change = (next: string, caret: number) => {
+    setText(next);
+    DraftStore.write(scopeRef.current, next);
+    if (onTyping && typingSignalDue(lastTyping)) onTyping();
+    setQuery(detectMention(next, caret));
+  };
+
+  const applyEdit = (edit: TextEdit) => {
+    pendingSelection.current = { start: edit.start, end: edit.end };
+    change(edit.text, edit.end);
+  };
+
+  const current = (): TextEdit => {
+    const el = box.current;
+    return { text, start: el?.selectionStart ?? text.length, end: el?.selectionEnd ?? text.length };
+  };
+
+  const format = (action: FormatAction) => applyEdit(applyFormat(current(), action));
+  const insert = (inserted: string) => applyEdit(insertText(current(), inserted));
+
+  const pick = (candidate: MentionCandidate) => {
+    if (!query) return;
+    setLastPicked(candidate.memberId);
+    const result = applyMention(text, query, candidate.handle);
+    pendingSelection.current = { start: result.caret, end: result.caret };
+    setText(result.text);
+    DraftStore.write(scopeRef.current, result.text);
+    setQuery(null);
+  };
+
+  const send = async () => {
+    const body = text.trim();
+    if (!body || sending.current) return;
+    sending.current = true;
+    setInFlight(true);
+    const sentScope = scopeRef.current;
+    const sentAttachments = attachments;
+    const clientMessageId = ids.current.next(
+      sentScope,
+      body,
+      sentAttachments.map((a) => a.key),
+    );
+    try {
+      await onSend(body, sentAttachments, clientMessageId);
+      ids.current.complete();
+      if (scopeRef.current !== sentScope) {
+        DraftStore.clear(sentScope);
+      } else {
+        setText('');
+        DraftStore.clear(sentScope);
+        setAttachments([]);
+        setQuery(null);
+        box.current?.focus();
+      }
+    } catch {
+      /* the text and attachments stay; sending the same again reuses the same id */
+    } finally {
+      sending.current = false;
+      setInFlight(false);
+    }
+  };
+
+  const upload = async (file: File) => {
+    const startedIn = scopeRef.current;
+    setUploadError(null);
+    try {
+      const record = await api.upload<Attachment>('/uploads', file);
+      if (scopeRef.current === startedIn) setAttachments((list) => [...list, record]);
+    } catch (error) {
+      const code = (error as { message?: unknown } | null)?.message;
+      if (scopeRef.current === startedIn) {
+        setUploadError(code === 'storage_quota_exceeded' ? 'storage_quota_exceeded' : 'upload_failed');
+      }
+    } finally {
+      // The same file can be picked again for a retry.
+      if (fileInput.current) fileInput.current.value = '';
+    }
+  };
+
+  // Prefill from elsewhere in the app (a "reply with…" suggestion, for example).
+  const appliedNonce = useRef<ComposerPrefill['nonce'] | null>(null);
+  useEffect(() => {
+    if (!prefill || !prefill.text || prefill.nonce === appliedNonce.current) return;
+    appliedNonce.current = prefill.nonce;
+    setText((currentText) => {
+      let next = prefill.text;
+      if (prefill.append && currentText.trim() !== '') {
+        next = currentText.trimEnd().endsWith(prefill.text) ? currentText : `${currentText} ${prefill.text}`;
+      }
+      DraftStore.write(scopeRef.current, next);
+      pendingSelection.current = { start: next.length, end: next.length };
+      return next;
+    });
+  }, [prefill]);
+
+  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    const action = composerKeyAction(
+      {
+        key: event.key,
+        shiftKey: event.shiftKey,
+        ctrlKey: event.ctrlKey,
+        metaKey: event.metaKey,
+        altKey: event.altKey,
+        isComposing: event.nativeEvent.isComposing,
+        keyCode: event.keyCode,
+      },
+      menuOpen,
+    );
+    if (action.kind === 'none') return;
+    event.preventDefault();
+    // Shortcuts typed here belong to the composer, not to app-wide ones such as search.
+    event.stopPropagation();
+    switch (action.kind) {
+      case 'menuMove':
+        setSelected(moveSelection(selected, action.delta, candidates.length));
+        break;
+      case 'menuPick': {
+        const candidate = candidates[selected];
+        if (candidate) pick(candidate);
+        break;
+      }
+      case 'menuClose':
+        setQuery(null);
+        break;
+      case 'send':
+        void send();
+        break;
+      case 'format':
+        format(action.action);
+        break;
+    }
+  };
+
+  const tool = (action: FormatAction | 'mention', title: string, label: string, icon: ReactNode) => (
+    <button
+      type="button"
+      className="tool"
+      title={title}
+      aria-label={label}
+      onMouseDown={(e) => {
+        // Acting on mouse-down keeps the text box focused and its selection intact.
+        e.preventDefault();
+        if (action === 'mention') insert('@');
+        else format(action);
+      }}
+      onKeyDown={(e) => {
+        if (e.key !== 'Enter' && e.key !== ' ') return;
+        e.preventDefault();
+        if (action === 'mention') insert('@');
+        else format(action);
+      }}
+    >
+      {icon}
+    </button>
+  );
+
+  const canSend = text.trim() !== '' && !inFlight;
+  const activeOption = menuOpen ? `${menuId}-${selected}` : undefined;
+  return (
+    <div className="composer">
+      <div className="composer-toolbar" role="toolbar" aria-label={p('Formatting')}>
+        {tool('bold', t('ui.boldB'), t('ui.bold'), <Bold size={15} aria-hidden="true" />)}
+        {tool('italic', t('ui.italicI'), t('ui.italic'), <Italic size={15} aria-hidden="true" />)}
+        {tool('code', t('ui.codeE'), t('ui.code'), <Code size={15} aria-hidden="true" />)}
+        {tool('list', t('ui.list'), t('ui.bulletedList'), <List size={15} aria-hidden="true" />)}
+        {tool('link', t('ui.linkK'), t('ui.insertLink'), <Link size={15} aria-hidden="true" />)}
+        {tool('mention', t('ui.mention'), t('ui.insertMention'), <AtSign size={15} aria-hidden="true" />)}
+        <span className="emoji-anchor">
+          <button
+            type="button"
+            className="tool"
+            title={t('ui.emoji')}
+            aria-label={t('ui.emojiPicker')}
+            aria-expanded={emojiOpen}
+            onMouseDown={(e) => e.preventDefault()}
+            onClick={() => setEmojiOpen((open) => !open)}
+          >
+            <Smile size={15} aria-hidden="true" />
+          </button>
+          {emojiOpen && (
+            <span className="emoji-menu" role="menu" aria-label={t('ui.emojiPicker')}>
+              {EMOJI_CHOICES.map((emoji) => (
+                <button
+                  key={emoji}
+                  type="button"
+                  role="menuitem"
+                  onMouseDown={(e) => e.preventDefault()}
+                  onClick={() => {
+                    insert(emoji);
+                    setEmojiOpen(false);
+                  }}
+                >
+                  {emoji}
+                </button>
+              ))}
+            </span>
+          )}
+        </span>
+        <button
+          type="button"
+          className="tool"
+          title={t('ui.attach')}
+          aria-label={t('ui.attachFiles')}
+          onClick={() => fileInput.current?.click()}
+        >
+          <Paperclip size={15} aria-hidden="true" />
+        </button>
+        <input
+          ref={fileInput}
+          type="file"
+          hidden
+          tabIndex={-1}
+          aria-hidden="true"
+          onChange={(e) => {
+            const file = e.target.files?.[0];
+            if (file) void upload(file);
+          }}
+        />
+      </div>
+      {menuOpen && (
+        <MentionMenu
+          id={menuId}
+          candidates={candidates}
+          selected={selected}
+          onSelect={setSelected}
+          onPick={pick}
+        />
+      )}
+      <AttachmentChips
+        attachments={attachments}
+        onRemove={(key) => setAttachments((l) => l.filter((a) => a.key !== key))}
+      />
+      {uploadError && (
+        <div className="alert composer-error" role="alert">
+          {uploadError === 'storage_quota_exceeded' ? (
+            <>
+              {t('ui.storageIsFull')} <a href="/settings/billing">{t('ui.manageStorage')}</a>
+            </>
+          ) : (
+            t('ui.fileUploadFailedPleaseTryAgain')
+          )}
+        </div>
+      )}
+      <div className="composer-row">
+        <textarea
+          ref={box}
+          className="composer-input"
+          rows={1}
+          value={text}
+          placeholder={placeholder}
+          aria-label={placeholder}
+          role="combobox"
+          aria-expanded={menuOpen}
+          aria-controls={menuOpen ? menuId : undefined}
+          aria-activedescendant={activeOption}
+          aria-autocomplete="list"
+          onChange={(e) => change(e.target.value, e.target.selectionStart)}
+          onKeyDown={onKeyDown}
+          onSelect={(e) => {
+            const el = e.currentTarget;
+            setQuery(detectMention(el.value, el.selectionStart));
+          }}
+        />
+        <button
+          type="button"
+          className="btn btn--primary composer-send"
+          disabled={!canSend}
+          onClick={() => void send()}
+          aria-label={t('ui.send')}
+        >
+          <Send size={15} aria-hidden="true" />
+        </button>
+      </div>
+      {!hideHint && (
+        <div className="composer-hint">
+          <b>Enter</b> {t('ui.sends')} · <b>Shift+Enter</b> {t('ui.newline')} · <b>@</b> {t('ui.mentions')} ·{' '}
+          <b>↑↓</b> {t('ui.navigate')} · <b>Tab</b> {t('ui.toPick')}
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,5 @@
+// The message composer and the pieces other screens reuse (drafts, message ids, mention rules).
+export { Composer, EMOJI_CHOICES, type ComposerPrefill, type ComposerProps } from './Composer';
+export { DraftStore, DRAFT_KEY_PREFIX, threadDraftScope } from './draftStore';
+export { ClientMessageIdSource, newClientMessageId } from './clientMessageId';
+export { detectMention, mentionCandidates, type MentionCandidate, type MentionQuery } from './mentions';

@@ -1,0 +1,77 @@
+// The conversation list query and the read-state operations on it.
+import { queryOptions, useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
+import { useEffect } from 'react';
+import { api } from '@/api/request';
+import { queryKeys, staleTimes } from '@/api/queryKeys';
+import { useConversationEvents } from '../liveListener';
+import { manualUnread } from './manualUnread';
+import { zeroCounts } from './listRules';
+import type { ConversationList } from './types';
+
+export const conversationListQuery = queryOptions({
+  queryKey: queryKeys.conversations(),
+  queryFn: ({ signal }) => api.get<ConversationList>('/conversations', signal),
+  staleTime: staleTimes.conversations,
+  refetchOnWindowFocus: false,
+});
+
+/** The list, kept live by the page's one conversation listener while anything uses it. */
+export function useConversationList(enabled = true) {
+  useConversationEvents();
+  return useQuery({ ...conversationListQuery, enabled });
+}
+
+/**
+ * Marks a conversation read on the server, then zeroes its counts whatever the answer (the next fetch
+ * restores the server's numbers). A conversation the member marked unread is left exactly as it is:
+ * its counts stay visible while the member stays on it.
+ */
+export async function markConversationRead(client: QueryClient, conversationId: string): Promise<void> {
+  if (manualUnread.has(conversationId)) return;
+  try {
+    await api.post(`/conversations/${encodeURIComponent(conversationId)}/read`);
+  } catch {
+    // Reading is best effort; the counts are zeroed below regardless.
+  }
+  client.setQueryData<ConversationList>(queryKeys.conversations(), (list) =>
+    zeroCounts(list, conversationId),
+  );
+}
+
+/** Marks a conversation unread from a message on; resolves with the conversation id, rejects on failure. */
+export async function markUnreadFrom(client: QueryClient, messageId: string): Promise<string> {
+  const answer = await api.post<{ conversationId: string }>(
+    `/messages/${encodeURIComponent(messageId)}/unread-from`,
+    {},
+  );
+  manualUnread.add(answer.conversationId);
+  await client.invalidateQueries({ queryKey: queryKeys.conversations() });
+  return answer.conversationId;
+}
+
+/**
+ * Read-on-view for the open conversation. Opening it anew takes it out of the manual set first, then
+ * marks it read; every change of the loaded message count marks it read again. Only a visible page
+ * reads: what arrives while the window is hidden stays unread until the page is shown again.
+ */
+export function useReadOnView(conversationId: string | null | undefined, loadedCount: number): void {
+  const client = useQueryClient();
+
+  useEffect(() => {
+    if (conversationId) manualUnread.remove(conversationId);
+  }, [conversationId]);
+
+  useEffect(() => {
+    if (!conversationId) return;
+    if (document.visibilityState === 'visible') void markConversationRead(client, conversationId);
+  }, [client, conversationId, loadedCount]);
+
+  useEffect(() => {
+    if (!conversationId) return;
+    const onVisibility = () => {
+      if (document.visibilityState === 'visible') void markConversationRead(client, conversationId);
+    };
+    document.addEventListener('visibilitychange', onVisibility);
+    return () => document.removeEventListener('visibilitychange', onVisibility);
+  }, [client, conversationId]);
+}

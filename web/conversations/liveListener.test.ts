@@ -1,0 +1,124 @@
+import { QueryClient } from '@tanstack/react-query';
+import { act, renderHook } from '@testing-library/react';
+import { createElement, type ReactNode } from 'react';
+import { QueryClientProvider } from '@tanstack/react-query';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { StreamEvent } from '@/realtime/events';
+import { markConversationRead, useReadOnView } from './list/conversationList';
+import { manualUnread } from './list/manualUnread';
+import type { ConversationList } from './list/types';
+import { retainConversationEvents, type EventSource } from './liveListener';
+import { scriptedServer, settle } from './testServer';
+
+const list = (unreadCount: number): ConversationList => ({
+  conversations: [
+    { id: 'c1', kind: 'channel', name: 'general', memberIds: ['me', 'ann'], unreadCount, unreadMentions: 1 },
+  ],
+});
+const counts = (client: QueryClient) => {
+  const c = client.getQueryData<ConversationList>(['conversations'])!.conversations[0]!;
+  return [c.unreadCount, c.unreadMentions];
+};
+
+function fakeSource() {
+  const listeners = new Set<(e: StreamEvent) => void>();
+  const sent: string[] = [];
+  const source: EventSource = {
+    on: (l) => {
+      listeners.add(l);
+      return () => listeners.delete(l);
+    },
+    send: (m) => sent.push(m.conversationId),
+  };
+  return { source, sent, listeners, emit: (e: StreamEvent) => listeners.forEach((l) => l(e)) };
+}
+
+let client: QueryClient;
+let server: ReturnType<typeof scriptedServer>;
+beforeEach(() => {
+  client = new QueryClient();
+  client.setQueryData(['me'], { memberId: 'me', workspaceId: 'w1' });
+  client.setQueryData(['conversations'], list(2));
+  server = scriptedServer();
+  manualUnread.clear();
+});
+afterEach(() => vi.unstubAllGlobals());
+
+describe('the conversation listener', () => {
+  it('is installed once for all users and re-subscribes every conversation when the list changes', () => {
+    const { source, sent, listeners, emit } = fakeSource();
+    const releaseA = retainConversationEvents(client, source);
+    const releaseB = retainConversationEvents(client, source);
+    expect(listeners.size).toBe(1);
+    expect(sent).toEqual(['c1']);
+    client.setQueryData(['conversations'], list(5));
+    expect(sent).toEqual(['c1', 'c1']);
+
+    emit({
+      type: 'message.new',
+      conversationId: 'c1',
+      message: { id: 'x', memberId: 'ann', parentId: null, mentions: ['me'] },
+    });
+    expect(counts(client)).toEqual([6, 2]);
+    releaseA();
+    releaseA();
+    expect(listeners.size).toBe(1);
+    releaseB();
+    expect(listeners.size).toBe(0);
+  });
+
+  it('applies my read state and ignores a read by another member', () => {
+    const { source, emit } = fakeSource();
+    const release = retainConversationEvents(client, source);
+    emit({ type: 'conversation.read', conversationId: 'c1', memberId: 'ann', unread: false });
+    expect(counts(client)).toEqual([2, 1]);
+    emit({ type: 'conversation.read', conversationId: 'c1', unread: true });
+    expect(manualUnread.has('c1')).toBe(true);
+    emit({ type: 'conversation.read', conversationId: 'c1', memberId: 'me', unread: false });
+    expect([manualUnread.has('c1'), ...counts(client)]).toEqual([false, 0, 0]);
+    release();
+  });
+});
+
+describe('reading', () => {
+  it('zeroes the counts only after the read settles, even when it fails, and not while marked unread', async () => {
+    const reading = markConversationRead(client, 'c1');
+    await settle();
+    expect(counts(client)).toEqual([2, 1]);
+    await server.next('/conversations/c1/read').reply(500);
+    await reading;
+    expect(counts(client)).toEqual([0, 0]);
+
+    client.setQueryData(['conversations'], list(3));
+    manualUnread.add('c1');
+    await markConversationRead(client, 'c1');
+    expect(server.seen).toHaveLength(1);
+    expect(counts(client)).toEqual([3, 1]);
+  });
+
+  it('reads on view only while the page is visible, taking the conversation out of the manual set first', async () => {
+    let visibility: DocumentVisibilityState = 'hidden';
+    vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
+    manualUnread.add('c1');
+    const wrapper = ({ children }: { children: ReactNode }) =>
+      createElement(QueryClientProvider, { client }, children);
+    const { rerender } = renderHook(({ count }) => useReadOnView('c1', count), {
+      wrapper,
+      initialProps: { count: 3 },
+    });
+    await settle();
+    expect(manualUnread.has('c1')).toBe(false);
+    expect(server.seen).toHaveLength(0);
+
+    visibility = 'visible';
+    act(() => void document.dispatchEvent(new Event('visibilitychange')));
+    await settle();
+    expect(server.seen.map((r) => r.path)).toEqual(['/conversations/c1/read']);
+    await server.next().reply(204);
+
+    rerender({ count: 4 });
+    await settle();
+    expect(server.seen).toHaveLength(2);
+    await server.next().reply(204);
+  });
+});

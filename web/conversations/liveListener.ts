@@ -1,0 +1,102 @@
+// The page's one listener for conversation events, shared by every screen that shows conversations or
+// messages: installed with the first user and removed with the last, per query client.
+import { useQueryClient, type QueryClient } from '@tanstack/react-query';
+import { useEffect } from 'react';
+import { queryKeys } from '@/api/queryKeys';
+import type { Me } from '@/api/me';
+import { eventStream } from '@/realtime/eventStream';
+import type { StreamEvent } from '@/realtime/events';
+import { countNewMessage, zeroCounts, type IncomingMessage } from './list/listRules';
+import { manualUnread } from './list/manualUnread';
+import type { ConversationList } from './list/types';
+import { applyMessageEvent } from './messages/liveEvents';
+
+export interface EventSource {
+  on(listener: (event: StreamEvent) => void): () => void;
+  send(message: { type: 'subscribe'; conversationId: string }): void;
+}
+
+export function handleConversationEvent(client: QueryClient, event: StreamEvent, now = new Date()): void {
+  const me = client.getQueryData<Me | null>(queryKeys.me());
+  const conversationId = typeof event.conversationId === 'string' ? event.conversationId : null;
+  switch (event.type) {
+    case 'message.new':
+      if (conversationId && typeof event.message === 'object' && event.message !== null) {
+        client.setQueryData<ConversationList>(queryKeys.conversations(), (list) =>
+          countNewMessage(list, conversationId, event.message as IncomingMessage, me?.memberId ?? null, now),
+        );
+      }
+      break;
+    case 'conversation.read':
+      // Read state is per member: another member's read (should one ever reach us) is not ours.
+      if (!conversationId) break;
+      if (typeof event.memberId === 'string' && me && event.memberId !== me.memberId) break;
+      if (event.unread === true) {
+        manualUnread.add(conversationId);
+        void client.invalidateQueries({ queryKey: queryKeys.conversations() });
+      } else {
+        manualUnread.remove(conversationId);
+        client.setQueryData<ConversationList>(queryKeys.conversations(), (list) =>
+          zeroCounts(list, conversationId),
+        );
+      }
+      break;
+    case 'membership.revoked':
+      void client.invalidateQueries({ queryKey: queryKeys.conversations() });
+      if (event.scope === 'workspace') void client.invalidateQueries({ queryKey: queryKeys.me() });
+      break;
+  }
+  applyMessageEvent(client, event);
+}
+
+/** Subscribes every listed conversation, again whenever the list changes (repeats are harmless). */
+function subscribeListed(client: QueryClient, source: EventSource): () => void {
+  let last: ConversationList | undefined;
+  const send = () => {
+    const list = client.getQueryData<ConversationList>(queryKeys.conversations());
+    if (!list || list === last) return;
+    last = list;
+    for (const c of list.conversations) source.send({ type: 'subscribe', conversationId: c.id });
+  };
+  send();
+  return client.getQueryCache().subscribe((cacheEvent) => {
+    if (cacheEvent.query.queryKey[0] === 'conversations') send();
+  });
+}
+
+const installed = new WeakMap<QueryClient, { users: number; remove: () => void }>();
+
+/** Takes a share of the listener; the returned function gives it back. */
+export function retainConversationEvents(client: QueryClient, source: EventSource = eventStream): () => void {
+  let entry = installed.get(client);
+  if (!entry) {
+    const off = source.on((event) => handleConversationEvent(client, event));
+    const unsubscribe = subscribeListed(client, source);
+    entry = {
+      users: 0,
+      remove: () => {
+        off();
+        unsubscribe();
+      },
+    };
+    installed.set(client, entry);
+  }
+  entry.users += 1;
+  let released = false;
+  return () => {
+    if (released) return;
+    released = true;
+    const current = installed.get(client);
+    if (!current) return;
+    current.users -= 1;
+    if (current.users === 0) {
+      current.remove();
+      installed.delete(client);
+    }
+  };
+}
+
+export function useConversationEvents(): void {
+  const client = useQueryClient();
+  useEffect(() => retainConversationEvents(client), [client]);
+}

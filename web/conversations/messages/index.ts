@@ -1,0 +1,24 @@
+export type {
+  Attachment,
+  AroundWindow,
+  FreshPage,
+  JumpResult,
+  Message,
+  MessagePage,
+  MessagePages,
+  PageParam,
+  Reaction,
+} from './types';
+export { useMessageList, type MessageListOptions, type MessageListView } from './useMessageList';
+export { sendMessage, buildPlaceholder, type SendInput } from './send';
+export { jumpToMessage, JumpCounter, type JumpRequest } from './jump';
+export {
+  listKey,
+  messageListQuery,
+  refreshLatestPage,
+  loadOlderPage,
+  refreshObservedLists,
+  PAGE_LIMIT,
+} from './listCache';
+export { isPlaceholder, hasSeq, flatten } from './merge';
+export { applyMessageEvent } from './liveEvents';

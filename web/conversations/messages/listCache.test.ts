@@ -1,0 +1,141 @@
+import { QueryClient } from '@tanstack/react-query';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { vi } from 'vitest';
+import { scriptedServer, settle } from '../testServer';
+import { applyMessageEvent } from './liveEvents';
+import { listKey, loadOlderPage, refreshLatestPage } from './listCache';
+import { flatten, singlePage } from './merge';
+import { sendMessage } from './send';
+import type { Message, MessagePages } from './types';
+
+const msg = (seq: number, over: Partial<Message> = {}): Message => ({
+  id: `m${seq}`,
+  seq,
+  conversationId: 'c1',
+  memberId: 'ann',
+  parentId: null,
+  bodyMd: `b${seq}`,
+  attachmentsJson: [],
+  mentions: [],
+  ts: new Date(Date.UTC(2026, 0, 1, 0, 0, seq)).toISOString(),
+  reactions: [],
+  replyCount: 0,
+  ...over,
+});
+const range = (a: number, b: number) => Array.from({ length: b - a + 1 }, (_, i) => msg(a + i));
+const ids = (client: QueryClient, thread: string | null = null) =>
+  flatten(client.getQueryData<MessagePages>(listKey('c1', thread))).map((m) => m.id);
+
+let client: QueryClient;
+let server: ReturnType<typeof scriptedServer>;
+beforeEach(() => {
+  client = new QueryClient();
+  server = scriptedServer();
+});
+afterEach(() => vi.unstubAllGlobals());
+
+describe('refreshing and older pages', () => {
+  it('a second refresh joins the running one, and a failed fetch changes nothing', async () => {
+    client.setQueryData(listKey('c1'), singlePage(range(1, 3), false));
+    const first = refreshLatestPage(client, 'c1', null);
+    const second = refreshLatestPage(client, 'c1', null);
+    await settle();
+    expect(server.pending).toHaveLength(1);
+    expect(server.next().path).toBe('/conversations/c1/messages?limit=50');
+    await server.next().reply(500, { error: 'boom' });
+    await Promise.all([first, second]);
+    expect(ids(client)).toEqual(['m1', 'm2', 'm3']);
+  });
+
+  it('does nothing for a list without data', async () => {
+    await refreshLatestPage(client, 'c1', null);
+    expect(server.seen).toHaveLength(0);
+    expect(client.getQueryData(listKey('c1'))).toBeUndefined();
+  });
+
+  it('loads the page before the oldest message, and drops it when a refresh replaced the list meanwhile', async () => {
+    client.setQueryData(listKey('c1', 'root1'), singlePage(range(60, 61), true));
+    const older = loadOlderPage(client, 'c1', 'root1');
+    expect(server.next().path).toBe('/conversations/c1/messages?parent_id=root1&limit=50&beforeSeq=60');
+    await server.next().reply(200, { messages: range(58, 59), hasMore: false });
+    await older;
+    expect(ids(client, 'root1')).toEqual(['m58', 'm59', 'm60', 'm61']);
+
+    client.setQueryData(listKey('c1'), singlePage(range(60, 61), true));
+    const stale = loadOlderPage(client, 'c1', null);
+    const refresh = refreshLatestPage(client, 'c1', null);
+    await settle();
+    await server
+      .next('/conversations/c1/messages?limit=50')
+      .reply(200, { messages: range(200, 201), hasMore: true });
+    await Promise.all([stale, refresh]);
+    expect(ids(client)).toEqual(['m200', 'm201']);
+  });
+});
+
+describe('message events', () => {
+  it('reach every cached list of the conversation and never create one', () => {
+    client.setQueryData(listKey('c1'), singlePage([msg(1), msg(2)], false));
+    client.setQueryData(listKey('c1', 'm1'), singlePage([msg(3, { parentId: 'm1' })], false));
+    client.setQueryData(listKey('c2'), singlePage([msg(9, { conversationId: 'c2' })], false));
+    const invalidate = vi.spyOn(client, 'invalidateQueries');
+
+    applyMessageEvent(client, {
+      type: 'message.edited',
+      conversationId: 'c1',
+      messageId: 'm3',
+      bodyMd: 'new',
+      editedAt: 'x',
+    });
+    applyMessageEvent(client, { type: 'message.deleted', conversationId: 'c1', messageId: 'm2' });
+    applyMessageEvent(client, {
+      type: 'message.new',
+      conversationId: 'c1',
+      message: msg(4, { parentId: 'm1' }),
+    });
+    applyMessageEvent(client, {
+      type: 'message.new',
+      conversationId: 'c1',
+      message: msg(5, { parentId: 'm7' }),
+    });
+
+    expect(ids(client)).toEqual(['m1']);
+    expect(flatten(client.getQueryData(listKey('c1')))[0]!.replyCount).toBe(1);
+    expect(
+      flatten(client.getQueryData<MessagePages>(listKey('c1', 'm1'))).map((m) => [m.id, m.bodyMd]),
+    ).toEqual([
+      ['m3', 'new'],
+      ['m4', 'b4'],
+    ]);
+    expect(client.getQueryData(listKey('c1', 'm7'))).toBeUndefined();
+    expect(invalidate).toHaveBeenCalledWith({ queryKey: ['pins', 'c1'] });
+  });
+});
+
+describe('sendMessage', () => {
+  const input = { conversationId: 'c1', bodyMd: 'hello', clientMessageId: 'm_1' };
+
+  it('shows a placeholder at once and keeps one copy when the realtime copy comes first', async () => {
+    client.setQueryData(listKey('c1'), singlePage([msg(1)], false));
+    const sending = sendMessage(client, input);
+    await settle();
+    expect(flatten(client.getQueryData(listKey('c1'))).map((m) => m.memberId)).toEqual(['ann', 'me']);
+    const stored = msg(2, { memberId: 'me-member', bodyMd: 'hello' });
+    applyMessageEvent(client, { type: 'message.new', conversationId: 'c1', message: stored });
+    const post = server.next('/conversations/c1/messages');
+    expect(post.body).toEqual({ bodyMd: 'hello', parentId: null, attachments: [], clientMessageId: 'm_1' });
+    await post.reply(201, { message: stored });
+    await expect(sending).resolves.toEqual(stored);
+    expect(ids(client)).toEqual(['m1', 'm2']);
+  });
+
+  it('takes the placeholder away when the send fails', async () => {
+    client.setQueryData(listKey('c1'), singlePage([msg(1)], false));
+    const sending = sendMessage(client, input);
+    await settle();
+    const failed = expect(sending).rejects.toMatchObject({ message: 'archived', status: 403 });
+    await server.next().reply(403, { error: 'archived' });
+    await failed;
+    expect(ids(client)).toEqual(['m1']);
+  });
+});

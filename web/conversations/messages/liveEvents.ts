@@ -1,0 +1,75 @@
+// Message events applied to every cached list of their conversation, shown or not, so that a deleted or
+// edited message is already right when the user comes back to a list.
+import type { QueryClient } from '@tanstack/react-query';
+import { queryKeys } from '@/api/queryKeys';
+import type { StreamEvent } from '@/realtime/events';
+import { applyEdited, applyNewMessage, applyPinned, applyReaction, hasPages, removeMessage } from './merge';
+import { threadOfKey } from './listCache';
+import type { Message, MessagePages } from './types';
+
+export const MESSAGE_EVENT_TYPES: readonly string[] = [
+  'message.new',
+  'message.edited',
+  'message.deleted',
+  'reaction.toggled',
+  'message.pinned',
+];
+
+const str = (value: unknown): string | null => (typeof value === 'string' ? value : null);
+
+function isMessage(value: unknown): value is Message {
+  const m = value as Partial<Message> | null;
+  return typeof m === 'object' && m !== null && typeof m.id === 'string' && typeof m.memberId === 'string';
+}
+
+/** The change one event makes to one list (the same list when it does not concern it). */
+function changeFor(
+  event: StreamEvent,
+  threadRootId: string | null,
+): ((list: MessagePages) => MessagePages | undefined) | null {
+  const messageId = str(event.messageId);
+  switch (event.type) {
+    case 'message.new':
+      return isMessage(event.message)
+        ? (list) => applyNewMessage(list, threadRootId, event.message as Message)
+        : null;
+    case 'message.edited':
+      if (!messageId || typeof event.bodyMd !== 'string') return null;
+      return (list) => applyEdited(list, messageId, event.bodyMd as string, str(event.editedAt) ?? undefined);
+    case 'message.deleted':
+      return messageId ? (list) => removeMessage(list, messageId) : null;
+    case 'reaction.toggled': {
+      const memberId = str(event.memberId);
+      const emoji = str(event.emoji);
+      if (!messageId || !memberId || !emoji) return null;
+      return (list) => applyReaction(list, messageId, memberId, emoji, event.added === true);
+    }
+    case 'message.pinned':
+      if (!messageId) return null;
+      return (list) => applyPinned(list, messageId, str(event.pinnedAt), str(event.memberId));
+    default:
+      return null;
+  }
+}
+
+/** Applies a message event to the cached lists; lists without data are left alone. */
+export function applyMessageEvent(client: QueryClient, event: StreamEvent): void {
+  if (!MESSAGE_EVENT_TYPES.includes(event.type)) return;
+  const message = event.message as Partial<Message> | undefined;
+  const conversationId = str(event.conversationId) ?? str(message?.conversationId);
+  // Without a conversation id the event can only be matched by message id, which is harmless everywhere.
+  const queries = client.getQueryCache().findAll({
+    queryKey: conversationId ? ['messages', conversationId] : ['messages'],
+  });
+  for (const query of queries) {
+    const list = query.state.data as MessagePages | undefined;
+    if (!hasPages(list)) continue;
+    const change = changeFor(event, threadOfKey(query.queryKey));
+    if (!change) return;
+    const next = change(list);
+    if (next && next !== list) client.setQueryData(query.queryKey, next);
+  }
+  if ((event.type === 'message.deleted' || event.type === 'message.pinned') && conversationId) {
+    void client.invalidateQueries({ queryKey: queryKeys.pins(conversationId) });
+  }
+}

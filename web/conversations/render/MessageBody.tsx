@@ -1,0 +1,84 @@
+import './render.css';
+import { memo, useMemo, type MouseEvent } from 'react';
+import { useNavigate } from 'react-router-dom';
+import { detectShell, loadBridge } from '@/boot/bridge';
+import { openExternal } from '@/boot/externalLinks';
+import { Attachments } from './Attachments';
+import type { AttachmentRecord } from './attachmentKind';
+import { ImageCardStrip } from './ImageCardStrip';
+import { segmentBody } from './imageCards';
+import { LinkPreviewCards } from './LinkPreviewCards';
+import { renderMessageHtml, type HandleTest, type TaskTitle } from './renderMessageHtml';
+
+export interface MessageBodyProps {
+  /** The Markdown body (or its shown translation). */
+  body: string;
+  attachments?: AttachmentRecord[];
+  /** Normalised handle → is an agent / is any member. Keep them stable (memoised) between renders. */
+  isAgentHandle?: HandleTest;
+  isKnownHandle?: HandleTest;
+  taskTitle?: TaskTitle;
+  /** The viewing member; previews are cached per member. Omit (or set `previews` false) for spectators. */
+  viewerMemberId?: string | null;
+  previews?: boolean;
+}
+
+function RenderedText({ html, onClick }: { html: string; onClick: (e: MouseEvent<HTMLDivElement>) => void }) {
+  // The HTML comes out of the sanitiser with a fixed attribute list; see renderMessageHtml.
+  return <div className="message-text" onClick={onClick} dangerouslySetInnerHTML={{ __html: html }} />;
+}
+
+/** One message's body, image cards, attachments and link previews. */
+export const MessageBody = memo(function MessageBody({
+  body,
+  attachments = [],
+  isAgentHandle,
+  isKnownHandle,
+  taskTitle,
+  viewerMemberId,
+  previews = true,
+}: MessageBodyProps) {
+  const navigate = useNavigate();
+  const segments = useMemo(() => {
+    const parts = segmentBody(body);
+    const hasCards = parts.some((s) => s.kind === 'cards');
+    // Without a card block the body is rendered whole, so Markdown references across blocks still work.
+    const list = hasCards ? parts : body.trim() ? [{ kind: 'text' as const, text: body }] : [];
+    return list.map((s) =>
+      s.kind === 'text'
+        ? { kind: 'html' as const, html: renderMessageHtml(s.text, isAgentHandle, taskTitle, isKnownHandle) }
+        : s,
+    );
+  }, [body, isAgentHandle, isKnownHandle, taskTitle]);
+
+  const onClick = (event: MouseEvent<HTMLDivElement>) => {
+    if (event.defaultPrevented || event.button !== 0) return;
+    const anchor = (event.target as Element).closest?.('a[href]');
+    if (!(anchor instanceof HTMLAnchorElement)) return;
+    if (anchor.classList.contains('idchip')) {
+      // In-app addresses go through the router: a full load would boot the whole client again.
+      event.preventDefault();
+      const url = new URL(anchor.href, window.location.href);
+      navigate(url.pathname + url.search);
+      return;
+    }
+    if (detectShell() && /^https?:$/.test(new URL(anchor.href, window.location.href).protocol)) {
+      event.preventDefault();
+      void openExternal(loadBridge(), anchor.href);
+    }
+  };
+
+  return (
+    <div className="message-body">
+      {segments.map((segment, i) =>
+        segment.kind === 'html' ? (
+          <RenderedText key={i} html={segment.html} onClick={onClick} />
+        ) : (
+          <ImageCardStrip key={i} cards={segment.cards} />
+        ),
+      )}
+      <Attachments attachments={attachments} />
+      {previews && viewerMemberId && <LinkPreviewCards body={body} memberId={viewerMemberId} />}
+    </div>
+  );
+});

@@ -1,0 +1,92 @@
+// What kind of file an attachment is, for its icon and label, from its content type and name.
+
+export interface AttachmentRecord {
+  key: string;
+  name: string;
+  contentType: string;
+  size: number;
+  url: string;
+  width?: number | null;
+  height?: number | null;
+}
+
+export type AttachmentKind =
+  'image' | 'pdf' | 'video' | 'audio' | 'sheet' | 'doc' | 'archive' | 'code' | 'text' | 'generic';
+
+export const ATTACHMENT_LABELS: Record<AttachmentKind, string> = {
+  image: 'IMAGE',
+  pdf: 'PDF',
+  video: 'VIDEO',
+  audio: 'AUDIO',
+  sheet: 'SHEET',
+  doc: 'DOC',
+  archive: 'ARCHIVE',
+  code: 'CODE',
+  text: 'TXT',
+  generic: 'FILE',
+};
+
+export function fileExtension(name: string): string {
+  const dot = name.lastIndexOf('.');
+  return dot <= 0 && !name.startsWith('.') ? '' : name.slice(dot + 1).toLowerCase();
+}
+
+const has = (list: readonly string[], value: string) => list.includes(value);
+
+export function attachmentKind(contentType: string | null | undefined, name: string): AttachmentKind {
+  const type = (contentType ?? '').toLowerCase();
+  const ext = fileExtension(name);
+  if (type.startsWith('image/')) return 'image';
+  if (type === 'application/pdf' || ext === 'pdf') return 'pdf';
+  if (type.startsWith('video/')) return 'video';
+  if (type.startsWith('audio/')) return 'audio';
+  if (
+    type.includes('spreadsheet') ||
+    has(['text/csv', 'application/vnd.ms-excel'], type) ||
+    has(['csv', 'xlsx', 'xls', 'ods'], ext)
+  )
+    return 'sheet';
+  if (
+    type.includes('msword') ||
+    type.includes('officedocument.wordprocessing') ||
+    has(['doc', 'docx', 'odt', 'rtf'], ext)
+  )
+    return 'doc';
+  if (
+    has(['application/zip', 'application/x-tar', 'application/gzip', 'application/x-7z-compressed'], type) ||
+    has(['zip', 'tar', 'gz', '7z', 'rar'], ext)
+  )
+    return 'archive';
+  if (
+    has(
+      ['application/json', 'application/xml', 'text/xml', 'application/javascript', 'application/x-yaml'],
+      type,
+    ) ||
+    has(
+      [
+        'js',
+        'ts',
+        'tsx',
+        'jsx',
+        'json',
+        'yaml',
+        'yml',
+        'py',
+        'go',
+        'rs',
+        'sh',
+        'rb',
+        'java',
+        'c',
+        'cpp',
+        'h',
+        'hpp',
+        'toml',
+      ],
+      ext,
+    )
+  )
+    return 'code';
+  if (type.startsWith('text/') || has(['md', 'txt', 'log'], ext)) return 'text';
+  return 'generic';
+}

@@ -1,0 +1,17 @@
+// Message content rendering, shared by the timeline, threads, search results and the task board.
+export { renderMessageHtml, type HandleTest, type TaskTitle } from './renderMessageHtml';
+export { extractMentionIds, normalizeHandle, type DirectoryMember } from './mentions';
+export { humanizeInternalRefs } from './humanize';
+export { messageTime, dayLabel } from './times';
+export { formatAttachmentSize, formatFileListSize } from './sizes';
+export {
+  attachmentKind,
+  ATTACHMENT_LABELS,
+  type AttachmentKind,
+  type AttachmentRecord,
+} from './attachmentKind';
+export { ATTACHMENT_ICONS } from './Attachments';
+export { segmentBody, type ImageCard, type BodySegment } from './imageCards';
+export { MessageBody, type MessageBodyProps } from './MessageBody';
+export { FileViewer, FileViewerPanel } from '../viewer/FileViewer';
+export { fileKind, type FileKind, type ViewerFile } from '../viewer/fileKind';

@@ -1,0 +1,3 @@
+export { ChannelScreen } from './ChannelScreen';
+export { DmScreen } from './DmScreen';
+export { CreateChannelButton, CreateChannelDialog } from './CreateChannelDialog';

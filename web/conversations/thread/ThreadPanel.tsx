@@ -1,0 +1,110 @@
+// The side panel of one thread: its root message, the thread's newest replies and a composer of its own.
+import { useMemo, useRef, type KeyboardEvent, type PointerEvent } from 'react';
+import { X } from 'lucide-react';
+import { useT } from '@/i18n';
+import { useUiStore } from '@/realtime/uiStore';
+import { Composer, threadDraftScope } from '@/conversations/composer';
+import { Timeline, type JumpRequest } from '@/conversations/timeline';
+import { useThreadData } from './threadData';
+import './thread.css';
+import type { Message } from '@/conversations/messages';
+
+export interface ThreadPanelProps {
+  conversationId: string;
+  rootId: string;
+  /** The root as the conversation's list holds it, or the jump's parent message when it is not loaded. */
+  rootMessage: Message | null;
+  meMemberId: string | null;
+  canModerate?: boolean;
+  jumpToMessage?: JumpRequest | null;
+  highlightId?: string | null;
+  /** Set when a jump already loaded the thread's window, so opening does not replace it by the newest page. */
+  skipRefresh?: boolean;
+}
+
+const KEY_STEP_PX = 24;
+
+export function ThreadPanel(props: ThreadPanelProps) {
+  const { t, p } = useT();
+  const width = useUiStore((s) => s.threadWidth);
+  const setWidth = useUiStore((s) => s.setThreadWidth);
+  const openThread = useUiStore((s) => s.openThread);
+  const { replies, send } = useThreadData(props.conversationId, props.rootId, Boolean(props.skipRefresh));
+  const drag = useRef<{ x: number; width: number } | null>(null);
+
+  const messages = useMemo(
+    () =>
+      props.rootMessage ? [props.rootMessage, ...replies.filter((r) => r.id !== props.rootId)] : replies,
+    [props.rootMessage, props.rootId, replies],
+  );
+  const count = replies.filter((r) => !r.deletedAt && r.id !== props.rootId).length;
+
+  const onPointerDown = (e: PointerEvent<HTMLDivElement>) => {
+    drag.current = { x: e.clientX, width };
+    e.currentTarget.setPointerCapture(e.pointerId);
+  };
+  // The panel sits on the right, so moving the separator left widens it.
+  const onPointerMove = (e: PointerEvent<HTMLDivElement>) => {
+    if (drag.current) setWidth(drag.current.width + (drag.current.x - e.clientX));
+  };
+  const onPointerUp = () => {
+    drag.current = null;
+  };
+  const onSeparatorKey = (e: KeyboardEvent<HTMLDivElement>) => {
+    if (e.key === 'ArrowLeft') setWidth(width + KEY_STEP_PX);
+    else if (e.key === 'ArrowRight') setWidth(width - KEY_STEP_PX);
+    else return;
+    e.preventDefault();
+  };
+
+  return (
+    <aside className="thread-panel" style={{ width }} aria-label={t('ui.thread')}>
+      <div
+        className="thread-separator"
+        role="separator"
+        aria-orientation="vertical"
+        aria-valuenow={width}
+        aria-valuemin={280}
+        aria-valuemax={720}
+        aria-label={p('Resize thread panel')}
+        tabIndex={0}
+        onPointerDown={onPointerDown}
+        onPointerMove={onPointerMove}
+        onPointerUp={onPointerUp}
+        onKeyDown={onSeparatorKey}
+      />
+      <header className="thread-header">
+        <h2>{t('ui.thread')}</h2>
+        <span className="muted">{count === 1 ? p('1 reply') : p('{count} replies', { count })}</span>
+        <button
+          type="button"
+          className="tool"
+          title={t('ui.closeThread')}
+          aria-label={t('ui.closeThread')}
+          onClick={() => openThread(null)}
+        >
+          <X size={16} aria-hidden="true" />
+        </button>
+      </header>
+      <Timeline
+        key={`${props.conversationId}:${props.rootId}`}
+        messages={messages}
+        meMemberId={props.meMemberId}
+        inThread
+        threadRootId={props.rootId}
+        canModerate={props.canModerate}
+        onOpenThread={() => undefined}
+        jumpToMessage={props.jumpToMessage}
+        highlightId={props.highlightId}
+        label={t('ui.thread')}
+      />
+      <Composer
+        placeholder={t('ui.replyInThread')}
+        conversationId={props.conversationId}
+        draftScope={threadDraftScope(props.rootId)}
+        onSend={send}
+        hideHint
+      />
+    </aside>
+  );
+}

@@ -1,0 +1,2 @@
+// The thread side panel.
+export { ThreadPanel, type ThreadPanelProps } from './ThreadPanel';

@@ -1,0 +1,83 @@
+// The card that opens when the pointer rests on an author's avatar or name.
+import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useT } from '@/i18n';
+import type { DirectoryEntry } from '@/realtime/uiStore';
+import { useUiStore } from '@/realtime/uiStore';
+
+const OPEN_DELAY_MS = 350;
+const CLOSE_DELAY_MS = 120;
+
+function text(value: unknown): string | null {
+  return typeof value === 'string' && value ? value : null;
+}
+
+/** The word beside the status dot, and the dot's own state. */
+export function hoverStatus(
+  entry: DirectoryEntry,
+  presence: string | null | undefined,
+): { word: string; dot: string } {
+  if (presence) return { word: presence, dot: presence };
+  if (entry.kind === 'agent') {
+    const own = text(entry.status) ?? 'idle';
+    const dot = own === 'working' ? 'working' : own === 'paused' || own === 'error' ? 'offline' : 'idle';
+    return { word: own, dot };
+  }
+  return { word: 'offline', dot: 'offline' };
+}
+
+function statusLine(entry: DirectoryEntry): string | null {
+  const statusText = text(entry.statusText);
+  if (!statusText) return null;
+  const expires = text(entry.statusExpiresAt);
+  if (expires && Date.parse(expires) <= Date.now()) return null;
+  return [text(entry.statusEmoji), statusText].filter(Boolean).join(' ');
+}
+
+export function MemberHoverCard({ entry, children }: { entry: DirectoryEntry | null; children: ReactNode }) {
+  const { p } = useT();
+  const [open, setOpen] = useState(false);
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const presence = useUiStore((s) => (entry ? s.presence[String(entry.memberId ?? entry.id)] : null));
+
+  useEffect(() => () => clearTimeout(timer.current), []);
+
+  if (!entry) return <>{children}</>;
+  const schedule = (next: boolean, delay: number) => {
+    clearTimeout(timer.current);
+    timer.current = setTimeout(() => setOpen(next), delay);
+  };
+  const status = hoverStatus(entry, presence);
+  const line = statusLine(entry);
+  const avatar = text(entry.avatarUrl);
+  return (
+    <span
+      className="hover-card-anchor"
+      onMouseEnter={() => schedule(true, OPEN_DELAY_MS)}
+      onMouseLeave={() => schedule(false, CLOSE_DELAY_MS)}
+    >
+      {children}
+      {open && (
+        <span className="hover-card" role="tooltip">
+          <span className="hover-card-head">
+            <span
+              className={`avatar avatar-lg${entry.kind === 'agent' ? ' avatar-agent' : ''}`}
+              aria-hidden="true"
+            >
+              {avatar ? <img src={avatar} alt="" /> : (text(entry.name) ?? '?').slice(0, 1)}
+              <span className={`status-dot status-${status.dot}`} />
+            </span>
+            <span>
+              <strong>{text(entry.name)}</strong>
+              {text(entry.handle) && <span className="muted"> @{text(entry.handle)}</span>}
+              <span className="hover-card-status">{status.word}</span>
+            </span>
+          </span>
+          {line && <span className="hover-card-line">{line}</span>}
+          {text(entry.title) && <span className="hover-card-line">{text(entry.title)}</span>}
+          {text(entry.brief) && <span className="hover-card-line muted">{text(entry.brief)}</span>}
+          <span className="hover-card-hint">{p('Click avatar or name for full profile')}</span>
+        </span>
+      )}
+    </span>
+  );
+}

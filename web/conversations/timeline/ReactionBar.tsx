@@ -1,0 +1,56 @@
+// The reactions under a message; each button toggles the user's own reaction.
+import { useT } from '@/i18n';
+import type { DirectoryEntry } from '@/realtime/uiStore';
+import { reactorName } from './authors';
+import {
+  groupReactions,
+  reactionAccessibleName,
+  reactionTooltip,
+  reactorNames,
+  type ReactionWords,
+} from './reactions';
+import { toggleReaction } from './messageActions';
+import type { Message } from '@/conversations/messages';
+
+export function ReactionBar({
+  message,
+  meMemberId,
+  readOnly,
+  directory,
+}: {
+  message: Message;
+  meMemberId: string | null;
+  readOnly: boolean;
+  directory: Record<string, DirectoryEntry>;
+}) {
+  const { p } = useT();
+  const groups = groupReactions(message.reactions, meMemberId);
+  if (groups.length === 0) return null;
+  const words: ReactionWords = {
+    you: p('you'),
+    and: p('and'),
+    reactedWith: p('reacted with'),
+    reactedBy: p('reacted by'),
+  };
+  return (
+    <div className="reactions">
+      {groups.map((group) => {
+        const names = reactorNames(group, meMemberId, (id) => reactorName(id, directory), words);
+        return (
+          <button
+            key={group.emoji}
+            type="button"
+            className={`reaction${group.mine ? ' reaction-mine' : ''}`}
+            title={reactionTooltip(names, group.emoji, words)}
+            aria-label={reactionAccessibleName(names, group.emoji, words)}
+            aria-pressed={group.mine}
+            disabled={readOnly}
+            onClick={() => toggleReaction(message.id, group.emoji)}
+          >
+            <span aria-hidden="true">{group.emoji}</span> {group.memberIds.length}
+          </button>
+        );
+      })}
+    </div>
+  );
+}

@@ -1,0 +1,269 @@
+// The virtualised timeline of one message list, newest at the bottom. The virtualiser only measures and
+// positions rows; when to follow the bottom, hold position on older pages and centre a jump target is
+// decided here.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useVirtualizer } from '@tanstack/react-virtual';
+import { useQuery } from '@tanstack/react-query';
+import { meQuery } from '@/api/me';
+import { useT } from '@/i18n';
+import { useBlockList } from './blocks';
+import { dayLabel } from '@/conversations/render';
+import { MessageRow } from './MessageRow';
+import { useHandleTests } from './handleTests';
+import { useUiStore } from '@/realtime/uiStore';
+import { buildTimelineRows, countNewMessages } from './rows';
+import type { TimelineRow } from './types';
+import './timeline.css';
+import type { Message } from '@/conversations/messages';
+
+export interface JumpRequest {
+  id: string;
+  /** A new number asks for a new jump; the same one is never repeated. */
+  request: number;
+}
+
+export interface TimelineProps {
+  messages: readonly Message[];
+  meMemberId: string | null;
+  onOpenThread(messageId: string): void;
+  inThread?: boolean;
+  /** The thread root in a thread timeline (it alone offers "Mark unread from here"). */
+  threadRootId?: string | null;
+  canModerate?: boolean;
+  onLoadOlder?(): void;
+  hasOlder?: boolean;
+  isLoadingOlder?: boolean;
+  readUpToId?: string | null;
+  onReadUpToChange?(messageId: string): void;
+  jumpToMessage?: JumpRequest | null;
+  highlightId?: string | null;
+  /** The list is a window around a jump target and newer messages exist on the server. */
+  hasLater?: boolean;
+  /** Brings the newest page back after a jump window (shown as "Jump to latest" while `hasLater`). */
+  onJumpToLatest?(): void;
+  onReport?(messageId: string, label: string): void;
+  /** Accessible name of the scrolling region. */
+  label?: string;
+}
+
+const ESTIMATED_ROW_PX = 60;
+const OVERSCAN_ROWS = 12;
+const STICK_WITHIN_PX = 100;
+const LOAD_OLDER_WITHIN_PX = 240;
+const NEW_BUTTON_BEYOND_PX = 160;
+const SETTLE_FRAMES = 12;
+
+function distanceFromBottom(el: HTMLElement): number {
+  return el.scrollHeight - el.scrollTop - el.clientHeight;
+}
+
+function isOwn(message: Message | undefined, meMemberId: string | null): boolean {
+  return Boolean(message && (message.memberId === 'me' || (meMemberId && message.memberId === meMemberId)));
+}
+
+export function Timeline(props: TimelineProps) {
+  const { messages, meMemberId, readUpToId = null, jumpToMessage = null } = props;
+  const { p, locale } = useT();
+  const me = useQuery(meQuery).data ?? null;
+  const spectator = Boolean(me?.spectator);
+  const blocks = useBlockList(me?.workspaceId);
+  const directory = useUiStore((s) => s.directory);
+  const handleTests = useHandleTests(directory);
+  const scrollRef = useRef<HTMLDivElement>(null);
+
+  const rows = useMemo(() => {
+    const now = Date.now();
+    return buildTimelineRows(messages, readUpToId, (ts) => dayLabel(Date.parse(ts), now, locale));
+  }, [messages, readUpToId, locale]);
+  const newCount = useMemo(() => countNewMessages(messages, readUpToId), [messages, readUpToId]);
+
+  // The virtualiser hands back fresh functions on every render; nothing here memoises them.
+  // eslint-disable-next-line react-hooks/incompatible-library
+  const virtualizer = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => scrollRef.current,
+    estimateSize: () => ESTIMATED_ROW_PX,
+    overscan: OVERSCAN_ROWS,
+    getItemKey: (index) => rows[index]?.id ?? index,
+  });
+
+  const stick = useRef(true);
+  const initialised = useRef(false);
+  const previousCount = useRef(0);
+  const previousFirstId = useRef<string | null>(null);
+  const handledJump = useRef<number | null>(null);
+  const [farFromBottom, setFarFromBottom] = useState(false);
+
+  const rowIndexOf = useCallback((id: string) => rows.findIndex((r) => r.id === id), [rows]);
+
+  const jumpToLatest = useCallback(() => {
+    stick.current = true;
+    if (rows.length > 0) virtualizer.scrollToIndex(rows.length - 1, { align: 'end' });
+    const el = scrollRef.current;
+    if (el) el.scrollTop = el.scrollHeight;
+  }, [rows.length, virtualizer]);
+
+  // Rows measured after the first paint grow the list; keep following the end for a few frames so the
+  // view does not settle short of the newest message.
+  const settleAtBottom = useCallback(() => {
+    let frames = 0;
+    const step = () => {
+      if (!stick.current || frames >= SETTLE_FRAMES) return;
+      frames += 1;
+      const el = scrollRef.current;
+      if (el) el.scrollTop = el.scrollHeight;
+      requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);
+  }, []);
+
+  const jumpPending = jumpToMessage !== null && jumpToMessage.request !== handledJump.current;
+
+  useLayoutEffect(() => {
+    const count = messages.length;
+    const firstId = messages[0]?.id ?? null;
+    const grew = count > previousCount.current;
+    const wasFirst = previousFirstId.current;
+
+    if (!initialised.current) {
+      if (count > 0 && !jumpPending) {
+        initialised.current = true;
+        jumpToLatest();
+        settleAtBottom();
+      }
+    } else if (grew && wasFirst !== null && firstId !== wasFirst) {
+      // Older messages came in above: keep the message that was first where the reader left it.
+      stick.current = false;
+      const index = rowIndexOf(wasFirst);
+      if (index >= 0) virtualizer.scrollToIndex(index, { align: 'start' });
+    } else if (grew) {
+      const newest = messages[count - 1];
+      if (isOwn(newest, meMemberId)) {
+        jumpToLatest();
+        settleAtBottom();
+        if (newest) props.onReadUpToChange?.(newest.id);
+      } else if (stick.current) {
+        jumpToLatest();
+        settleAtBottom();
+      }
+    }
+    previousCount.current = count;
+    previousFirstId.current = firstId;
+    // Only a change of the list itself moves the view.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [messages]);
+
+  useLayoutEffect(() => {
+    if (!jumpToMessage || jumpToMessage.request === handledJump.current) return;
+    const index = rowIndexOf(jumpToMessage.id);
+    if (index < 0) return;
+    handledJump.current = jumpToMessage.request;
+    initialised.current = true;
+    stick.current = false;
+    virtualizer.scrollToIndex(index, { align: 'center' });
+  }, [jumpToMessage, rowIndexOf, virtualizer]);
+
+  const onScroll = () => {
+    const el = scrollRef.current;
+    if (!el) return;
+    const fromBottom = distanceFromBottom(el);
+    stick.current = fromBottom < STICK_WITHIN_PX;
+    setFarFromBottom(fromBottom > NEW_BUTTON_BEYOND_PX);
+    if (el.scrollTop < LOAD_OLDER_WITHIN_PX && props.hasOlder && !props.isLoadingOlder) props.onLoadOlder?.();
+  };
+
+  // A short list that cannot scroll still needs its older page once the first one is in.
+  useEffect(() => {
+    const el = scrollRef.current;
+    if (!el || !initialised.current) return;
+    if (el.scrollHeight <= el.clientHeight && props.hasOlder && !props.isLoadingOlder) props.onLoadOlder?.();
+  });
+
+  const showNewButton = newCount > 0 && farFromBottom;
+  const jumpToNew = () => {
+    jumpToLatest();
+    const newest = [...messages].reverse().find((m) => !m.deletedAt);
+    if (newest) props.onReadUpToChange?.(newest.id);
+  };
+
+  const items = virtualizer.getVirtualItems();
+  return (
+    <div className="timeline">
+      <div
+        ref={scrollRef}
+        className="timeline-scroll"
+        onScroll={onScroll}
+        tabIndex={0}
+        role="region"
+        aria-label={props.label ?? p('Messages')}
+      >
+        {props.isLoadingOlder && (
+          <div className="timeline-loading" role="status">
+            {p('Loading earlier messages…')}
+          </div>
+        )}
+        <div className="timeline-rows" style={{ height: virtualizer.getTotalSize() }}>
+          {items.map((item) => {
+            const row = rows[item.index] as TimelineRow;
+            return (
+              <div
+                key={item.key}
+                data-index={item.index}
+                ref={virtualizer.measureElement}
+                className="timeline-row"
+                style={{ transform: `translateY(${item.start}px)` }}
+              >
+                {row.kind === 'date' ? (
+                  <div className="day-divider" role="separator" aria-label={row.label}>
+                    <span>{row.label}</span>
+                  </div>
+                ) : row.kind === 'new' ? (
+                  <div className="new-divider" role="separator" aria-label={p('New messages')}>
+                    <span>{p('New messages')}</span>
+                  </div>
+                ) : (
+                  <MessageRow
+                    message={row.message}
+                    grouped={row.grouped}
+                    meMemberId={meMemberId}
+                    inThread={Boolean(props.inThread)}
+                    isThreadRoot={row.message.id === props.threadRootId}
+                    spectator={spectator}
+                    canModerate={Boolean(props.canModerate)}
+                    canReport={blocks.available && Boolean(props.onReport)}
+                    blocked={blocks.available && blocks.blocked.has(row.message.memberId)}
+                    highlighted={row.message.id === props.highlightId}
+                    onOpenThread={props.onOpenThread}
+                    onReport={props.onReport}
+                    isAgentHandle={handleTests.isAgentHandle}
+                    isKnownHandle={handleTests.isKnownHandle}
+                    directory={directory}
+                  />
+                )}
+              </div>
+            );
+          })}
+        </div>
+      </div>
+      {showNewButton && (
+        <button
+          type="button"
+          className="timeline-jump"
+          aria-label={
+            newCount === 1
+              ? p('Jump to 1 new message')
+              : p('Jump to {count} new messages', { count: newCount })
+          }
+          onClick={jumpToNew}
+        >
+          {newCount === 1 ? p('1 new message') : p('{count} new messages', { count: newCount })}
+        </button>
+      )}
+      {props.hasLater && !showNewButton && (
+        <button type="button" className="timeline-jump" onClick={() => props.onJumpToLatest?.()}>
+          {p('Jump to latest')}
+        </button>
+      )}
+    </div>
+  );
+}

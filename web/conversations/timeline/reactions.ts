@@ -1,0 +1,63 @@
+// Reactions as drawn under a message: grouped by emoji in order of first appearance, with the names of who
+// reacted for the tooltip and the accessible name.
+import type { Reaction } from '@/conversations/messages';
+
+export interface ReactionGroup {
+  emoji: string;
+  memberIds: string[];
+  mine: boolean;
+}
+
+export function groupReactions(
+  reactions: readonly Reaction[] | undefined,
+  meMemberId: string | null,
+): ReactionGroup[] {
+  const groups = new Map<string, ReactionGroup>();
+  for (const { emoji, memberId } of reactions ?? []) {
+    let group = groups.get(emoji);
+    if (!group) {
+      group = { emoji, memberIds: [], mine: false };
+      groups.set(emoji, group);
+    }
+    if (group.memberIds.includes(memberId)) continue;
+    group.memberIds.push(memberId);
+    if (memberId === meMemberId || memberId === 'me') group.mine = true;
+  }
+  return [...groups.values()];
+}
+
+/** The words the reaction texts are made of, so each language can supply its own. */
+export interface ReactionWords {
+  you: string;
+  and: string;
+  reactedWith: string;
+  reactedBy: string;
+}
+
+/** "you", "A and B", "A, B, and C". */
+export function joinNames(names: readonly string[], and: string): string {
+  if (names.length <= 1) return names[0] ?? '';
+  if (names.length === 2) return `${names[0]} ${and} ${names[1]}`;
+  return `${names.slice(0, -1).join(', ')}, ${and} ${names[names.length - 1]}`;
+}
+
+export function reactorNames(
+  group: ReactionGroup,
+  meMemberId: string | null,
+  nameOf: (memberId: string) => string,
+  words: Pick<ReactionWords, 'you'>,
+): string[] {
+  return group.memberIds.map((id) => (id === meMemberId || id === 'me' ? words.you : nameOf(id)));
+}
+
+export function reactionTooltip(names: readonly string[], emoji: string, words: ReactionWords): string {
+  return `${joinNames(names, words.and)} ${words.reactedWith} ${emoji}`;
+}
+
+export function reactionAccessibleName(
+  names: readonly string[],
+  emoji: string,
+  words: ReactionWords,
+): string {
+  return `${emoji} ${words.reactedBy} ${names.join(', ')}`;
+}

@@ -1,0 +1,200 @@
+import { ChevronLeft, ChevronRight, Download, ExternalLink, X } from 'lucide-react';
+import { useEffect, useState } from 'react';
+import { friendlyError, mediaUrl } from '@/api';
+import { detectShell } from '@/boot/bridge';
+import { useT } from '@/i18n';
+import { useUiStore } from '@/realtime';
+import { renderMessageHtml } from '../render/renderMessageHtml';
+import { sanitizeDefault } from '../render/sanitize';
+import { formatAttachmentSize } from '../render/sizes';
+import { fileKind, shownKind, siblingStep, type ViewerFile } from './fileKind';
+import './viewer.css';
+
+async function fetchText(url: string): Promise<string> {
+  const response = await fetch(mediaUrl(url), { credentials: 'include' });
+  if (!response.ok) throw new Error(`http_${response.status}`);
+  return response.text();
+}
+
+function FetchedText({ file, markdown }: { file: ViewerFile; markdown: boolean }) {
+  const { p } = useT();
+  const [state, setState] = useState<{ key: string; text?: string; error?: unknown } | null>(null);
+  useEffect(() => {
+    let live = true;
+    fetchText(file.url).then(
+      (text) => live && setState({ key: file.key, text }),
+      (error: unknown) => live && setState({ key: file.key, error }),
+    );
+    return () => {
+      live = false;
+    };
+  }, [file.key, file.url]);
+  if (!state || state.key !== file.key) return <div className="viewer-spinner" role="status" />;
+  if (state.error !== undefined) {
+    return (
+      <div className="viewer-failure">
+        <p>{p("Couldn't load file")}</p>
+        <p className="small">{friendlyError(state.error)}</p>
+      </div>
+    );
+  }
+  if (markdown) {
+    // Documents render without member or task lookups, then pass the sanitiser's defaults once more.
+    const html = sanitizeDefault(renderMessageHtml(state.text ?? ''));
+    return <div className="viewer-markdown message-text" dangerouslySetInnerHTML={{ __html: html }} />;
+  }
+  return <pre className="viewer-text">{state.text}</pre>;
+}
+
+function Unavailable({ file }: { file: ViewerFile }) {
+  const { p } = useT();
+  const url = mediaUrl(file.url);
+  return (
+    <div className="viewer-unavailable">
+      <p className="viewer-unavailable-title">{p('Preview not available')}</p>
+      <p>
+        {p("This file type ({type}) can't be previewed in the browser. Download it to open locally.", {
+          type: file.contentType || p('unknown'),
+        })}
+      </p>
+      <p className="viewer-unavailable-actions">
+        <a className="button" href={url} download={file.name}>
+          {p('Download')}
+        </a>
+        <a className="button" href={url} target="_blank" rel="noopener noreferrer">
+          {p('Open in new tab')}
+        </a>
+      </p>
+    </div>
+  );
+}
+
+function ViewerContent({ file }: { file: ViewerFile }) {
+  const url = mediaUrl(file.url);
+  switch (shownKind(fileKind(file.contentType, file.name), !detectShell())) {
+    case 'image':
+      return <img className="viewer-image" src={url} alt={file.name} />;
+    case 'video':
+      return <video className="viewer-media" src={url} controls />;
+    case 'audio':
+      return <audio className="viewer-media" src={url} controls />;
+    case 'pdf':
+      return <iframe className="viewer-frame" src={url} title={file.name} />;
+    case 'html':
+      // Every sandbox restriction: the document can neither run script nor reach this page.
+      return <iframe className="viewer-frame" src={url} title={file.name} sandbox="" />;
+    case 'markdown':
+      return <FetchedText key={file.key} file={file} markdown />;
+    case 'text':
+      return <FetchedText key={file.key} file={file} markdown={false} />;
+    default:
+      return <Unavailable file={file} />;
+  }
+}
+
+export interface FileViewerPanelProps {
+  file: ViewerFile;
+  siblings: ViewerFile[];
+  onShow: (file: ViewerFile) => void;
+  onClose: () => void;
+}
+
+export function FileViewerPanel({ file, siblings, onShow, onClose }: FileViewerPanelProps) {
+  const { p } = useT();
+  const paged = siblings.length >= 2;
+  const previous = paged ? siblingStep(siblings, file.key, -1) : null;
+  const next = paged ? siblingStep(siblings, file.key, 1) : null;
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        onClose();
+      } else if (event.key === 'ArrowLeft' && previous) {
+        event.preventDefault();
+        onShow(previous);
+      } else if (event.key === 'ArrowRight' && next) {
+        event.preventDefault();
+        onShow(next);
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [previous, next, onShow, onClose]);
+
+  const size = file.size > 0 ? formatAttachmentSize(file.size) : '';
+  const position = siblings.findIndex((s) => s.key === file.key) + 1;
+  const details = [
+    file.contentType || p('file'),
+    size,
+    paged && position > 0 ? p('{n} of {total}', { n: position, total: siblings.length }) : '',
+  ]
+    .filter(Boolean)
+    .join(' · ');
+  const url = mediaUrl(file.url);
+
+  return (
+    <div className="file-viewer" role="dialog" aria-modal="true" aria-label={file.name}>
+      <header className="file-viewer-header">
+        <div className="file-viewer-title">
+          <span className="file-viewer-name">{file.name}</span>
+          <span className="file-viewer-details">{details}</span>
+        </div>
+        <a
+          className="icon-button"
+          href={url}
+          target="_blank"
+          rel="noopener noreferrer"
+          title={p('Open in new tab')}
+        >
+          <ExternalLink size={18} aria-hidden />
+        </a>
+        <a className="icon-button" href={url} download={file.name} title={p('Download')}>
+          <Download size={18} aria-hidden />
+        </a>
+        <button type="button" className="icon-button" onClick={onClose} title={p('Close (Esc)')}>
+          <X size={18} aria-hidden />
+        </button>
+      </header>
+      <div className="file-viewer-body">
+        {previous && (
+          <button
+            type="button"
+            className="file-viewer-nav previous"
+            onClick={() => onShow(previous)}
+            title={p('Previous (←)')}
+          >
+            <ChevronLeft size={24} aria-hidden />
+          </button>
+        )}
+        <ViewerContent file={file} />
+        {next && (
+          <button
+            type="button"
+            className="file-viewer-nav next"
+            onClick={() => onShow(next)}
+            title={p('Next (→)')}
+          >
+            <ChevronRight size={24} aria-hidden />
+          </button>
+        )}
+      </div>
+    </div>
+  );
+}
+
+/** The file viewer of the UiStore: mount once; it shows whatever `openViewer(file, siblings)` last opened. */
+export function FileViewer() {
+  const file = useUiStore((s) => s.viewerFile) as ViewerFile | null;
+  const siblings = useUiStore((s) => s.viewerSiblings) as ViewerFile[];
+  const openViewer = useUiStore((s) => s.openViewer);
+  if (!file) return null;
+  return (
+    <FileViewerPanel
+      file={file}
+      siblings={siblings}
+      onShow={(next) => openViewer(next, siblings)}
+      onClose={() => openViewer(null, [])}
+    />
+  );
+}

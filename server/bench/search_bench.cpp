@@ -1,4 +1,4 @@
-// Message search benchmark: builds a team with 100,000 messages in a temporary data directory, then
+// Message search benchmark (SQLite): builds a team with 100,000 messages in a temporary data directory, then
 // reports query time (p50/p99), the size of the full-text index, and what indexing adds to one send.
 // A program, not a test: it prints figures and asserts nothing.
 //
@@ -87,24 +87,20 @@ int main(int argc, char** argv) {
     auto t = Clock::now();
     for (int i = 0; i < messages;) {
       auto tx = db.transaction();
-      for (int k = 0; k < 1000 && i < messages; ++k, ++i)
-        conversations.append_message({channels[static_cast<std::size_t>(i % 20)].id,
-                                      member,
-                                      std::nullopt,
-                                      corpus.sentence(),
-                                      "[]",
-                                      {},
-                                      std::nullopt});
+      for (int k = 0; k < 1000 && i < messages; ++k, ++i) {
+        NewMessage m{channels[static_cast<std::size_t>(i % 20)].id,
+                     member,
+                     std::nullopt,
+                     corpus.sentence(),
+                     "[]",
+                     {},
+                     std::nullopt};
+        auto stored = conversations.append_message(m);
+        search.index(stored.id, stored.body_md);
+      }
       tx.commit();
     }
-    std::cout << "messages stored:          " << messages << " in " << ms_since(t) / 1000 << " s\n";
-    auto without_index = database_bytes(db);
-    t = Clock::now();
-    search.prepare();
-    std::cout << "index built from scratch: " << ms_since(t) / 1000 << " s\n";
-    auto with_index = database_bytes(db);
-    std::cout << "database without index:   " << without_index / 1024 / 1024 << " MiB\n"
-              << "index size:               " << (with_index - without_index) / 1024 / 1024 << " MiB\n";
+    std::cout << "messages stored, indexed: " << messages << " in " << ms_since(t) / 1000 << " s\n";
 
     // One send as the server does it: its own transaction, with and without the index write.
     const int sends = 2000;
@@ -151,6 +147,13 @@ int main(int argc, char** argv) {
               << "query p50:                " << at(0.5) << " ms\n"
               << "query p99:                " << at(0.99) << " ms\n"
               << "query max:                " << times.back() << " ms\n";
+    // Index size: the database with and without the index contents, both compacted.
+    db.exec_script("VACUUM");
+    auto with_index = database_bytes(db);
+    db.exec_script("DELETE FROM messages_fts; DELETE FROM search_docs; VACUUM");
+    auto without_index = database_bytes(db);
+    std::cout << "database without index:   " << without_index / 1024 / 1024 << " MiB\n"
+              << "index size:               " << (with_index - without_index) / 1024 / 1024 << " MiB\n";
   }
   std::filesystem::remove_all(dir);
   return 0;

@@ -6,11 +6,13 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <iostream>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "server/app/demo.hpp"
 #include "server/app/services.hpp"
+#include "server/db/data_copy.hpp"
 #include "server/handlers/routes.hpp"
 #include "server/transport/server.hpp"
 #include "server/util/crypto.hpp"
@@ -26,10 +28,50 @@ void raise_descriptor_limit() {
   if (setrlimit(RLIMIT_NOFILE, &limit) != 0) std::cerr << "[server] could not raise the descriptor limit\n";
 }
 
+// brindlow-server migrate-data --from sqlite:PATH --to postgres://…
+int migrate_data(int argc, char** argv) {
+  using namespace brindlow::server;
+  std::string from, to;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    if ((a == "--from" || a == "--to") && i + 1 < argc) {
+      (a == "--from" ? from : to) = argv[++i];
+    } else if (a == "--help" || a == "-h") {
+      std::cout << "Usage: brindlow-server migrate-data --from sqlite:DIR/brindlow.db --to postgres://…\n"
+                   "Copies every table into an empty PostgreSQL database, keeping ids and cursors. Stop the\n"
+                   "server first; uploads stay in DIR/uploads (start the new server with --data-dir DIR).\n";
+      return 0;
+    } else {
+      std::cerr << "migrate-data: unknown argument " << a << " (see --help)\n";
+      return 2;
+    }
+  }
+  if (from.rfind("sqlite:", 0) != 0 ||
+      (to.rfind("postgres://", 0) != 0 && to.rfind("postgresql://", 0) != 0)) {
+    std::cerr << "migrate-data: needs --from sqlite:PATH and --to postgres://… (see --help)\n";
+    return 2;
+  }
+  try {
+    Database source(from);
+    Database target(to);
+    std::int64_t total = 0;
+    for (const auto& [table, rows] : copy_database(source, target)) {
+      std::cout << "  " << table << ": " << rows << "\n";
+      total += rows;
+    }
+    std::cout << "[migrate-data] copied " << total << " rows" << std::endl;
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "[migrate-data] failed, nothing was written: " << e.what() << '\n';
+    return 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace brindlow::server;
+  if (argc > 1 && std::string(argv[1]) == "migrate-data") return migrate_data(argc, argv);
   auto parsed = parse_options(argc, argv);
   if (!parsed.settings) {
     (parsed.error ? std::cerr : std::cout) << parsed.message << '\n';

@@ -1,4 +1,5 @@
-// Stores and the event log against a real SQLite database in a temporary directory.
+// Stores and the event log against a real database: SQLite in a temporary directory, or PostgreSQL
+// when the suite runs under scripts/pg-private (see test_database.hpp).
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
@@ -7,6 +8,7 @@
 #include "server/app/services.hpp"
 #include "server/util/crypto.hpp"
 #include "server/util/time.hpp"
+#include "test_database.hpp"
 
 using namespace brindlow::server;
 
@@ -15,20 +17,20 @@ namespace {
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    crypto_init();
-    dir_ = std::filesystem::temp_directory_path() / ("brindlow-store-" + random_id("", 10));
+    data_ = std::make_unique<test_support::TestDatabase>();
     Settings settings;
-    settings.data_dir = dir_.string();
+    settings.data_dir = data_->dir().string();
+    settings.database = data_->location();
     services_ = std::make_unique<Services>(settings, ioc_.get_executor());
   }
   void TearDown() override {
     services_.reset();
-    std::filesystem::remove_all(dir_);
+    data_.reset();
   }
   Services& s() { return *services_; }
 
   boost::asio::io_context ioc_;
-  std::filesystem::path dir_;
+  std::unique_ptr<test_support::TestDatabase> data_;
   std::unique_ptr<Services> services_;
 };
 
@@ -171,7 +173,9 @@ TEST_F(StoreTest, TelemetryKeepsOnlyTheNewestRows) {
   TelemetryStore small(s().db, 3);
   for (int i = 0; i < 5; ++i) small.add("crash", "{\"n\":" + std::to_string(i) + "}");
   EXPECT_EQ(small.count("crash"), 3);
-  EXPECT_EQ(s().db.count("SELECT MIN(CAST(json_extract(body_json, '$.n') AS INTEGER)) FROM telemetry"), 2);
+  auto oldest = s().db.one<std::string>("SELECT body_json FROM telemetry ORDER BY id LIMIT 1", {},
+                                        [](const Row& r) { return r.text(0); });
+  EXPECT_EQ(nlohmann::json::parse(oldest.value_or("{}")).value("n", -1), 2);
 }
 
 TEST_F(StoreTest, EventLogReplaysFromACursorAndRefusesUnknownOrTrimmedOnes) {

@@ -12,11 +12,10 @@ namespace brindlow::server {
 Services::Services(Settings s, boost::asio::any_io_executor ex)
     : settings(std::move(s)),
       executor(ex),
-      db((std::filesystem::create_directories(settings.data_dir), settings.data_dir + "/brindlow.db")),
+      db((std::filesystem::create_directories(settings.data_dir), database_location(settings))),
       hub((migrate(db), db), ex) {
   std::filesystem::create_directories(uploads_dir());
   outbox.forget_stored_bodies();
-  search.prepare();
 }
 
 bool SignalThrottle::admit(const std::string& key, std::int64_t now) {
@@ -412,6 +411,7 @@ void file_notifications(Services& s, const Conversation& conversation, const Mes
 Message post_message(Services& s, const Conversation& conversation, NewMessage in) {
   in.mentions = mentioned_members(s, conversation, in.body_md, in.member_id);
   bool created = false;
+  // The message and its "message.new" are stored together: a crash can never keep one without the other.
   auto tx = s.db.transaction();
   auto stored = s.conversations.append_message(in, &created);
   if (!created) return stored;

@@ -17,6 +17,7 @@ Usage: brindlow-server --data-dir DIR [options]
   --listen HOST:PORT        address to serve on (default 127.0.0.1:8787)
   --allow-remote            permit a non-loopback --listen address
   --data-dir DIR            where the database, uploads and logs live (created when missing)
+  --database URL            postgres://USER@HOST/DB (libpq URI) or sqlite:PATH (default sqlite:DIR/brindlow.db)
   --web-root DIR            serve the built web client from DIR (client routes fall back to index.html)
   --public-origin URL       origin used in links the server hands out (default http://HOST:PORT)
   --demo                    seed a demo workspace with people, channels and a bot
@@ -40,6 +41,10 @@ Usage: brindlow-server --data-dir DIR [options]
 
 bool is_loopback_host(const std::string& host) {
   return host == "localhost" || host == "::1" || host == "[::1]" || host.rfind("127.", 0) == 0;
+}
+
+std::string database_location(const Settings& settings) {
+  return settings.database.empty() ? "sqlite:" + settings.data_dir + "/brindlow.db" : settings.database;
 }
 
 ParsedOptions parse_options(int argc, char** argv) {
@@ -66,10 +71,10 @@ ParsedOptions parse_options(int argc, char** argv) {
       s.link_previews = false;
     } else if (a == "--allow-remote") {
       s.allow_remote = true;
-    } else if (a == "--listen" || a == "--data-dir" || a == "--web-root" || a == "--public-origin" ||
-               a == "--registration" || a == "--public-workspace" || a == "--threads" ||
-               a == "--upload-limit-mb" || a == "--ping-interval-sec" || a == "--member-policy" ||
-               a == "--bot-reply-ms" || a == "--dev-fetch-allow") {
+    } else if (a == "--listen" || a == "--data-dir" || a == "--database" || a == "--web-root" ||
+               a == "--public-origin" || a == "--registration" || a == "--public-workspace" ||
+               a == "--threads" || a == "--upload-limit-mb" || a == "--ping-interval-sec" ||
+               a == "--member-policy" || a == "--bot-reply-ms" || a == "--dev-fetch-allow") {
       auto v = value();
       if (!v) return fail(std::string(a) + " needs a value");
       if (a == "--listen") {
@@ -87,6 +92,11 @@ ParsedOptions parse_options(int argc, char** argv) {
         }
       } else if (a == "--data-dir") {
         s.data_dir = *v;
+      } else if (a == "--database") {
+        bool postgres = v->rfind("postgres://", 0) == 0 || v->rfind("postgresql://", 0) == 0;
+        if (!postgres && (v->rfind("sqlite:", 0) != 0 || v->size() == 7))
+          return fail("--database is postgres://… or sqlite:PATH");
+        s.database = *v;
       } else if (a == "--web-root") {
         s.web_root = *v;
       } else if (a == "--public-origin") {

@@ -164,6 +164,7 @@ void add_conversation_routes(Router& r, Services& s) {
     const auto& id = c.member();
     auto conv = visible_conversation(s, id, c.param("id"));
     if (!s.conversations.is_member(conv.id, id.member_id)) return Response::no_content();
+    auto tx = s.db.transaction();
     auto at = s.conversations.mark_read(conv.id, id.member_id);
     // Read state is private: only the reader's own connections hear of it.
     s.hub.publish(EventScope{id.workspace_id, conv.id, {id.member_id}, false, true},
@@ -172,6 +173,7 @@ void add_conversation_routes(Router& r, Services& s) {
                    {"memberId", id.member_id},
                    {"lastReadAt", iso8601(at)},
                    {"unread", false}});
+    tx.commit();
     return Response::no_content();
   });
 

@@ -36,41 +36,51 @@ std::shared_ptr<OutboundEvent> encode_event(std::uint64_t seq, std::uint64_t ms,
 EventHub::EventHub(Database& db, boost::asio::any_io_executor executor, std::size_t log_capacity)
     : db_(db), strand_(boost::asio::make_strand(executor)), log_capacity_(log_capacity) {
   db_.query("SELECT seq, ms FROM events ORDER BY seq DESC LIMIT 1", {}, [&](const Row& r) {
-    last_seq_ = static_cast<std::uint64_t>(r.integer(0));
-    last_ms_ = static_cast<std::uint64_t>(r.integer(1));
+    newest_ = Cursor{static_cast<std::uint64_t>(r.integer(1)), static_cast<std::uint64_t>(r.integer(0))};
+    clock_ms_ = newest_->ms;
   });
 }
 
 std::shared_ptr<const OutboundEvent> EventHub::publish(EventScope scope, json event) {
-  std::shared_ptr<OutboundEvent> encoded;
-  {
-    // Database first, hub second: handlers may publish while holding the database lock.
-    std::lock_guard db_lock(db_.mutex());
-    std::lock_guard lock(mutex_);
-    if (scope.durable) {
-      // Cursors must grow even if the wall clock steps back.
-      auto ms = std::max<std::uint64_t>(static_cast<std::uint64_t>(now_ms()), last_ms_);
-      db_.exec(
-          "INSERT INTO events (ms, workspace_id, conversation_id, audience_json, open_to_subscribers, "
-          "event_json) "
-          "VALUES (?, ?, ?, ?, ?, ?)",
-          {static_cast<std::int64_t>(ms), scope.workspace_id, scope.conversation_id,
-           json(scope.member_ids).dump(), static_cast<std::int64_t>(scope.open_to_subscribers),
-           event.dump()});
-      auto seq = static_cast<std::uint64_t>(db_.count("SELECT last_insert_rowid()"));
-      last_ms_ = ms;
-      last_seq_ = seq;
-      encoded = encode_event(seq, ms, std::move(scope), event);
-      if (++published_since_trim_ >= 500) {
-        published_since_trim_ = 0;
-        trim_log();
-      }
-    } else {
-      encoded = encode_event(0, 0, std::move(scope), event);
-    }
-    // Queued in stamp order; the strand keeps that order for the fan-out.
+  if (!scope.durable) {
+    // Typing and presence have no cursor and no log row: they leave at once, whatever the caller holds.
+    auto encoded = encode_event(0, 0, std::move(scope), event);
     boost::asio::post(strand_, [this, encoded] { fan_out(encoded); });
+    return encoded;
   }
+  // The log row joins the caller's open transaction (or gets its own), so a change and the event that
+  // announces it are stored together or not at all. Connections hear of it only once it is committed:
+  // the after-commit action runs under the database lock, so events leave in commit order, which is
+  // also cursor order.
+  auto tx = db_.transaction();
+  std::uint64_t ms;
+  {
+    std::lock_guard lock(mutex_);
+    // Cursors must grow even if the wall clock steps back.
+    ms = std::max<std::uint64_t>(static_cast<std::uint64_t>(now_ms()), clock_ms_);
+    clock_ms_ = ms;
+  }
+  auto seq = static_cast<std::uint64_t>(
+      db_.one<std::int64_t>("INSERT INTO events (ms, workspace_id, conversation_id, audience_json, "
+                            "open_to_subscribers, event_json) VALUES (?, ?, ?, ?, ?, ?) RETURNING seq",
+                            {static_cast<std::int64_t>(ms), scope.workspace_id, scope.conversation_id,
+                             json(scope.member_ids).dump(),
+                             static_cast<std::int64_t>(scope.open_to_subscribers), event.dump()},
+                            [](const Row& r) { return r.integer(0); })
+          .value_or(0));
+  std::shared_ptr<const OutboundEvent> encoded = encode_event(seq, ms, std::move(scope), event);
+  db_.after_commit([this, encoded, ms, seq] {
+    {
+      std::lock_guard lock(mutex_);
+      newest_ = Cursor{ms, seq};
+    }
+    boost::asio::post(strand_, [this, encoded] { fan_out(encoded); });
+  });
+  if (++published_since_trim_ >= 500) {
+    published_since_trim_ = 0;
+    trim_log();
+  }
+  tx.commit();
   return encoded;
 }
 
@@ -95,7 +105,7 @@ EventHub::Attachment EventHub::attach(const std::shared_ptr<RealtimeSink>& sink,
     auto& list = sinks_[workspace_id];
     std::erase_if(list, [](const auto& w) { return w.expired(); });
     list.push_back(sink);
-    if (last_seq_ != 0) out.newest = Cursor{last_ms_, last_seq_};
+    out.newest = newest_;
     if (!sink->member_id().empty()) first_connection = ++online_[workspace_id][sink->member_id()] == 1;
     for (const auto& [member, count] : online_[workspace_id])
       if (count > 0) out.online_members.push_back(member);

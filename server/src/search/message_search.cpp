@@ -1,5 +1,7 @@
 #include "server/search/message_search.hpp"
 
+#include <cctype>
+
 namespace brindlow::server {
 namespace {
 
@@ -9,22 +11,11 @@ constexpr std::int64_t kExcerptTokens = 16;
 
 }  // namespace
 
-void MessageSearch::prepare() {
-  auto tx = db_.transaction();
-  bool exists = db_.count("SELECT COUNT(*) FROM sqlite_master WHERE name = 'messages_fts'") > 0;
-  if (!exists) {
-    db_.exec_script(
-        "CREATE TABLE search_docs (doc INTEGER PRIMARY KEY, message_id TEXT NOT NULL UNIQUE);"
-        "CREATE VIRTUAL TABLE messages_fts USING fts5(body, tokenize = 'unicode61 remove_diacritics 2');");
-    std::vector<std::pair<std::string, std::string>> rows;
-    db_.query("SELECT id, body_md FROM messages WHERE deleted_at IS NULL ORDER BY conversation_id, seq", {},
-              [&](const Row& r) { rows.emplace_back(r.text(0), r.text(1)); });
-    for (const auto& [id, body] : rows) index(id, body);
-  }
-  tx.commit();
-}
-
 void MessageSearch::index(const std::string& message_id, const std::string& body_md) {
+  if (db_.dialect() == Dialect::postgres) {
+    db_.exec("UPDATE messages SET search_tsv = to_tsvector('simple', ?) WHERE id = ?", {body_md, message_id});
+    return;
+  }
   auto tx = db_.transaction();
   remove(message_id);
   db_.exec("INSERT INTO search_docs (message_id) VALUES (?)", {message_id});
@@ -34,6 +25,10 @@ void MessageSearch::index(const std::string& message_id, const std::string& body
 }
 
 void MessageSearch::remove(const std::string& message_id) {
+  if (db_.dialect() == Dialect::postgres) {
+    db_.exec("UPDATE messages SET search_tsv = NULL WHERE id = ?", {message_id});
+    return;
+  }
   auto doc = db_.one<std::int64_t>("SELECT doc FROM search_docs WHERE message_id = ?", {message_id},
                                    [](const Row& r) { return r.integer(0); });
   if (!doc) return;
@@ -42,6 +37,7 @@ void MessageSearch::remove(const std::string& message_id) {
 }
 
 void MessageSearch::remove_conversation(const std::string& conversation_id) {
+  if (db_.dialect() == Dialect::postgres) return;  // the column goes with its messages
   std::vector<std::string> ids;
   db_.query("SELECT id FROM messages WHERE conversation_id = ?", {conversation_id},
             [&](const Row& r) { ids.push_back(r.text(0)); });
@@ -67,27 +63,61 @@ std::string MessageSearch::match_expression(const std::string& query) {
   return out;
 }
 
+std::string MessageSearch::tsquery_expression(const std::string& query) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < query.size()) {
+    while (i < query.size() && std::isspace(static_cast<unsigned char>(query[i]))) ++i;
+    auto start = i;
+    while (i < query.size() && !std::isspace(static_cast<unsigned char>(query[i]))) ++i;
+    if (i == start) break;
+    std::string word;
+    for (auto k = start; k < i; ++k) {
+      if (query[k] == '\'' || query[k] == '\\') word += query[k];  // doubled inside a quoted lexeme
+      word += query[k];
+    }
+    if (!out.empty()) out += " & ";
+    out += "'" + word + "':*";
+  }
+  return out;
+}
+
 std::vector<SearchHit> MessageSearch::search(const std::string& workspace_id, const std::string& member_id,
                                              const std::string& query, std::size_t limit) {
   std::vector<SearchHit> out;
   auto expr = match_expression(query);
   if (expr.empty()) return out;
+  auto collect = [&](const Row& r) {
+    out.push_back(SearchHit{r.text(0), r.text(1), r.text(2), r.integer(3), r.text(4)});
+  };
   // Visibility is part of the query: the caller's conversations, and public channels of their own team.
+  constexpr const char* kVisible =
+      "c.workspace_id = ? AND m.deleted_at IS NULL "
+      "AND ((c.kind = 'channel' AND c.private = 0) OR EXISTS (SELECT 1 FROM conversation_members cm "
+      "  WHERE cm.conversation_id = c.id AND cm.member_id = ?)) ";
   try {
+    if (db_.dialect() == Dialect::postgres) {
+      db_.query(
+          std::string(
+              "SELECT m.id, m.conversation_id, m.member_id, m.ts, ts_headline('simple', m.body_md, q, ?) "
+              "FROM messages m JOIN conversations c ON c.id = m.conversation_id, "
+              "to_tsquery('simple', ?) q WHERE m.search_tsv @@ q AND ") +
+              kVisible + "ORDER BY ts_rank(m.search_tsv, q) DESC, m.ts DESC LIMIT ?",
+          {std::string("StartSel=") + kMark + ", StopSel=" + kMark + ", MinWords=8, MaxWords=24",
+           tsquery_expression(query), workspace_id, member_id, static_cast<std::int64_t>(limit)},
+          collect);
+      return out;
+    }
     db_.query(
         "SELECT m.id, m.conversation_id, m.member_id, m.ts, snippet(messages_fts, 0, ?, ?, '…', ?) "
         "FROM messages_fts JOIN search_docs d ON d.doc = messages_fts.rowid "
         "JOIN messages m ON m.id = d.message_id JOIN conversations c ON c.id = m.conversation_id "
-        "WHERE messages_fts MATCH ? AND c.workspace_id = ? AND m.deleted_at IS NULL "
-        "AND ((c.kind = 'channel' AND c.private = 0) OR EXISTS (SELECT 1 FROM conversation_members cm "
-        "  WHERE cm.conversation_id = c.id AND cm.member_id = ?)) "
-        "ORDER BY bm25(messages_fts), m.ts DESC LIMIT ?",
+        "WHERE messages_fts MATCH ? AND " +
+            std::string(kVisible) + "ORDER BY bm25(messages_fts), m.ts DESC LIMIT ?",
         {kMark, kMark, kExcerptTokens, expr, workspace_id, member_id, static_cast<std::int64_t>(limit)},
-        [&](const Row& r) {
-          out.push_back(SearchHit{r.text(0), r.text(1), r.text(2), r.integer(3), r.text(4)});
-        });
+        collect);
   } catch (const DbError&) {
-    // Words that the tokenizer reduces to nothing (only punctuation) make no valid query: no matches.
+    // Words that the engine cannot read as a query (only punctuation, say) match nothing.
     out.clear();
   }
   return out;

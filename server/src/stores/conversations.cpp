@@ -210,7 +210,9 @@ std::vector<ConversationSummary> ConversationStore::list_for_member(const std::s
           "   AND m.parent_id IS NULL AND m.deleted_at IS NULL AND m.member_id != cm.member_id),"
           " (SELECT COUNT(*) FROM messages m WHERE m.conversation_id = c.id AND m.seq > cm.last_read_seq"
           "   AND m.parent_id IS NULL AND m.deleted_at IS NULL AND m.member_id != cm.member_id"
-          "   AND m.mentions_json LIKE '%\"' || cm.member_id || '\"%')"
+          "   AND " +
+          db_.json_array_contains("m.mentions_json", "cm.member_id") +
+          ")"
           " FROM conversations c JOIN conversation_members cm ON cm.conversation_id = c.id AND cm.member_id "
           "= ?"
           " WHERE c.workspace_id = ?"
@@ -375,9 +377,9 @@ std::int64_t ConversationStore::mark_unread_from(const Message& m, const std::st
 }
 
 namespace {
-// "parent_id IS ?" matches NULL to NULL, so one statement serves the top level and threads.
+// "IS NOT DISTINCT FROM ?" matches NULL to NULL, so one statement serves the top level and threads.
 constexpr const char* kListFilter =
-    " FROM messages WHERE conversation_id = ? AND parent_id IS ? AND deleted_at IS NULL";
+    " FROM messages WHERE conversation_id = ? AND parent_id IS NOT DISTINCT FROM ? AND deleted_at IS NULL";
 }  // namespace
 
 MessagePage ConversationStore::message_page(const std::string& conversation_id,

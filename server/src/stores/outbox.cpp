@@ -9,16 +9,10 @@ namespace brindlow::server {
 std::int64_t OutboxStore::add(const std::string& kind, const std::string& recipient,
                               const std::string& subject, const std::string& body) {
   auto now = now_ms();
-  std::int64_t id = 0;
-  {
-    // The insert and its row id under one hold of the connection, so that a parallel insert cannot
-    // slip in between.
-    auto tx = db_.transaction();
-    db_.exec("INSERT INTO outbox (kind, recipient, subject, body, created_at) VALUES (?, ?, ?, '', ?)",
-             {kind, recipient, subject, now});
-    id = db_.count("SELECT MAX(id) FROM outbox");
-    tx.commit();
-  }
+  // The body stays out of the table: it holds one-time links.
+  std::int64_t id = db_.count(
+      "INSERT INTO outbox (kind, recipient, subject, body, created_at) VALUES (?, ?, ?, '', ?) RETURNING id",
+      {kind, recipient, subject, now});
   if (keep_bodies_) {
     std::lock_guard lock(mutex_);
     recent_.push_front(OutboxMail{id, kind, recipient, subject, body, now});

@@ -122,7 +122,7 @@ std::vector<std::string> WorkspaceStore::members_by_handles(const std::string& w
     db_.query(
         "SELECT m.id FROM members m JOIN users u ON u.id = m.user_id WHERE m.workspace_id = ? AND u.handle = "
         "? "
-        "UNION ALL SELECT member_id FROM agents WHERE workspace_id = ? AND handle = ? COLLATE NOCASE",
+        "UNION ALL SELECT member_id FROM agents WHERE workspace_id = ? AND lower(handle) = lower(?)",
         {workspace_id, handle, workspace_id, handle}, [&](const Row& r) {
           auto id = r.text(0);
           if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);

@@ -1,5 +1,5 @@
 // Starts the real server for a test file and offers small request helpers.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
@@ -22,11 +22,35 @@ function freePort() {
   });
 }
 
-export async function startServer(extraArgs = []) {
-  const dataDir = mkdtempSync(path.join(tmpdir(), 'brindlow-api-'));
+// Under `scripts/pg-private run` each server gets a fresh database in that private cluster; otherwise
+// the SQLite default in its data directory.
+const pgCluster = process.env.BRINDLOW_TEST_POSTGRES;
+let pgCounter = 0;
+
+export const onPostgres = Boolean(pgCluster);
+
+// A new empty database in the private cluster: { name, url }.
+export function freshDatabase() {
+  if (!pgCluster) return null;
+  pgCounter += 1;
+  const name = `api_${process.pid}_${pgCounter}`;
+  execFileSync('psql', [pgCluster, '-qAtc', `CREATE DATABASE ${name}`]);
+  return { name, url: pgCluster.replace('/postgres?', `/${name}?`) };
+}
+
+export function dropDatabase(db) {
+  if (db) execFileSync('psql', [pgCluster, '-qAtc', `DROP DATABASE IF EXISTS ${db.name} WITH (FORCE)`]);
+}
+
+// `reuse`: a stopped or crashed server whose data directory and database the new one takes over.
+// `sqlite`: stay on the SQLite default even in the PostgreSQL run.
+export async function startServer(extraArgs = [], { reuse, sqlite = false } = {}) {
+  const dataDir = reuse?.dataDir ?? mkdtempSync(path.join(tmpdir(), 'brindlow-api-'));
   const port = await freePort();
   const origin = `http://127.0.0.1:${port}`;
-  const proc = spawn(serverBin, ['--listen', `127.0.0.1:${port}`, '--data-dir', dataDir, '--ping-interval-sec', '1', ...extraArgs], {
+  const db = reuse ? reuse.db : sqlite ? null : freshDatabase();
+  const dbArgs = db ? ['--database', db.url] : [];
+  const proc = spawn(serverBin, ['--listen', `127.0.0.1:${port}`, '--data-dir', dataDir, '--ping-interval-sec', '1', ...dbArgs, ...extraArgs], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let stdout = '';
@@ -50,9 +74,18 @@ export async function startServer(extraArgs = []) {
     origin,
     port,
     dataDir,
+    db,
     proc,
     output: () => stdout,
     log: () => stderr,
+    // kill -9: no goodbye, nothing flushed; the data stays for a server started with { reuse }.
+    async crash() {
+      if (proc.exitCode === null && proc.signalCode === null) {
+        const exited = new Promise((r) => proc.once('exit', r));
+        proc.kill('SIGKILL');
+        await exited;
+      }
+    },
     async stop() {
       let stuck = false;
       if (proc.exitCode === null && proc.signalCode === null) {
@@ -66,6 +99,7 @@ export async function startServer(extraArgs = []) {
         await exited;
         clearTimeout(timer);
       }
+      dropDatabase(db);
       rmSync(dataDir, { recursive: true, force: true });
       if (stuck) throw new Error(`server did not stop on SIGTERM:\n${stderr.slice(-2000)}`);
     },

@@ -11,6 +11,7 @@ struct Settings {
   unsigned short listen_port = 8787;
   bool allow_remote = false;
   std::string data_dir;
+  std::string database;       // "postgres://…" or "sqlite:PATH"; empty: SQLite at DATA_DIR/brindlow.db
   std::string web_root;       // empty: no web client served
   std::string public_origin;  // scheme://host[:port] used in links; derived from --listen when empty
   bool demo = false;
@@ -37,5 +38,7 @@ struct ParsedOptions {
 };
 ParsedOptions parse_options(int argc, char** argv);
 bool is_loopback_host(const std::string& host);
+// Where the database lives, as Database accepts it.
+std::string database_location(const Settings& settings);
 
 }  // namespace brindlow::server

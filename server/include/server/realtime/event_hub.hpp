@@ -62,13 +62,19 @@ class RealtimeSink {
   virtual const std::string& member_id() const = 0;
 };
 
-// Stamps cursors, keeps the durable replay log in SQLite and fans events out to connections.
+// Stamps cursors, keeps the durable replay log (the `events` table) and fans events out to connections.
+// A durable event is written in the same transaction as the change it announces and fanned out only
+// after that transaction commits, in commit order; a rolled-back change announces nothing. The log
+// table is thus also an outbox that a bus shared by several nodes can drain after commit.
 // Fan-out runs on one strand so every connection sees events in cursor order, and it walks a copied
 // list of weak pointers so a slow or closing connection never holds the lock.
 class EventHub {
  public:
   EventHub(Database& db, boost::asio::any_io_executor executor, std::size_t log_capacity = 20000);
 
+  // Durable events: called inside an open Database::Transaction on this thread, the log row is written
+  // in it and connections hear of it after the commit (never, on rollback); called outside one, it is
+  // committed and sent at once. Events without a cursor are sent at once either way.
   std::shared_ptr<const OutboundEvent> publish(EventScope scope, nlohmann::json event);
 
   struct Attachment {
@@ -102,9 +108,9 @@ class EventHub {
   boost::asio::strand<boost::asio::any_io_executor> strand_;
   std::size_t log_capacity_;
   mutable std::mutex mutex_;
-  std::uint64_t last_ms_ = 0;
-  std::uint64_t last_seq_ = 0;
-  std::uint64_t published_since_trim_ = 0;
+  std::uint64_t clock_ms_ = 0;              // newest time stamped, committed or not
+  std::optional<Cursor> newest_;            // newest committed event
+  std::uint64_t published_since_trim_ = 0;  // counted under the database lock
   std::map<std::string, std::vector<std::weak_ptr<RealtimeSink>>> sinks_;  // by workspace
   std::map<std::string, std::map<std::string, int>> online_;  // workspace → member → connections
 };

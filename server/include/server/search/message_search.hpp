@@ -18,15 +18,14 @@ struct SearchHit {
 };
 
 // Full-text index over message bodies. It is the only place that knows how the database engine indexes
-// text: SQLite keeps an FTS5 table (unicode61 words, diacritics folded, prefix matching) keyed through
-// `search_docs`; a PostgreSQL engine would keep a tsvector column with a GIN index behind the same calls.
-// Callers keep it in step with the messages inside the transaction that changes them.
+// text: SQLite keeps an FTS5 table (unicode61 words, diacritics folded) keyed through `search_docs`;
+// PostgreSQL a `search_tsv` column ('simple' configuration) with a GIN index. Both match every word as a
+// word start. The tables come from the schema migrations; callers keep the index in step with the
+// messages inside the transaction that changes them.
 class MessageSearch {
  public:
   explicit MessageSearch(Database& db) : db_(db) {}
 
-  // Creates the index when missing and fills it from the stored messages (first start after an upgrade).
-  void prepare();
   // Indexes a message's current body, replacing what was indexed for it before.
   void index(const std::string& message_id, const std::string& body_md);
   void remove(const std::string& message_id);
@@ -39,6 +38,7 @@ class MessageSearch {
   // The engine's query for the user's words: each word quoted (no operator reaches the engine) and
   // matched as a prefix, all words required. Empty when there are no words.
   static std::string match_expression(const std::string& query);
+  static std::string tsquery_expression(const std::string& query);
 
  private:
   Database& db_;

@@ -2,7 +2,10 @@
 
 #include <boost/asio/steady_timer.hpp>
 #include <iostream>
+#include <map>
+#include <mutex>
 
+#include "server/app/agent_activity.hpp"
 #include "server/util/crypto.hpp"
 #include "server/util/time.hpp"
 
@@ -93,7 +96,38 @@ void seed_demo(Services& s, std::ostream& out) {
   out << "[demo] the bot @helper answers when mentioned; mail goes to /api/dev/outbox" << std::endl;
 }
 
+namespace {
+
+// Development switch: the next run of the built-in bot in a workspace fails with this error.
+struct PlannedFailures {
+  std::mutex mutex;
+  std::map<std::string, std::string> by_workspace;
+};
+PlannedFailures& planned_failures() {
+  static PlannedFailures p;
+  return p;
+}
+
+std::optional<std::string> take_planned_failure(const std::string& workspace_id) {
+  auto& p = planned_failures();
+  std::lock_guard lock(p.mutex);
+  auto it = p.by_workspace.find(workspace_id);
+  if (it == p.by_workspace.end()) return std::nullopt;
+  auto error = it->second;
+  p.by_workspace.erase(it);
+  return error;
+}
+
+}  // namespace
+
+void fail_next_bot_run(const std::string& workspace_id, const std::string& error) {
+  auto& p = planned_failures();
+  std::lock_guard lock(p.mutex);
+  p.by_workspace[workspace_id] = error;
+}
+
 void install_demo_bot(Services& s) {
+  start_agent_activity(s);
   s.message_observers.push_back([&s](const Message& m, const Conversation& c) {
     auto participants = s.conversations.member_ids(c.id);
     for (const auto& member : participants) {
@@ -109,42 +143,39 @@ void install_demo_bot(Services& s) {
       if (author->user_id)
         if (auto u = s.accounts.find(*author->user_id)) handle = u->handle;
 
-      auto run_id = random_id("run_");
-      EventScope workspace_wide{c.workspace_id, c.id, {}, false, true};
-      s.hub.publish(workspace_wide, {{"type", "agent.run.started"},
-                                     {"conversationId", c.id},
-                                     {"agentId", agent->id},
-                                     {"agentName", agent->name},
-                                     {"agentHandle", agent->handle},
-                                     {"runId", run_id},
-                                     {"trigger", direct ? "dm" : "mention"}});
+      auto run = begin_agent_run(s, *agent, c.id, direct ? "dm" : "mention");
       s.hub.publish(EventScope{c.workspace_id, "", {}, false, false},
                     {{"type", "presence.update"}, {"memberId", member}, {"status", "working"}});
-      auto timer = std::make_shared<boost::asio::steady_timer>(s.executor, std::chrono::milliseconds(600));
+      auto timer = std::make_shared<boost::asio::steady_timer>(
+          s.executor, std::chrono::milliseconds(s.settings.bot_reply_ms));
       std::string quoted = m.body_md.substr(0, 200);
       auto parent = m.parent_id ? m.parent_id : (direct ? std::nullopt : std::optional<std::string>(m.id));
-      timer->async_wait([&s, timer, c, agent = *agent, run_id, handle, quoted,
-                         parent](const boost::system::error_code& ec) {
-        if (ec) return;
-        try {
-          NewMessage reply;
-          reply.conversation_id = c.id;
-          reply.member_id = agent.member_id;
-          reply.parent_id = parent;
-          reply.body_md = (handle.empty() ? std::string("Hi!") : "Hi @" + handle + "!") +
-                          " I'm the demo helper. You wrote: \"" + quoted + "\"";
-          post_message(s, c, reply);
-          s.hub.publish(EventScope{c.workspace_id, c.id, {}, false, true}, {{"type", "agent.run.finished"},
-                                                                            {"conversationId", c.id},
-                                                                            {"agentId", agent.id},
-                                                                            {"runId", run_id},
-                                                                            {"status", "ok"}});
-        } catch (const std::exception& e) {
-          std::cerr << "[server] demo bot reply failed: " << e.what() << '\n';
-        }
-        s.hub.publish(EventScope{c.workspace_id, "", {}, false, false},
-                      {{"type", "presence.update"}, {"memberId", agent.member_id}, {"status", "idle"}});
-      });
+      timer->async_wait(
+          [&s, timer, c, agent = *agent, run, handle, quoted, parent](const boost::system::error_code& ec) {
+            if (ec) return;
+            try {
+              if (auto error = take_planned_failure(c.workspace_id)) {
+                finish_agent_run(s, agent, run, {*error});
+              } else {
+                NewMessage reply;
+                reply.conversation_id = c.id;
+                reply.member_id = agent.member_id;
+                reply.parent_id = parent;
+                reply.body_md = (handle.empty() ? std::string("Hi!") : "Hi @" + handle + "!") +
+                                " I'm the demo helper. You wrote: \"" + quoted + "\"";
+                post_message(s, c, reply);
+                finish_agent_run(s, agent, run, {});
+              }
+            } catch (const std::exception& e) {
+              std::cerr << "[server] demo bot reply failed: " << e.what() << '\n';
+              try {
+                finish_agent_run(s, agent, run, {std::string("reply failed: ") + e.what()});
+              } catch (const std::exception&) {
+              }
+            }
+            s.hub.publish(EventScope{c.workspace_id, "", {}, false, false},
+                          {{"type", "presence.update"}, {"memberId", agent.member_id}, {"status", "idle"}});
+          });
     }
   });
 }

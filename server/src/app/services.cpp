@@ -1,8 +1,8 @@
 #include "server/app/services.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
-#include <regex>
 
 #include "server/util/time.hpp"
 
@@ -14,6 +14,18 @@ Services::Services(Settings s, boost::asio::any_io_executor ex)
       db((std::filesystem::create_directories(settings.data_dir), settings.data_dir + "/brindlow.db")),
       hub((migrate(db), db), ex) {
   std::filesystem::create_directories(uploads_dir());
+  search.prepare();
+}
+
+bool SignalThrottle::admit(const std::string& key, std::int64_t now) {
+  std::lock_guard lock(mutex_);
+  if (last_.size() > 10000)
+    std::erase_if(last_, [&](const auto& e) { return now - e.second >= interval_ms_; });
+  auto [it, inserted] = last_.try_emplace(key, now);
+  if (inserted) return true;
+  if (now - it->second < interval_ms_) return false;
+  it->second = now;
+  return true;
 }
 
 // ---- identity
@@ -139,8 +151,8 @@ json message_json(const Message& m) {
             {"ts", iso8601(m.ts)},
             {"reactions", json::parse(m.reactions_json, nullptr, false)},
             {"replyCount", m.reply_count},
-            {"pinnedAt", nullptr},
-            {"pinnedBy", nullptr}};
+            {"pinnedAt", m.pinned_at ? json(iso8601(*m.pinned_at)) : json(nullptr)},
+            {"pinnedBy", m.pinned_at && m.pinned_by ? json(*m.pinned_by) : json(nullptr)}};
   if (m.edited_at) j["editedAt"] = iso8601(*m.edited_at);
   if (m.deleted_at) j["deletedAt"] = iso8601(*m.deleted_at);
   for (auto key : {"attachmentsJson", "mentions", "reactions"})
@@ -148,40 +160,257 @@ json message_json(const Message& m) {
   return j;
 }
 
+EventScope conversation_scope(Services& s, const Conversation& conversation) {
+  return EventScope{conversation.workspace_id, conversation.id, s.conversations.member_ids(conversation.id),
+                    conversation.kind == "channel" && !conversation.is_private, true};
+}
+
 namespace {
 
-// "@handle" tokens in the text, lower-cased, in order of first appearance.
-std::vector<std::string> mentioned_handles(const std::string& body) {
-  static const std::regex mention(R"((^|[^A-Za-z0-9_.@-])@([A-Za-z0-9][A-Za-z0-9._-]{1,39}))");
+// Reads one code point (invalid bytes read as U+FFFD, one byte each).
+char32_t next_code_point(const std::string& text, std::size_t& i) {
+  auto c = static_cast<unsigned char>(text[i]);
+  std::size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
+  if (n == 0) {
+    ++i;
+    return c;
+  }
+  if (n == 9 || i + n >= text.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  char32_t cp = n == 1 ? (c & 0x1F) : n == 2 ? (c & 0x0F) : (c & 0x07);
+  for (std::size_t k = 1; k <= n; ++k) {
+    auto b = static_cast<unsigned char>(text[i + k]);
+    if ((b >> 6) != 2) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  i += n + 1;
+  return cp;
+}
+
+// Letters, digits and marks of any script plus "._-", as the client's handle rule reads them. Without a
+// Unicode database at hand, anything outside ASCII counts unless it lies in a punctuation, symbol, space
+// or emoji block.
+bool is_handle_char(char32_t c) {
+  if (c < 0x80) return std::isalnum(static_cast<int>(c)) || c == '.' || c == '_' || c == '-';
+  if (c <= 0xBF) return c == 0xAA || c == 0xB5 || c == 0xBA;
+  if (c == 0xD7 || c == 0xF7 || c == 0x37E || c == 0x387 || c == 0x60C || c == 0x61B || c == 0x61F ||
+      c == 0x6D4 || c == 0x964 || c == 0x965 || c == 0xFFFD)
+    return false;
+  if ((c >= 0x66A && c <= 0x66D) || (c >= 0x2000 && c <= 0x2BFF) || (c >= 0x2E00 && c <= 0x2E7F) ||
+      (c >= 0x3000 && c <= 0x303F) || (c >= 0xE000 && c <= 0xF8FF) || (c >= 0xFE10 && c <= 0xFE1F) ||
+      (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF0F) || (c >= 0xFF1A && c <= 0xFF20) ||
+      (c >= 0xFF3B && c <= 0xFF40) || (c >= 0xFF5B && c <= 0xFF65) || (c >= 0xFFF0 && c <= 0xFFFF) ||
+      (c >= 0x1F000 && c <= 0x1FAFF))
+    return false;
+  return true;
+}
+
+// The compatibility fold that matters for handles (which are ASCII): full-width letters and digits
+// become ASCII, ASCII is lower-cased; everything else stays as it is.
+char32_t fold(char32_t c) {
+  if (c >= 0xFF10 && c <= 0xFF19) c = c - 0xFF10 + '0';
+  if (c >= 0xFF21 && c <= 0xFF3A) c = c - 0xFF21 + 'A';
+  if (c >= 0xFF41 && c <= 0xFF5A) c = c - 0xFF41 + 'a';
+  if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
+  return c;
+}
+
+bool is_space(char32_t c) {
+  return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0xA0 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// An "@" starts a mention at the start of the text or after a space, an opening bracket, ">" or ";" or a
+// quote, as the client decides; emphasis or code marks right before it ("**@ada**", "`@ada`") are looked
+// through, since the rendered text has a tag there.
+bool mention_may_start(const std::string& body, std::size_t at) {
+  auto k = at;
+  while (k > 0 && (body[k - 1] == '*' || body[k - 1] == '_' || body[k - 1] == '~' || body[k - 1] == '`')) --k;
+  if (k == 0) return true;
+  auto b = k - 1;
+  while (b > 0 && (static_cast<unsigned char>(body[b]) >> 6) == 2) --b;
+  auto c = next_code_point(body, b);
+  if (is_space(c)) return true;
+  for (char32_t open : {U'(', U'[', U'{', U'<', U'>', U';', U'"', U'\'', U'\u201C', U'\u201D', U'\u2018',
+                        U'\u2019', U'\u00AB', U'\u00BB', U'\u300C', U'\u300E'})
+    if (c == open) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> mention_handles(const std::string& body) {
   std::vector<std::string> out;
-  for (auto it = std::sregex_iterator(body.begin(), body.end(), mention); it != std::sregex_iterator();
-       ++it) {
-    auto h = (*it)[2].str();
-    while (!h.empty() && (h.back() == '.' || h.back() == '-')) h.pop_back();
-    for (auto& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (std::find(out.begin(), out.end(), h) == out.end()) out.push_back(h);
+  std::size_t i = 0;
+  while (i < body.size()) {
+    auto at = i;
+    auto cp = next_code_point(body, i);
+    if (cp != '@' || !mention_may_start(body, at)) continue;
+    std::vector<char32_t> run;
+    auto j = i;
+    while (j < body.size()) {
+      auto k = j;
+      auto c = next_code_point(body, k);
+      if (!is_handle_char(c)) break;
+      run.push_back(fold(c));
+      j = k;
+    }
+    i = j;
+    while (!run.empty() && (run.back() == '.' || run.back() == '_' || run.back() == '-')) run.pop_back();
+    // Handles are ASCII: a run that goes on in another script ("@ada님", a Korean particle) names the
+    // ASCII handle in front of it.
+    std::string handle;
+    bool ascii = true;
+    for (auto c : run) {
+      if (c >= 0x80) {
+        ascii = false;
+        break;
+      }
+      handle += static_cast<char>(c);
+    }
+    if (!ascii)
+      while (!handle.empty() && (handle.back() == '.' || handle.back() == '_' || handle.back() == '-'))
+        handle.pop_back();
+    if (handle.size() < 2 || handle.size() > 40) continue;
+    if (std::find(out.begin(), out.end(), handle) == out.end()) out.push_back(handle);
   }
   return out;
+}
+
+std::vector<std::string> mentioned_members(Services& s, const Conversation& conversation,
+                                           const std::string& body_md, const std::string& author_id) {
+  auto handles = mention_handles(body_md);
+  bool broadcast = false;
+  std::erase_if(handles, [&](const std::string& h) {
+    bool b = h == "everyone" || h == "channel";
+    broadcast = broadcast || b;
+    return b;
+  });
+  std::vector<std::string> out;
+  if (broadcast)
+    for (const auto& m : s.conversations.member_ids(conversation.id))
+      if (m != author_id) out.push_back(m);
+  for (const auto& m : s.workspaces.members_by_handles(conversation.workspace_id, handles))
+    if (std::find(out.begin(), out.end(), m) == out.end()) out.push_back(m);
+  return out;
+}
+
+MemberLabel member_label(Services& s, const std::string& member_id) {
+  MemberLabel out;
+  auto m = s.workspaces.member(member_id);
+  if (!m) return out;
+  out.kind = m->kind;
+  if (m->kind == "agent") {
+    if (auto a = s.workspaces.agent_by_member(member_id)) {
+      out.name = a->name;
+      out.handle = a->handle;
+    }
+  } else if (m->user_id) {
+    if (auto u = s.accounts.find(*m->user_id)) {
+      out.name = u->name;
+      out.handle = u->handle;
+    }
+  }
+  return out;
+}
+
+json notification_json(const Notification& n) {
+  auto opt = [](const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); };
+  return {{"id", n.id},
+          {"kind", n.kind},
+          {"title", n.title},
+          {"body", n.body},
+          {"link", opt(n.link)},
+          {"conversationId", opt(n.conversation_id)},
+          {"messageId", opt(n.message_id)},
+          {"taskId", opt(n.task_id)},
+          {"createdAt", iso8601(n.created_at)},
+          {"readAt", n.read_at ? json(iso8601(*n.read_at)) : json(nullptr)}};
+}
+
+namespace {
+
+// The inbox line for a message: its text on one line, at most 200 characters.
+std::string notification_excerpt(const std::string& body) {
+  std::string out;
+  std::size_t chars = 0;
+  bool space = false;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    auto c = static_cast<unsigned char>(body[i]);
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+      space = !out.empty();
+      continue;
+    }
+    if ((c >> 6) != 2) {
+      if (chars == 200) {
+        out += "…";
+        break;
+      }
+      if (space) {
+        out += ' ';
+        ++chars;
+        space = false;
+      }
+      ++chars;
+    }
+    out += static_cast<char>(c);
+  }
+  return out;
+}
+
+// A direct message notifies its other participants; a channel message the members it mentions. Never
+// the author, never agents (they have no inbox), never where the recipient muted the conversation or
+// cannot see it.
+void file_notifications(Services& s, const Conversation& conversation, const Message& m,
+                        const std::vector<std::string>& mentions) {
+  bool direct = conversation.kind == "dm";
+  auto recipients = direct ? s.conversations.member_ids(conversation.id) : mentions;
+  if (recipients.empty()) return;
+  auto author = member_label(s, m.member_id);
+  auto title = author.name.empty() ? std::string("Brindlow") : author.name;
+  if (!direct && conversation.name) title += " · #" + *conversation.name;
+  auto link = direct ? "/d/" + m.member_id + "?m=" + m.id : "/c/" + conversation.id + "?m=" + m.id;
+  for (const auto& member : recipients) {
+    if (member == m.member_id) continue;
+    auto who = s.workspaces.member(member);
+    if (!who || who->kind != "user") continue;
+    if (!s.conversations.can_view(conversation.id, conversation.workspace_id, member)) continue;
+    if (s.conversations.is_muted(conversation.id, member)) continue;
+    Notification n;
+    n.workspace_id = conversation.workspace_id;
+    n.member_id = member;
+    n.kind = direct ? "dm" : "mention";
+    n.title = title;
+    n.body = notification_excerpt(m.body_md);
+    n.link = link;
+    n.conversation_id = conversation.id;
+    n.message_id = m.id;
+    n.created_at = m.ts;
+    auto stored = s.notifications.add(std::move(n));
+    s.hub.publish(EventScope{conversation.workspace_id, "", {member}, false, true},
+                  {{"type", "notification.new"}, {"notification", notification_json(stored)}});
+  }
 }
 
 }  // namespace
 
 Message post_message(Services& s, const Conversation& conversation, NewMessage in) {
-  auto handles = mentioned_handles(in.body_md);
-  auto participants = s.conversations.member_ids(conversation.id);
-  if (std::find(handles.begin(), handles.end(), "everyone") != handles.end()) {
-    in.mentions = participants;
-  } else {
-    in.mentions = s.workspaces.members_by_handles(conversation.workspace_id, handles);
-  }
+  in.mentions = mentioned_members(s, conversation, in.body_md, in.member_id);
   bool created = false;
+  auto tx = s.db.transaction();
   auto stored = s.conversations.append_message(in, &created);
   if (!created) return stored;
-  EventScope scope{conversation.workspace_id, conversation.id, participants,
-                   conversation.kind == "channel" && !conversation.is_private, true};
+  s.search.index(stored.id, stored.body_md);
   s.hub.publish(
-      scope,
+      conversation_scope(s, conversation),
       json{{"type", "message.new"}, {"conversationId", conversation.id}, {"message", message_json(stored)}});
+  file_notifications(s, conversation, stored, in.mentions);
+  tx.commit();
   for (const auto& observer : s.message_observers) observer(stored, conversation);
   return stored;
 }

@@ -24,6 +24,8 @@ Usage: brindlow-server --data-dir DIR [options]
   --threads N               I/O threads (default 2)
   --ping-interval-sec N     realtime ping after N idle seconds (default 25)
   --upload-limit-mb N       largest accepted upload (default 25)
+  --member-policy open|moderated  moderated: workspace admins may delete any message (default open)
+  --bot-reply-ms N          the built-in bot's working time before it answers (default 600)
   --help                    show this text
 )";
 }  // namespace
@@ -53,7 +55,8 @@ ParsedOptions parse_options(int argc, char** argv) {
       s.allow_remote = true;
     } else if (a == "--listen" || a == "--data-dir" || a == "--web-root" || a == "--public-origin" ||
                a == "--registration" || a == "--public-workspace" || a == "--threads" ||
-               a == "--upload-limit-mb" || a == "--ping-interval-sec") {
+               a == "--upload-limit-mb" || a == "--ping-interval-sec" || a == "--member-policy" ||
+               a == "--bot-reply-ms") {
       auto v = value();
       if (!v) return fail(std::string(a) + " needs a value");
       if (a == "--listen") {
@@ -83,14 +86,21 @@ ParsedOptions parse_options(int argc, char** argv) {
         s.registration_open = *v == "open";
       } else if (a == "--public-workspace") {
         s.public_workspace = *v;
-      } else if (a == "--threads" || a == "--upload-limit-mb" || a == "--ping-interval-sec") {
+      } else if (a == "--member-policy") {
+        if (*v != "open" && *v != "moderated") return fail("--member-policy is open or moderated");
+        s.member_policy = *v;
+      } else if (a == "--threads" || a == "--upload-limit-mb" || a == "--ping-interval-sec" ||
+                 a == "--bot-reply-ms") {
         unsigned long n = 0;
         try {
           n = std::stoul(*v);
         } catch (const std::exception&) {
           return fail(std::string(a) + " expects a number");
         }
-        if (a == "--ping-interval-sec") {
+        if (a == "--bot-reply-ms") {
+          if (n > 600000) return fail("--bot-reply-ms is 0..600000");
+          s.bot_reply_ms = static_cast<unsigned>(n);
+        } else if (a == "--ping-interval-sec") {
           if (n < 1 || n > 55)
             return fail("--ping-interval-sec is 1..55 (clients give up after 60 quiet seconds)");
           s.ping_interval_sec = static_cast<unsigned>(n);

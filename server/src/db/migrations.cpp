@@ -238,6 +238,45 @@ CREATE INDEX tasks_by_status ON tasks(workspace_id, status);
 
 CREATE INDEX messages_by_thread ON messages(conversation_id, parent_id, seq);
 )sql",
+      // 3: channel roles, pins, the notification inbox and agent runs. Full-text search keeps its own
+      // tables (see src/search), since the two database engines index text differently.
+      R"sql(
+ALTER TABLE conversation_members ADD COLUMN role TEXT NOT NULL DEFAULT 'member';
+ALTER TABLE messages ADD COLUMN pinned_at BIGINT;
+ALTER TABLE messages ADD COLUMN pinned_by TEXT;
+CREATE INDEX messages_pinned ON messages(conversation_id, pinned_at);
+
+CREATE TABLE notifications (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  member_id TEXT NOT NULL REFERENCES members(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL,
+  title TEXT NOT NULL,
+  body TEXT NOT NULL DEFAULT '',
+  link TEXT,
+  conversation_id TEXT,
+  message_id TEXT,
+  task_id TEXT,
+  created_at BIGINT NOT NULL,
+  read_at BIGINT
+);
+CREATE INDEX notifications_by_member ON notifications(member_id, created_at, id);
+CREATE INDEX notifications_by_conversation ON notifications(member_id, conversation_id, read_at);
+
+CREATE TABLE agent_runs (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  agent_id TEXT NOT NULL,
+  conversation_id TEXT,
+  trigger TEXT NOT NULL,
+  status TEXT NOT NULL DEFAULT 'running',
+  errors_json TEXT NOT NULL DEFAULT '[]',
+  started_at BIGINT NOT NULL,
+  finished_at BIGINT
+);
+CREATE INDEX agent_runs_by_workspace ON agent_runs(workspace_id, status, started_at);
+CREATE INDEX agent_runs_by_agent ON agent_runs(agent_id, started_at);
+)sql",
   };
   return list;
 }

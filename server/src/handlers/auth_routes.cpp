@@ -53,7 +53,8 @@ void add_auth_routes(Router& r, Services& s) {
                                 {"tarnwickLogin", false},
                                 {"googleLogin", s.settings.dev},
                                 {"appleWebLogin", s.settings.dev},
-                                {"inviteLinks", true}});
+                                {"inviteLinks", true},
+                                {"memberPolicy", s.settings.member_policy}});
   });
 
   r.add("GET", "/api/auth/registration-open", Access::Public, [&s](Call&) {

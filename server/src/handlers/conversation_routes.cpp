@@ -4,10 +4,39 @@
 
 #include "server/app/validate.hpp"
 #include "server/app/views.hpp"
+#include "server/handlers/conversation_access.hpp"
 #include "server/handlers/routes.hpp"
 #include "server/util/time.hpp"
 
 namespace brindlow::server {
+
+Conversation visible_conversation(Services& s, const Identity& id, const std::string& conversation_id) {
+  auto conv = s.conversations.find(conversation_id);
+  if (!conv || conv->workspace_id != id.workspace_id) throw ApiError(404, "not_found");
+  if (!s.conversations.can_view(conv->id, id.workspace_id, id.member_id)) throw ApiError(403, "not_a_member");
+  return *conv;
+}
+
+void require_participant(Services& s, const Identity& id, const Conversation& conversation) {
+  if (id.member_id.empty() || !s.conversations.is_member(conversation.id, id.member_id))
+    throw ApiError(403, "not_a_member");
+}
+
+bool can_manage_channel(Services& s, const Identity& id, const Conversation& conversation) {
+  if (conversation.kind != "channel" || id.member_id.empty()) return false;
+  if (id.role == "admin") return true;
+  return s.conversations.member_role(conversation.id, id.member_id) == "admin";
+}
+
+std::pair<Message, Conversation> visible_message(Services& s, const Identity& id,
+                                                 const std::string& message_id) {
+  auto m = s.conversations.find_message(message_id);
+  if (!m) throw ApiError(404, "not_found");
+  auto conv = visible_conversation(s, id, m->conversation_id);
+  if (m->deleted_at) throw ApiError(404, "not_found");
+  return {*m, conv};
+}
+
 namespace {
 
 constexpr std::size_t kMaxBodyChars = 40000;
@@ -16,15 +45,6 @@ constexpr std::size_t kMaxAttachments = 20;
 constexpr std::int64_t kDefaultPageSize = 50;
 constexpr std::int64_t kMaxPageSize = 100;
 constexpr std::int64_t kDefaultAroundCount = 25;
-
-// Another team's conversations do not exist for the caller (404). Inside the caller's own team a private
-// channel or direct message they are not in answers 403, so the client can tell "gone" from "not yours".
-Conversation visible_conversation(Services& s, const Identity& id, const std::string& conversation_id) {
-  auto conv = s.conversations.find(conversation_id);
-  if (!conv || conv->workspace_id != id.workspace_id) throw ApiError(404, "not_found");
-  if (!s.conversations.can_view(conv->id, id.workspace_id, id.member_id)) throw ApiError(403, "not_a_member");
-  return *conv;
-}
 
 json message_list_json(const std::vector<Message>& messages) {
   json list = json::array();
@@ -157,9 +177,12 @@ void add_conversation_routes(Router& r, Services& s) {
   r.add("POST", "/api/conversations/{id}/typing", Access::User, [&s](Call& c) {
     const auto& id = c.member();
     auto conv = visible_conversation(s, id, c.param("id"));
-    s.hub.publish(EventScope{id.workspace_id, conv.id, s.conversations.member_ids(conv.id),
-                             conv.kind == "channel" && !conv.is_private, false},
-                  {{"type", "typing"}, {"conversationId", conv.id}, {"memberId", id.member_id}});
+    // Clients may post on every keystroke; one event per member and conversation a second is enough
+    // for a typing line that lasts several seconds.
+    if (!s.typing_throttle.admit(id.member_id + "|" + conv.id, now_ms())) return Response::no_content();
+    auto scope = conversation_scope(s, conv);
+    scope.durable = false;
+    s.hub.publish(scope, {{"type", "typing"}, {"conversationId", conv.id}, {"memberId", id.member_id}});
     return Response::no_content();
   });
 }

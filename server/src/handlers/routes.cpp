@@ -11,6 +11,12 @@ void register_routes(Router& r, Services& s) {
   add_workspace_routes(r, s);
   add_invite_routes(r, s);
   add_conversation_routes(r, s);
+  add_channel_routes(r, s);
+  add_message_routes(r, s);
+  add_search_routes(r, s);
+  add_notification_routes(r, s);
+  add_file_library_routes(r, s);
+  add_agent_run_routes(r, s);
   add_work_routes(r, s);
   add_approval_routes(r, s);
   add_admin_routes(r, s);

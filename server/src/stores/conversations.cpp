@@ -20,12 +20,12 @@ Conversation read_conversation(const Row& r) {
 constexpr const char* kMessageColumns =
     "id, conversation_id, seq, member_id, parent_id, body_md, attachments_json, mentions_json, "
     "reactions_json, "
-    "reply_count, ts, edited_at, deleted_at";
+    "reply_count, ts, edited_at, deleted_at, pinned_at, pinned_by";
 
 Message read_message(const Row& r) {
-  return Message{r.text(0),     r.text(1),         r.integer(2),     r.text(3), r.opt_text(4),
-                 r.text(5),     r.text(6),         r.text(7),        r.text(8), r.integer(9),
-                 r.integer(10), r.opt_integer(11), r.opt_integer(12)};
+  return Message{r.text(0),     r.text(1),         r.integer(2),      r.text(3),         r.opt_text(4),
+                 r.text(5),     r.text(6),         r.text(7),         r.text(8),         r.integer(9),
+                 r.integer(10), r.opt_integer(11), r.opt_integer(12), r.opt_integer(13), r.opt_text(14)};
 }
 
 }  // namespace
@@ -58,12 +58,105 @@ Conversation ConversationStore::create_dm(const std::string& workspace_id,
   return c;
 }
 
-void ConversationStore::add_member(const std::string& conversation_id, const std::string& member_id) {
+void ConversationStore::add_member(const std::string& conversation_id, const std::string& member_id,
+                                   const std::string& role) {
   // New participants start with everything so far read, so joining never floods them with unread counts.
   db_.exec(
-      "INSERT OR IGNORE INTO conversation_members (conversation_id, member_id, last_read_at, last_read_seq) "
-      "SELECT ?, ?, ?, next_seq - 1 FROM conversations WHERE id = ?",
-      {conversation_id, member_id, now_ms(), conversation_id});
+      "INSERT INTO conversation_members (conversation_id, member_id, role, last_read_at, last_read_seq) "
+      "SELECT ?, ?, ?, ?, next_seq - 1 FROM conversations WHERE id = ? "
+      "ON CONFLICT (conversation_id, member_id) DO NOTHING",
+      {conversation_id, member_id, role, now_ms(), conversation_id});
+}
+
+bool ConversationStore::remove_member(const std::string& conversation_id, const std::string& member_id) {
+  return db_.exec("DELETE FROM conversation_members WHERE conversation_id = ? AND member_id = ?",
+                  {conversation_id, member_id}) > 0;
+}
+
+std::optional<std::string> ConversationStore::member_role(const std::string& conversation_id,
+                                                          const std::string& member_id) {
+  return db_.one<std::string>(
+      "SELECT role FROM conversation_members WHERE conversation_id = ? AND member_id = ?",
+      {conversation_id, member_id}, [](const Row& r) { return r.text(0); });
+}
+
+std::vector<Participant> ConversationStore::participants(const std::string& conversation_id) {
+  std::vector<Participant> out;
+  db_.query("SELECT member_id, role FROM conversation_members WHERE conversation_id = ? ORDER BY rowid",
+            {conversation_id}, [&](const Row& r) {
+              out.push_back({r.text(0), r.text(1)});
+            });
+  return out;
+}
+
+std::optional<ConversationDetail> ConversationStore::detail(const std::string& conversation_id,
+                                                            const std::string& member_id) {
+  auto c = find(conversation_id);
+  if (!c) return std::nullopt;
+  ConversationDetail d{*c, participants(conversation_id), false, std::nullopt};
+  db_.query(
+      "SELECT muted, last_read_at FROM conversation_members WHERE conversation_id = ? AND member_id = ?",
+      {conversation_id, member_id}, [&](const Row& r) {
+        d.muted = r.boolean(0);
+        d.last_read_at = r.opt_integer(1);
+      });
+  return d;
+}
+
+std::optional<Conversation> ConversationStore::find_dm(const std::string& workspace_id,
+                                                       std::vector<std::string> member_ids) {
+  std::sort(member_ids.begin(), member_ids.end());
+  member_ids.erase(std::unique(member_ids.begin(), member_ids.end()), member_ids.end());
+  if (member_ids.empty()) return std::nullopt;
+  // Candidates contain the first member; the one whose participant set is exactly the wanted set wins,
+  // oldest first, so every client lands in the same conversation.
+  std::vector<std::string> candidates;
+  db_.query(
+      "SELECT c.id FROM conversations c JOIN conversation_members cm ON cm.conversation_id = c.id "
+      "WHERE c.workspace_id = ? AND c.kind = 'dm' AND cm.member_id = ? ORDER BY c.created_at, c.id",
+      {workspace_id, member_ids.front()}, [&](const Row& r) { candidates.push_back(r.text(0)); });
+  for (const auto& id : candidates) {
+    auto ids = this->member_ids(id);
+    std::sort(ids.begin(), ids.end());
+    if (ids == member_ids) return find(id);
+  }
+  return std::nullopt;
+}
+
+void ConversationStore::update_channel(const std::string& conversation_id, const std::string& name,
+                                       const std::optional<std::string>& topic) {
+  if (topic) {
+    db_.exec("UPDATE conversations SET name = ?, topic = ? WHERE id = ?", {name, *topic, conversation_id});
+  } else {
+    db_.exec("UPDATE conversations SET name = ? WHERE id = ?", {name, conversation_id});
+  }
+}
+
+void ConversationStore::set_archived(const std::string& conversation_id, bool archived) {
+  db_.exec("UPDATE conversations SET archived = ? WHERE id = ?",
+           {static_cast<std::int64_t>(archived), conversation_id});
+}
+
+bool ConversationStore::set_muted(const std::string& conversation_id, const std::string& member_id,
+                                  bool muted) {
+  return db_.exec("UPDATE conversation_members SET muted = ? WHERE conversation_id = ? AND member_id = ?",
+                  {static_cast<std::int64_t>(muted), conversation_id, member_id}) > 0;
+}
+
+bool ConversationStore::is_muted(const std::string& conversation_id, const std::string& member_id) {
+  return db_.count(
+             "SELECT COUNT(*) FROM conversation_members WHERE conversation_id = ? AND member_id = ? AND "
+             "muted = 1",
+             {conversation_id, member_id}) > 0;
+}
+
+void ConversationStore::remove(const std::string& conversation_id) {
+  auto tx = db_.transaction();
+  db_.exec("DELETE FROM notifications WHERE conversation_id = ?", {conversation_id});
+  db_.exec("DELETE FROM messages WHERE conversation_id = ?", {conversation_id});
+  db_.exec("DELETE FROM conversation_members WHERE conversation_id = ?", {conversation_id});
+  db_.exec("DELETE FROM conversations WHERE id = ?", {conversation_id});
+  tx.commit();
 }
 
 void ConversationStore::join_public_channels(const std::string& workspace_id, const std::string& member_id) {
@@ -117,7 +210,7 @@ std::vector<ConversationSummary> ConversationStore::list_for_member(const std::s
           "   AND m.parent_id IS NULL AND m.deleted_at IS NULL AND m.member_id != cm.member_id),"
           " (SELECT COUNT(*) FROM messages m WHERE m.conversation_id = c.id AND m.seq > cm.last_read_seq"
           "   AND m.parent_id IS NULL AND m.deleted_at IS NULL AND m.member_id != cm.member_id"
-          "   AND EXISTS (SELECT 1 FROM json_each(m.mentions_json) j WHERE j.value = cm.member_id))"
+          "   AND m.mentions_json LIKE '%\"' || cm.member_id || '\"%')"
           " FROM conversations c JOIN conversation_members cm ON cm.conversation_id = c.id AND cm.member_id "
           "= ?"
           " WHERE c.workspace_id = ?"
@@ -203,6 +296,82 @@ Message ConversationStore::append_message(const NewMessage& in, bool* created) {
 std::optional<Message> ConversationStore::find_message(const std::string& id) {
   return db_.one<Message>(std::string("SELECT ") + kMessageColumns + " FROM messages WHERE id = ?", {id},
                           read_message);
+}
+
+void ConversationStore::edit_message(const std::string& id, const std::string& body_md,
+                                     const std::string& mentions_json, std::int64_t at) {
+  db_.exec("UPDATE messages SET body_md = ?, mentions_json = ?, edited_at = ? WHERE id = ?",
+           {body_md, mentions_json, at, id});
+}
+
+void ConversationStore::delete_message(const Message& m, std::int64_t at) {
+  auto tx = db_.transaction();
+  if (db_.exec("UPDATE messages SET deleted_at = ?, pinned_at = NULL, pinned_by = NULL "
+               "WHERE id = ? AND deleted_at IS NULL",
+               {at, m.id}) > 0 &&
+      m.parent_id)
+    db_.exec("UPDATE messages SET reply_count = reply_count - 1 WHERE id = ? AND reply_count > 0",
+             {*m.parent_id});
+  tx.commit();
+}
+
+ReactionChange ConversationStore::toggle_reaction(const std::string& message_id, const std::string& member_id,
+                                                  const std::string& emoji) {
+  // Read and write inside one write transaction: concurrent toggles are serialised, none is lost.
+  auto tx = db_.transaction();
+  auto current = db_.one<std::string>("SELECT reactions_json FROM messages WHERE id = ?", {message_id},
+                                      [](const Row& r) { return r.text(0); });
+  auto list = nlohmann::json::parse(current.value_or("[]"), nullptr, false);
+  if (!list.is_array()) list = nlohmann::json::array();
+  nlohmann::json kept = nlohmann::json::array();
+  bool had = false;
+  for (const auto& e : list) {
+    if (e.is_object() && e.value("memberId", "") == member_id && e.value("emoji", "") == emoji) {
+      had = true;
+      continue;
+    }
+    kept.push_back(e);
+  }
+  if (!had) kept.push_back({{"emoji", emoji}, {"memberId", member_id}});
+  ReactionChange out{!had, kept.dump()};
+  db_.exec("UPDATE messages SET reactions_json = ? WHERE id = ?", {out.reactions_json, message_id});
+  tx.commit();
+  return out;
+}
+
+std::optional<std::int64_t> ConversationStore::toggle_pin(const std::string& message_id,
+                                                          const std::string& member_id) {
+  auto tx = db_.transaction();
+  auto pinned =
+      db_.count("SELECT COUNT(*) FROM messages WHERE id = ? AND pinned_at IS NOT NULL", {message_id});
+  std::optional<std::int64_t> at;
+  if (pinned > 0) {
+    db_.exec("UPDATE messages SET pinned_at = NULL, pinned_by = NULL WHERE id = ?", {message_id});
+  } else {
+    at = now_ms();
+    db_.exec("UPDATE messages SET pinned_at = ?, pinned_by = ? WHERE id = ?", {*at, member_id, message_id});
+  }
+  tx.commit();
+  return at;
+}
+
+std::vector<Message> ConversationStore::pins(const std::string& conversation_id) {
+  std::vector<Message> out;
+  db_.query(std::string("SELECT ") + kMessageColumns +
+                " FROM messages WHERE conversation_id = ? AND pinned_at IS NOT NULL AND deleted_at IS NULL"
+                " ORDER BY pinned_at DESC, id",
+            {conversation_id}, [&](const Row& r) { out.push_back(read_message(r)); });
+  return out;
+}
+
+std::int64_t ConversationStore::mark_unread_from(const Message& m, const std::string& member_id) {
+  // Everything before the message stays read; the message itself and what follows count again.
+  auto at = m.ts - 1;
+  db_.exec(
+      "UPDATE conversation_members SET last_read_seq = ?, last_read_at = ? "
+      "WHERE conversation_id = ? AND member_id = ?",
+      {m.seq - 1, at, m.conversation_id, member_id});
+  return at;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "internal.hpp"
+#include "server/app/agent_activity.hpp"
 #include "server/handlers/routes.hpp"
 
 namespace brindlow::server::transport {
@@ -91,6 +92,7 @@ class RealtimeSession : public RealtimeSink, public std::enable_shared_from_this
     }
     for (const auto& member : attachment.online_members)
       enqueue(local_frame({{"type", "presence.update"}, {"memberId", member}, {"status", "online"}}));
+    enqueue(local_frame(runs_snapshot_event(s, viewer_.workspace_id)));
     schedule_ping();
   }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <ostream>
+#include <string>
 
 #include "server/app/services.hpp"
 
@@ -11,6 +12,9 @@ void seed_demo(Services& s, std::ostream& out);
 // Makes the workspace named by --public-workspace watchable by spectators (and only that one).
 void apply_public_workspace(Services& s);
 // The built-in bot answers in conversations it belongs to when mentioned or written to directly.
+// Also closes runs a previous process left open and starts the periodic run snapshot.
 void install_demo_bot(Services& s);
+// Development switch: the bot's next run in the workspace fails with `error` instead of answering.
+void fail_next_bot_run(const std::string& workspace_id, const std::string& error);
 
 }  // namespace brindlow::server

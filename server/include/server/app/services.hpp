@@ -1,6 +1,7 @@
 #pragma once
 #include <boost/asio/any_io_executor.hpp>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,11 +14,15 @@
 #include "server/http/message.hpp"
 #include "server/http/router.hpp"
 #include "server/realtime/event_hub.hpp"
+#include "server/search/message_search.hpp"
 #include "server/stores/accounts.hpp"
+#include "server/stores/agent_runs.hpp"
 #include "server/stores/approvals.hpp"
 #include "server/stores/conversations.hpp"
 #include "server/stores/device_logins.hpp"
+#include "server/stores/file_library.hpp"
 #include "server/stores/invites.hpp"
+#include "server/stores/notifications.hpp"
 #include "server/stores/outbox.hpp"
 #include "server/stores/tasks.hpp"
 #include "server/stores/telemetry.hpp"
@@ -28,6 +33,18 @@ namespace brindlow::server {
 
 // Called after a message was stored and announced (the built-in bot listens here).
 using MessageObserver = std::function<void(const Message&, const Conversation&)>;
+
+// Lets one signal per key through per interval (typing: one event per member and conversation a second).
+class SignalThrottle {
+ public:
+  explicit SignalThrottle(std::int64_t interval_ms) : interval_ms_(interval_ms) {}
+  bool admit(const std::string& key, std::int64_t now);
+
+ private:
+  std::int64_t interval_ms_;
+  std::mutex mutex_;
+  std::map<std::string, std::int64_t> last_;
+};
 
 // Everything a handler may use. Created once at start; shared by every connection.
 struct Services {
@@ -45,6 +62,11 @@ struct Services {
   DeviceLoginStore device_logins{db};
   UploadStore uploads{db};
   OutboxStore outbox{db};
+  NotificationStore notifications{db};
+  AgentRunStore agent_runs{db};
+  MessageSearch search{db};
+  FileLibrary file_library{db};
+  SignalThrottle typing_throttle{1000};
   TelemetryStore telemetry{db, 2000};
   EventHub hub;
   TicketBook tickets;
@@ -85,9 +107,27 @@ void send_mail(Services& s, const std::string& kind, const std::string& recipien
 
 // ---- messages
 
-// Stores a message, announces "message.new" to the conversation and tells the observers.
+// Stores a message, indexes it, files the inbox entries it causes, announces "message.new" to the
+// conversation and tells the observers.
 Message post_message(Services& s, const Conversation& conversation, NewMessage message);
 json message_json(const Message& m);
+// Who hears about a conversation: its participants, and subscribers when it is a public channel.
+EventScope conversation_scope(Services& s, const Conversation& conversation);
+// Member ids a body mentions: "@handle" by the client's handle rules, "@everyone"/"@channel" for every
+// participant but the author.
+std::vector<std::string> mentioned_members(Services& s, const Conversation& conversation,
+                                           const std::string& body_md, const std::string& author_id);
+// "@handle" names in a body (lower case, in order, "everyone"/"channel" included), by the client's rules.
+std::vector<std::string> mention_handles(const std::string& body_md);
+
+// Display name, handle and kind of a member (person or agent); empty strings when unknown.
+struct MemberLabel {
+  std::string kind;
+  std::string name;
+  std::string handle;
+};
+MemberLabel member_label(Services& s, const std::string& member_id);
+json notification_json(const Notification& n);
 
 // Picks the current workspace after sign-in or when the stored one is gone.
 std::optional<std::string> ensure_current_workspace(Services& s, const User& user);

@@ -21,6 +21,8 @@ struct Settings {
   std::size_t upload_limit = 25 * 1024 * 1024;
   std::size_t body_limit = 1024 * 1024;
   std::int64_t session_ttl_ms = 30LL * 24 * 3600 * 1000;
+  std::string member_policy = "open";  // "moderated": workspace admins may delete others' messages
+  unsigned bot_reply_ms = 600;         // how long the built-in bot "works" before it answers
 };
 
 // Parses the command line. Returns the settings, or a message (usage or error) and whether it is an error.

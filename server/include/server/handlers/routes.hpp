@@ -12,8 +12,14 @@ void add_me_routes(Router& r, Services& s);
 void add_workspace_routes(Router& r, Services& s);
 void add_invite_routes(Router& r, Services& s);
 void add_conversation_routes(Router& r, Services& s);
-void add_work_routes(Router& r, Services& s);      // agents, tasks
-void add_approval_routes(Router& r, Services& s);  // the needs-you inbox
+void add_channel_routes(Router& r, Services& s);       // create, manage, members, mute, pins
+void add_message_routes(Router& r, Services& s);       // edit, delete, reactions, pin, unread, translate
+void add_search_routes(Router& r, Services& s);        // message search
+void add_notification_routes(Router& r, Services& s);  // the inbox
+void add_file_library_routes(Router& r, Services& s);  // files attached to messages
+void add_agent_run_routes(Router& r, Services& s);     // development switches of the built-in bot
+void add_work_routes(Router& r, Services& s);          // agents, tasks
+void add_approval_routes(Router& r, Services& s);      // the needs-you inbox
 void add_admin_routes(Router& r, Services& s);
 void add_file_routes(Router& r, Services& s);
 void add_telemetry_routes(Router& r, Services& s);

@@ -43,6 +43,27 @@ struct Message {
   std::int64_t ts = 0;
   std::optional<std::int64_t> edited_at;
   std::optional<std::int64_t> deleted_at;
+  std::optional<std::int64_t> pinned_at;
+  std::optional<std::string> pinned_by;
+};
+
+// A participant of a conversation and their role there ("admin" marks a channel admin).
+struct Participant {
+  std::string member_id;
+  std::string role;
+};
+
+// What one member sees of a conversation: its record plus their own mute flag and read position.
+struct ConversationDetail {
+  Conversation conversation;
+  std::vector<Participant> members;
+  bool muted = false;
+  std::optional<std::int64_t> last_read_at;
+};
+
+struct ReactionChange {
+  bool added = false;
+  std::string reactions_json;
 };
 
 // One page of a message list: at most `limit` messages, oldest first.
@@ -82,7 +103,24 @@ class ConversationStore {
                               const std::string& topic, bool is_private,
                               const std::vector<std::string>& member_ids);
   Conversation create_dm(const std::string& workspace_id, const std::vector<std::string>& member_ids);
-  void add_member(const std::string& conversation_id, const std::string& member_id);
+  // The direct conversation whose participants are exactly `member_ids` (one id: the note to self).
+  std::optional<Conversation> find_dm(const std::string& workspace_id, std::vector<std::string> member_ids);
+  void add_member(const std::string& conversation_id, const std::string& member_id,
+                  const std::string& role = "member");
+  // Returns false when the member was not in the conversation.
+  bool remove_member(const std::string& conversation_id, const std::string& member_id);
+  std::optional<std::string> member_role(const std::string& conversation_id, const std::string& member_id);
+  std::vector<Participant> participants(const std::string& conversation_id);
+  std::optional<ConversationDetail> detail(const std::string& conversation_id, const std::string& member_id);
+
+  void update_channel(const std::string& conversation_id, const std::string& name,
+                      const std::optional<std::string>& topic);
+  void set_archived(const std::string& conversation_id, bool archived);
+  // Returns false when the member is not a participant.
+  bool set_muted(const std::string& conversation_id, const std::string& member_id, bool muted);
+  bool is_muted(const std::string& conversation_id, const std::string& member_id);
+  // Removes the conversation with its messages, memberships and inbox entries.
+  void remove(const std::string& conversation_id);
   // Adds the member to every public channel of the workspace (new members join the open rooms).
   void join_public_channels(const std::string& workspace_id, const std::string& member_id);
 
@@ -106,6 +144,18 @@ class ConversationStore {
   // Appends with the next sequence number; a repeated client message id returns the stored message.
   Message append_message(const NewMessage& m, bool* created = nullptr);
   std::optional<Message> find_message(const std::string& id);
+  void edit_message(const std::string& id, const std::string& body_md, const std::string& mentions_json,
+                    std::int64_t at);
+  // Soft delete; a thread reply also lowers its root's reply count.
+  void delete_message(const Message& m, std::int64_t at);
+  // Adds the member's reaction with that emoji, or removes it when present.
+  ReactionChange toggle_reaction(const std::string& message_id, const std::string& member_id,
+                                 const std::string& emoji);
+  // Pins an unpinned message, unpins a pinned one; returns the new pin time (nullopt when unpinned).
+  std::optional<std::int64_t> toggle_pin(const std::string& message_id, const std::string& member_id);
+  std::vector<Message> pins(const std::string& conversation_id);
+  // Moves the member's read position to just before the message; returns the new read time.
+  std::int64_t mark_unread_from(const Message& m, const std::string& member_id);
 
   // A list is the conversation's top-level messages (`thread_root` empty) or the replies to one root.
   // Deleted messages are left out, as the client drops them from its lists too.

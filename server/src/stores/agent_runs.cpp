@@ -1,0 +1,55 @@
+#include "server/stores/agent_runs.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "server/util/crypto.hpp"
+#include "server/util/time.hpp"
+
+namespace brindlow::server {
+
+AgentRun AgentRunStore::start(const std::string& workspace_id, const std::string& agent_id,
+                              const std::optional<std::string>& conversation_id, const std::string& trigger) {
+  AgentRun r{random_id("run_"), workspace_id, agent_id, conversation_id, trigger,
+             "running",         "[]",         now_ms(), std::nullopt};
+  db_.exec(
+      "INSERT INTO agent_runs (id, workspace_id, agent_id, conversation_id, trigger, status, started_at) "
+      "VALUES (?, ?, ?, ?, ?, 'running', ?)",
+      {r.id, workspace_id, agent_id, db_opt(conversation_id), trigger, r.started_at});
+  return r;
+}
+
+void AgentRunStore::finish(const std::string& run_id, const std::string& status,
+                           const std::vector<std::string>& errors) {
+  db_.exec("UPDATE agent_runs SET status = ?, errors_json = ?, finished_at = ? WHERE id = ?",
+           {status, nlohmann::json(errors).dump(), now_ms(), run_id});
+}
+
+std::vector<AgentRun> AgentRunStore::running(const std::string& workspace_id) {
+  std::vector<AgentRun> out;
+  db_.query(
+      "SELECT id, workspace_id, agent_id, conversation_id, trigger, status, errors_json, started_at, "
+      "finished_at "
+      "FROM agent_runs WHERE workspace_id = ? AND status = 'running' ORDER BY started_at, id",
+      {workspace_id}, [&](const Row& r) {
+        out.push_back(AgentRun{r.text(0), r.text(1), r.text(2), r.opt_text(3), r.text(4), r.text(5),
+                               r.text(6), r.integer(7), r.opt_integer(8)});
+      });
+  return out;
+}
+
+std::vector<std::string> AgentRunStore::recently_active_workspaces(std::int64_t since_ms) {
+  std::vector<std::string> out;
+  db_.query(
+      "SELECT DISTINCT workspace_id FROM agent_runs WHERE started_at >= ? OR status = 'running' "
+      "ORDER BY workspace_id",
+      {since_ms}, [&](const Row& r) { out.push_back(r.text(0)); });
+  return out;
+}
+
+int AgentRunStore::close_orphans(const std::string& error) {
+  return db_.exec(
+      "UPDATE agent_runs SET status = 'failed', errors_json = ?, finished_at = ? WHERE status = 'running'",
+      {nlohmann::json::array({error}).dump(), now_ms()});
+}
+
+}  // namespace brindlow::server

@@ -1,0 +1,146 @@
+// Agent runs of the built-in bot: started and finished events, the snapshot of runs in progress sent on
+// connect, and the development switch that makes the next run fail.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+import { api, openEvents, signInDemo, startServer } from "./helpers.mjs";
+import { decodeFrame } from "./wire.mjs";
+
+let server;
+let ada;
+let general;
+let helperDm;
+before(async () => {
+  // A slow bot, so that a connection opened during a run sees it in the snapshot.
+  server = await startServer(["--demo", "--bot-reply-ms", "1500"]);
+  ada = await signInDemo(server, "ada");
+  const list = (
+    await api(server, "GET", "/conversations", { token: ada.token })
+  ).body.conversations;
+  general = list.find((c) => c.name === "general").id;
+  const helper = (
+    await api(server, "GET", "/agents", { token: ada.token })
+  ).body.agents.find((a) => a.handle === "helper");
+  helperDm = (
+    await api(server, "POST", "/conversations", {
+      token: ada.token,
+      body: { kind: "dm", memberIds: [helper.memberId] },
+    })
+  ).body.id;
+});
+after(() => server.stop());
+
+const connect = async (extra = "") => {
+  const { ticket } = (
+    await api(server, "POST", "/auth/ws-ticket", { token: ada.token })
+  ).body;
+  const events = openEvents(
+    server,
+    `ticket=${encodeURIComponent(ticket)}${extra}`,
+    (b) => decodeFrame(b),
+  );
+  await events.next("hello");
+  return events;
+};
+const post = async (conversationId, bodyMd) =>
+  (
+    await api(server, "POST", `/conversations/${conversationId}/messages`, {
+      token: ada.token,
+      body: { bodyMd },
+    })
+  ).body.message;
+
+describe("agent runs", () => {
+  test("a mention starts a run that the snapshot lists until the threaded reply finishes it", async () => {
+    const watcher = await connect();
+    const idle = await watcher.next("agent.runs.snapshot");
+    assert.deepEqual(idle.runs, []);
+    const asked = await post(general, "@helper what is new?");
+    const started = await watcher.next("agent.run.started");
+    assert.deepEqual(
+      [
+        started.trigger,
+        started.agentName,
+        started.agentHandle,
+        started.conversationId,
+      ],
+      ["mention", "Helper", "helper", general],
+    );
+
+    for (const format of ["", "&format=json"]) {
+      const late = await connect(format);
+      const snapshot = await late.next("agent.runs.snapshot");
+      assert.equal(snapshot.runs.length, 1, format);
+      const [run] = snapshot.runs;
+      assert.deepEqual(
+        [run.runId, run.agentId, run.agentName, run.agentHandle, run.trigger],
+        [started.runId, started.agentId, "Helper", "helper", "mention"],
+      );
+      assert.ok(Date.parse(run.startedAt) <= Date.now());
+      late.close();
+    }
+
+    const finished = await watcher.until(
+      (evs) =>
+        evs.find(
+          (e) => e.type === "agent.run.finished" && e.runId === started.runId,
+        ),
+      10000,
+    );
+    assert.equal(finished.status, "ok");
+    assert.equal(finished.errors, undefined);
+    const reply = watcher.events.find(
+      (e) => e.type === "message.new" && e.message.parentId === asked.id,
+    );
+    assert.ok(reply, "the reply landed in the thread before the run finished");
+    const after = await connect();
+    assert.deepEqual((await after.next("agent.runs.snapshot")).runs, []);
+    watcher.close();
+    after.close();
+  });
+
+  test("the development switch makes the next run fail with its error, sent whole as JSON", async () => {
+    const watcher = await connect();
+    const armed = await api(server, "POST", "/dev/agent-runs/fail-next", {
+      token: ada.token,
+      body: { error: "reply rejected: empty_body" },
+    });
+    assert.equal(armed.status, 204);
+    await post(helperDm, "please fail");
+    const started = await watcher.next("agent.run.started");
+    assert.equal(started.trigger, "dm");
+    const finished = await watcher.until(
+      (evs) =>
+        evs.find(
+          (e) => e.type === "agent.run.finished" && e.runId === started.runId,
+        ),
+      10000,
+    );
+    assert.deepEqual(
+      [
+        finished.status,
+        finished.errors,
+        finished.conversationId,
+        finished.agentName,
+        finished.agentHandle,
+      ],
+      ["failed", ["reply rejected: empty_body"], helperDm, "Helper", "helper"],
+    );
+    assert.ok(
+      !watcher.events.some(
+        (e) =>
+          e.type === "message.new" &&
+          e.conversationId === helperDm &&
+          e.message.memberId !== ada.me.memberId,
+      ),
+    );
+
+    // The switch is spent: the next run answers.
+    await post(helperDm, "now answer");
+    const next = await watcher.until(
+      (evs) => evs.filter((e) => e.type === "agent.run.finished")[1],
+      10000,
+    );
+    assert.equal(next.status, "ok");
+    watcher.close();
+  });
+});

@@ -84,7 +84,8 @@ describe('message events', () => {
       type: 'message.edited',
       conversationId: 'c1',
       messageId: 'm3',
-      bodyMd: 'new',
+      bodyMd: 'new @bo',
+      mentions: ['bo'],
       editedAt: 'x',
     });
     applyMessageEvent(client, { type: 'message.deleted', conversationId: 'c1', messageId: 'm2' });
@@ -102,10 +103,14 @@ describe('message events', () => {
     expect(ids(client)).toEqual(['m1']);
     expect(flatten(client.getQueryData(listKey('c1')))[0]!.replyCount).toBe(1);
     expect(
-      flatten(client.getQueryData<MessagePages>(listKey('c1', 'm1'))).map((m) => [m.id, m.bodyMd]),
+      flatten(client.getQueryData<MessagePages>(listKey('c1', 'm1'))).map((m) => [
+        m.id,
+        m.bodyMd,
+        m.mentions,
+      ]),
     ).toEqual([
-      ['m3', 'new'],
-      ['m4', 'b4'],
+      ['m3', 'new @bo', ['bo']],
+      ['m4', 'b4', []],
     ]);
     expect(client.getQueryData(listKey('c1', 'm7'))).toBeUndefined();
     expect(invalidate).toHaveBeenCalledWith({ queryKey: ['pins', 'c1'] });

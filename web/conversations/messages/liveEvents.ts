@@ -37,7 +37,14 @@ function changeFor(
         : null;
     case 'message.edited':
       if (!messageId || typeof event.bodyMd !== 'string') return null;
-      return (list) => applyEdited(list, messageId, event.bodyMd as string, str(event.editedAt) ?? undefined);
+      return (list) =>
+        applyEdited(
+          list,
+          messageId,
+          event.bodyMd as string,
+          str(event.editedAt) ?? undefined,
+          Array.isArray(event.mentions) ? event.mentions.filter((id) => typeof id === 'string') : undefined,
+        );
     case 'message.deleted':
       return messageId ? (list) => removeMessage(list, messageId) : null;
     case 'reaction.toggled': {

@@ -178,8 +178,15 @@ export function applyNewMessage(
   return appendMessage(list, message, ownMemberId);
 }
 
-export function applyEdited(list: MessagePages, messageId: string, bodyMd: string, editedAt?: string) {
-  return mapMessage(list, messageId, (m) => ({ ...m, bodyMd, editedAt }));
+/** An edit replaces the text; the mentions follow it when the event carries them. */
+export function applyEdited(
+  list: MessagePages,
+  messageId: string,
+  bodyMd: string,
+  editedAt?: string,
+  mentions?: string[],
+) {
+  return mapMessage(list, messageId, (m) => ({ ...m, bodyMd, editedAt, ...(mentions ? { mentions } : {}) }));
 }
 
 /** Each member holds one entry per emoji; an off-toggle for an emoji never used changes nothing. */

@@ -43,7 +43,10 @@ export default async function screensFlow({ browser }) {
     await page.getByRole('heading', { name: '#team-updates-' }).waitFor();
     await page.getByRole('button', { name: '1 member' }).waitFor();
     const detail = await apiAs(page, 'GET', `/conversations/${channelId}`);
-    assert.deepEqual(detail.body.members, [{ memberId: a.memberId, role: 'admin' }]);
+    assert.deepEqual(
+      detail.body.members.map(({ memberId, role }) => ({ memberId, role })),
+      [{ memberId: a.memberId, role: 'admin' }],
+    );
   });
 
   await step('the channel screen passes the accessibility check', async () => {

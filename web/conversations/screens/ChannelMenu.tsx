@@ -73,7 +73,8 @@ export function ChannelMenu({ conversationId, name, muted, archived, channelAdmi
       () => conversationWrites.archive(conversationId),
       'Archive failed: {message}',
       async () => {
-        await invalidateAfter(client, 'list');
+        // The cached detail still says "not archived"; coming back must show the archived notice.
+        await invalidateAfter(client, 'detail', conversationId);
         navigate('/members');
       },
     );

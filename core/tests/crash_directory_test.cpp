@@ -56,6 +56,20 @@ TEST_F(CrashDirectoryTest, SevenRecordsGiveTheNewestFive) {
   EXPECT_EQ(records.back().message, "p7");
 }
 
+TEST_F(CrashDirectoryTest, RecordsLeftByAnInterruptedTakeComeFirstInTheNextTake) {
+  ASSERT_TRUE(crash().append(panic("p1")));
+  ASSERT_TRUE(crash().append(panic("p2")));
+  // A take that moved the spool aside and then died.
+  fs::rename(file(kSpoolFileName), file(std::string(kSpoolFileName) + ".taking"));
+  ASSERT_TRUE(crash().append(panic("p3")));
+
+  std::vector<std::string> messages;
+  for (const auto& record : crash().take()) messages.push_back(record.message);
+  EXPECT_EQ(messages, (std::vector<std::string>{"p1", "p2", "p3"}));
+  EXPECT_FALSE(fs::exists(file(std::string(kSpoolFileName) + ".taking")));
+  EXPECT_FALSE(fs::exists(file(kSpoolFileName)));
+}
+
 TEST_F(CrashDirectoryTest, SpoolStopsGrowingPastTheAppendCap) {
   // A crash loop: appends keep succeeding, but the file never grows much past 64 KiB.
   const SpoolRecord big = panic(std::string(1000, 'x'));

@@ -150,7 +150,6 @@ void App::set_up() {
       [this](std::string command, json args, platform::CommandReply reply) {
         handle_command(command, args, std::move(reply));
       },
-      [this] { on_focus_gained(); },
       [this](std::string_view url) { return decide_navigation(url); },
       [this](std::string_view url) {
         log_line("new window blocked");
@@ -168,7 +167,12 @@ void App::set_up() {
                                  quit();
                                },
                                [this] { show_main_window(); }});
-  notifier_ = platform::make_notifier(core::kProductName, [this] { on_focus_gained(); });
+  // A window focus opens nothing: a notification's click arrives as its own signal with its own link, and
+  // treating focus as a click would turn an Alt-Tab after a notification into an unwanted jump.
+  notifier_ = platform::make_notifier(
+      core::kProductName,
+      [this](std::optional<std::string> link) { on_notification_clicked(std::move(link)); },
+      [](std::string_view line) { log_line(line); });
   badge_ = platform::make_badge();
 
   // 7. The update task: its first check comes 10 s from now, then every 6 hours.
@@ -209,11 +213,9 @@ void App::show_main_window() {
   if (window_) window_->show();
 }
 
-void App::on_focus_gained() {
-  const auto now = shell_.ms_since_start();
-  auto slot = shell_.click_slot.with([](NotificationClickSlot& s) { return std::exchange(s, {}); });
-  if (!slot.link || now - slot.at_ms > kClickWindowMs) return;
-  if (intake(*slot.link)) show_main_window();
+void App::on_notification_clicked(std::optional<std::string> link) {
+  if (link) (void)intake(*link);
+  show_main_window();
 }
 
 void App::mark_clean_shutdown() {
@@ -272,7 +274,15 @@ void App::handle_command(const std::string& command, const json& args, platform:
     if (command == "notify_show") return reply(notify_show(args));
     if (command == "badge_set") return reply(badge_set(args));
     if (command == "language_set") return reply(language_set(args));
-    if (command == "open_external") return reply(open_external(args));
+    if (command == "open_external") {
+      // Launching the system handler can wait on the desktop's services: never on the window's thread.
+      auto url = string_arg(args, "url", command);
+      if (!url) return reply(std::unexpected(url.error()));
+      return run_blocking_command(
+          "open",
+          [this, url = std::move(*url)]() -> CommandResult { return null_or_error(open_external_url(url)); },
+          std::move(reply));
+    }
     if (command == "update_check") {
       return run_blocking_command(
           "update",
@@ -287,7 +297,11 @@ void App::handle_command(const std::string& command, const json& args, platform:
       return run_blocking_command(
           "update", [this]() -> CommandResult { return null_or_error(updater_.apply()); }, std::move(reply));
     }
-    if (command == "crash_take") return reply(crash_.take());
+    if (command == "crash_take") {
+      // File reads on a slow or network home folder must not stall the window.
+      return run_blocking_command(
+          "crash", [this]() -> CommandResult { return crash_.take(); }, std::move(reply));
+    }
     return reply(std::unexpected("unknown command: " + core::clean(command, 64)));
   } catch (const std::exception& e) {
     log_line(std::string("command failed: ") + e.what());
@@ -310,19 +324,21 @@ CommandResult App::notify_show(const json& args) {
   if (!body) return std::unexpected(body.error());
   auto link = optional_string_arg(args, "link", "notify_show");
   if (!link) return std::unexpected(link.error());
-  if (auto tag = optional_string_arg(args, "tag", "notify_show"); !tag) return std::unexpected(tag.error());
+  auto tag = optional_string_arg(args, "tag", "notify_show");
+  if (!tag) return std::unexpected(tag.error());
 
   if (env("KESTRUNE_NO_NOTIFY")) return false;
   auto prepared = core::prepare_notification(*title, *body, *link);
   if (!prepared) return false;
   bool shown = true;
   if (!env("KESTRUNE_NOTIFY_PRETEND")) {
-    shown = notifier_ && notifier_->show(prepared->title, prepared->body).has_value();
+    platform::NotificationRequest request{
+        prepared->title, prepared->body, std::string(core::label_table()[tray_language()].open_label),
+        tag->has_value() ? core::clean(**tag, 128) : std::string(), prepared->link};
+    // Sent without waiting: true means handed to the notification service; its own failures are logged.
+    shown = notifier_ && notifier_->show(std::move(request)).has_value();
   }
   log_line(core::notification_log_line(*prepared, shown));
-  if (shown) {
-    shell_.click_slot.set({prepared->link, shell_.ms_since_start()});
-  }
   return shown;
 }
 
@@ -349,12 +365,6 @@ CommandResult App::language_set(const json& args) {
     tray_->set_labels(labels.open_label, labels.quit_label);
   }
   return nullptr;
-}
-
-CommandResult App::open_external(const json& args) {
-  auto url = string_arg(args, "url", "open_external");
-  if (!url) return std::unexpected(url.error());
-  return null_or_error(open_external_url(*url));
 }
 
 void App::run_blocking_command(std::string area, std::function<CommandResult()> body,
@@ -427,10 +437,16 @@ std::optional<std::string> App::download_destination(std::string_view url, std::
     log_line("download refused: no downloads folder");
     return std::nullopt;
   }
-  const auto name = core::choose_download_name(suggested_name, [&](const std::string& candidate) {
+  const auto taken = [&](const std::string& candidate) {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(*folder / candidate, ec));
-  });
+  };
+  const auto name = core::choose_download_name(suggested_name, taken);
+  // With every numbered name taken the last one comes back taken too: never write over a user's file.
+  if (taken(name)) {
+    log_line("download refused: no free name");
+    return std::nullopt;
+  }
   return (*folder / name).string();
 }
 

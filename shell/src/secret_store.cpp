@@ -46,6 +46,8 @@ std::expected<std::optional<std::string>, std::string> SecretStore::get() {
 std::expected<void, std::string> SecretStore::set(const std::string& value) {
   if (value.empty()) return std::unexpected("secret: empty");
   if (value.size() > kMaxSecretBytes) return std::unexpected("secret: too long");
+  // The OS vault stores C strings: a NUL would silently cut the secret short there.
+  if (value.find('\0') != std::string::npos) return std::unexpected("secret: contains NUL");
   if (account_.empty()) return {};
   memory_.with([&](auto& memory) { memory[account_] = value; });
   if (!vault_down_.load()) {

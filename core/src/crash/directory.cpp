@@ -90,12 +90,20 @@ std::expected<void, std::string> CrashDirectory::append(const SpoolRecord& recor
 std::vector<CrashRecord> CrashDirectory::take() const {
   // Moving the spool aside first means a panic recorded while we read lands in a fresh spool for the
   // next take instead of being deleted unread.
+  // A take interrupted after its move leaves ".taking" behind: its records are older than the spool's, so
+  // they are read first instead of being overwritten by this take's move.
   const fs::path spool = dir_ / kSpoolFileName;
   const fs::path taking = dir_ / (std::string(kSpoolFileName) + ".taking");
   std::error_code error;
+  std::string content;
+  if (fs::exists(taking, error)) {
+    content = read_small_file(taking, kSpoolTakeLimit).value_or(std::string());
+    if (!content.empty() && content.back() != '\n') content.push_back('\n');
+    fs::remove(taking, error);
+  }
   fs::rename(spool, taking, error);
   const fs::path& source = error ? spool : taking;
-  const std::string content = read_small_file(source, kSpoolTakeLimit).value_or(std::string());
+  content += read_small_file(source, kSpoolTakeLimit).value_or(std::string());
   fs::remove(source, error);
 
   std::vector<CrashRecord> records;

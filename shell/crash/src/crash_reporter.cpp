@@ -84,6 +84,10 @@ void CrashReporter::run_heartbeat() {
     lock.unlock();
     (void)directory_->write_marker(
         {started_ms_, wall_clock_ms(), std::string(core::kAppVersion), std::string(core::kPlatform)});
+    // A clean quit may have removed the marker between the check above and the rename inside write_marker;
+    // the fresh marker would then read as an unclean exit on the next start. The quit sets the flag before
+    // it removes the marker, so seeing the flag here means ours may be the file left behind.
+    if (shutting_down_.load()) directory_->remove_marker();
     lock.lock();
   }
 }

@@ -34,7 +34,9 @@ class App {
   // Every deep link, whatever its source, comes in here; answers whether the text parsed.
   bool intake(std::string_view text);
   void show_main_window();
-  void on_focus_gained();
+  // A click on one of our notifications: its own link (if it had one) goes through the intake like every
+  // link, and the window comes forward either way.
+  void on_notification_clicked(std::optional<std::string> link);
   void mark_clean_shutdown();
 
  private:
@@ -49,7 +51,6 @@ class App {
   platform::CommandResult notify_show(const platform::Json& args);
   platform::CommandResult badge_set(const platform::Json& args);
   platform::CommandResult language_set(const platform::Json& args);
-  platform::CommandResult open_external(const platform::Json& args);
   // Runs a command that blocks (vault, network) on its own thread and answers on the main loop. A failure
   // of the worker itself is answered as `area` + ": " + what went wrong.
   void run_blocking_command(std::string area, std::function<platform::CommandResult()> body,

@@ -16,13 +16,6 @@
 
 namespace shell {
 
-// The link of the last notification shown, for a click that arrives as a focus gain.
-struct NotificationClickSlot {
-  std::optional<std::string> link;
-  std::int64_t at_ms = 0;
-};
-inline constexpr std::int64_t kClickWindowMs = 15000;
-
 struct Shell {
   Shell(std::expected<core::ServerConfig, core::ConfigError> resolved, std::shared_ptr<platform::Vault> vault)
       : config(std::move(resolved)),
@@ -37,7 +30,6 @@ struct Shell {
   const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   SecretStore secrets;
   Guarded<core::DeepLinkGate> gate;
-  Guarded<NotificationClickSlot> click_slot;
   Guarded<std::uint32_t> unread;
   Guarded<std::optional<std::size_t>> language_override;
   std::atomic<bool> shutting_down{false};

@@ -17,12 +17,22 @@ namespace {
 
 constexpr const char* kDesktopFileName = "brindlow.desktop";
 
-// Exec= quoting of the desktop entry format: the path in double quotes, with ", `, $ and \ escaped.
+// Exec= quoting of the desktop entry format: the path in double quotes with ", `, $ and \ escaped by a
+// backslash; then the string-value escape doubles every backslash (so a literal \ is written as four), and a
+// literal % is written %% so it is not read as a field code.
 std::string quoted_exec_path(const std::string& path) {
   std::string out = "\"";
   for (char c : path) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') out += "\\\\";
-    out += c;
+    if (c == '\\') {
+      out += "\\\\\\\\";
+    } else if (c == '"' || c == '`' || c == '$') {
+      out += "\\\\";
+      out += c;
+    } else if (c == '%') {
+      out += "%%";
+    } else {
+      out += c;
+    }
   }
   return out + "\"";
 }

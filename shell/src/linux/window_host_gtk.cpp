@@ -174,7 +174,6 @@ class GtkWindowHost final : public WindowHost {
     gtk_widget_set_name(window_, "main");
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     connect(window_, "delete-event", G_CALLBACK(&GtkWindowHost::on_delete));
-    connect(window_, "focus-in-event", G_CALLBACK(&GtkWindowHost::on_focus_in));
     gtk_widget_show_all(window_);
   }
 
@@ -310,12 +309,6 @@ class GtkWindowHost final : public WindowHost {
     // Closing only hides: the process, the tray and the page keep running.
     gtk_widget_hide(window);
     return TRUE;
-  }
-
-  static gboolean on_focus_in(GtkWidget*, GdkEventFocus*, gpointer self_ptr) {
-    auto* self = static_cast<GtkWindowHost*>(self_ptr);
-    if (self->hooks_.on_focus_gained) self->hooks_.on_focus_gained();
-    return FALSE;
   }
 
   static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -31,11 +32,19 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user)
 }  // namespace
 
 bool is_loopback_http_url(std::string_view url) {
+  constexpr std::string_view kScheme = "http://";
   const std::string lower = core::ascii_lower(url);
-  for (std::string_view prefix : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
-    if (!lower.starts_with(prefix)) continue;
-    const std::string_view rest = std::string_view(lower).substr(prefix.size());
-    if (rest.empty() || rest.front() == ':' || rest.front() == '/') return true;
+  if (!std::string_view(lower).starts_with(kScheme)) return false;
+  // The whole authority must be a loopback host with at most a numeric port: a user-info part
+  // ("http://127.0.0.1:80@elsewhere/") or a longer host name would send plain http to another machine.
+  const std::string_view rest = std::string_view(lower).substr(kScheme.size());
+  const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  for (std::string_view host : {"127.0.0.1", "localhost", "[::1]"}) {
+    if (!authority.starts_with(host)) continue;
+    const std::string_view port = authority.substr(host.size());
+    if (port.empty()) return true;
+    if (port.front() != ':' || port.size() > 6) return false;
+    return std::all_of(port.begin() + 1, port.end(), [](char c) { return c >= '0' && c <= '9'; });
   }
   return false;
 }

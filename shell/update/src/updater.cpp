@@ -185,7 +185,7 @@ void Updater::run_background() {
 
 std::expected<std::optional<Manifest>, std::string> Updater::query_feed() {
   if (config_.feed_url.empty())
-    return std::unexpected(check_error("Setup", "endpoint: no download origin in this build"));
+    return std::unexpected(std::string("Setup(endpoint: no download origin in this build)"));
   if (auto key = parse_public_key(config_.public_key); !key)
     return std::unexpected("Setup(pubkey: " + key.error() + ")");
   const auto current = core::parse_semver(config_.current_version);
@@ -211,6 +211,8 @@ std::expected<std::optional<Manifest>, std::string> Updater::query_feed() {
 }
 
 std::expected<std::optional<std::string>, std::string> Updater::check() {
+  // A build without an update origin (anything but a release build) has nothing to check: not an error.
+  if (config_.feed_url.empty()) return std::optional<std::string>();
   auto found = query_feed();
   if (!found) {
     log("update check failed: " + found.error());

@@ -143,6 +143,16 @@ TEST_F(UpdaterTest, CheckFailuresAreClassifiedForThePage) {
   EXPECT_FALSE(updater(keyless)->check());
   EXPECT_EQ(events(),
             std::vector<std::string>{R"(shell://update-error {"stage":"check","kind":"Setup","detail":""})"});
+  // A build without an update origin (development, tests) skips the check quietly: no request, no error.
+  auto originless = config(server_.origin());
+  originless.feed_url.clear();
+  const auto requests = server_.requests().size();
+  events_.clear();
+  log_.clear();
+  EXPECT_EQ(text(updater(originless)->check()), "null");
+  EXPECT_TRUE(events().empty());
+  EXPECT_TRUE(log_.empty());
+  EXPECT_EQ(server_.requests().size(), requests);
 }
 
 TEST_F(UpdaterTest, ApplyInstallsAVerifiedPackageAtomicallyAndRestarts) {

@@ -146,6 +146,7 @@ test('bridge commands answer their results and exact error strings', async () =>
       ['crash_take', undefined, ok([])],
       ['secret_set', { value: '' }, fails('secret: empty')],
       ['secret_set', { value: 'x'.repeat(4097) }, fails('secret: too long')],
+      ['secret_set', { value: 'tok\u0000en' }, fails('secret: contains NUL')],
       ['secret_set', { value: 'x'.repeat(4096) }, ok(null)],
       ['secret_get', undefined, ok('x'.repeat(4096))],
       ['secret_set', { value: 'token-1' }, ok(null)],
@@ -212,12 +213,14 @@ test('tray texts, launcher badge and notifications follow badge_set, language_se
     await waitForLine(page.output, 'notification requested title_chars=8 body_chars=1 link=none shown=true');
     await waitFor('fallback title', () => notifies.text().includes('string "Brindlow"'));
 
-    // The click arrives as a focus gain within 15 s: the last notification's link is delivered.
+    // A focus gain is not a click: bringing the window forward right after a notification opens nothing.
+    // (The click itself is the service's ActionInvoked signal, covered with a service on a private bus.)
     await page.call('shell_ready');
     await page.call('notify_show', { title: 't', body: 'b', link: conversation(2) });
     await x11('unfocus');
-    assert.equal((await runShellOnce(user, [])).code, 0);
-    await waitFor('notification link', async () => (await page.events()).some((e) => e.payload.url === conversation(2)));
+    assert.equal((await runShellOnce(user, [conversation(4)])).code, 0);
+    await waitFor('handed-over link', async () => (await page.events()).some((e) => e.payload.url === conversation(4)));
+    assert.ok(!(await page.events()).some((e) => e.payload.url === conversation(2)), 'focus opened the notification');
   } finally {
     badges.stop();
     notifies.stop();

@@ -23,7 +23,6 @@ enum class NavigationDecision { Allow, Deny, Download };
 struct WindowHooks {
   // A bridge call from the app's own page (anything else never gets here).
   std::function<void(std::string command, Json args, CommandReply reply)> on_command;
-  std::function<void()> on_focus_gained;
   // A navigation of the page; Download turns it into a download (which then meets download_destination).
   std::function<NavigationDecision(std::string_view url)> decide_navigation;
   std::function<void(std::string_view url)> on_new_window;

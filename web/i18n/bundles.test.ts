@@ -18,7 +18,7 @@ import { LOCALES, type Locale } from './locales';
  * not the others. Remove a language the moment its bundle lands; when the list is empty every language must
  * be complete.
  */
-const LANGUAGES_STILL_BEING_TRANSLATED: readonly Locale[] = ['ru', 'th', 'tr', 'uk', 'vi', 'zh-CN', 'zh-TW'];
+const LANGUAGES_STILL_BEING_TRANSLATED: readonly Locale[] = ['th'];
 
 /**
  * English texts a translation may keep unchanged: product and model names, units, and words a language has
@@ -47,6 +47,12 @@ const SAME_AS_ENGLISH: Partial<Record<Locale, readonly string[]>> = {
   ms: ['Auto', 'DM', 'Emoji', '+ label', 'Status', '{count} min'],
   pl: ['agent', 'Backlog', 'Eco', 'Emoji', 'Link (⌘K)', 'Plan', 'Status', '{count} min'],
   pt: ['Backlog', 'Bots', 'Eco', 'Emoji', 'Link (⌘K)', 'Status', '{count} min'],
+  ru: ['Eco'],
+  uk: ['Eco'],
+  'zh-CN': ['Eco'],
+  'zh-TW': ['Eco'],
+  vi: ['Eco', 'Email', 'Emoji'],
+  tr: ['Eco', 'Emoji', 'Plan', 'Disk'],
   // Filipino software keeps many technical nouns in English; these are the texts made of nothing else.
   fil: [
     ...['Admin', 'agent', 'Analytics', 'Backlog', 'Billing', 'Board', 'Bold', 'Brief', 'broadcast'],

@@ -13,9 +13,10 @@ import { ResetPage } from '@/auth/ResetPage';
 import { SignupPage } from '@/auth/SignupPage';
 import { useT } from '@/i18n';
 import { ChannelScreen, CreateChannelButton, DmScreen } from '@/conversations/screens';
+import { Bell } from '@/conversations/inbox/Bell';
 import { NewTeamPage } from '@/team/NewTeamPage';
 import { firstChannel, useConversations } from './data';
-import { Frame } from './Frame';
+import { Frame, frameSlots } from './Frame';
 import { sidebarSlots } from './Sidebar';
 import { WelcomePage } from './WelcomePage';
 
@@ -25,6 +26,7 @@ export const screens: Partial<Record<string, React.ComponentType>> = {
   '/d/:memberId': DmScreen,
 };
 sidebarSlots.createChannel = () => <CreateChannelButton />;
+frameSlots.bell = () => <Bell />;
 
 const FRAME_SCREENS = [
   '/c/:id',

@@ -14,6 +14,7 @@ import { SignupPage } from '@/auth/SignupPage';
 import { useT } from '@/i18n';
 import { ChannelScreen, CreateChannelButton, DmScreen } from '@/conversations/screens';
 import { Bell } from '@/conversations/inbox/Bell';
+import { SearchBox } from '@/conversations/search/SearchBox';
 import { NewTeamPage } from '@/team/NewTeamPage';
 import { firstChannel, useConversations } from './data';
 import { Frame, frameSlots } from './Frame';
@@ -27,6 +28,7 @@ export const screens: Partial<Record<string, React.ComponentType>> = {
 };
 sidebarSlots.createChannel = () => <CreateChannelButton />;
 frameSlots.bell = () => <Bell />;
+frameSlots.search = () => <SearchBox />;
 
 const FRAME_SCREENS = [
   '/c/:id',

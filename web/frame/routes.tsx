@@ -14,6 +14,7 @@ import { SignupPage } from '@/auth/SignupPage';
 import { useT } from '@/i18n';
 import { ChannelScreen, CreateChannelButton, DmScreen } from '@/conversations/screens';
 import { Bell } from '@/conversations/inbox/Bell';
+import { FilesPage } from '@/conversations/files/FilesPage';
 import { SearchBox } from '@/conversations/search/SearchBox';
 import { NewTeamPage } from '@/team/NewTeamPage';
 import { firstChannel, useConversations } from './data';
@@ -25,6 +26,7 @@ import { WelcomePage } from './WelcomePage';
 export const screens: Partial<Record<string, React.ComponentType>> = {
   '/c/:id': ChannelScreen,
   '/d/:memberId': DmScreen,
+  '/files': FilesPage,
 };
 sidebarSlots.createChannel = () => <CreateChannelButton />;
 frameSlots.bell = () => <Bell />;

@@ -169,7 +169,8 @@ export function SearchBox() {
   };
 
   const trimmed = query.trim();
-  const showList = focused && (trimmed.length >= MIN_QUERY || matches.length > 0);
+  // A short query opens the list too, so the user learns why nothing is searched yet.
+  const showList = focused && (trimmed.length > 0 || matches.length > 0);
   const optionId = (i: number) => `${listId}-opt-${i}`;
 
   return (

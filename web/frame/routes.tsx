@@ -13,9 +13,12 @@ import { ResetPage } from '@/auth/ResetPage';
 import { SignupPage } from '@/auth/SignupPage';
 import { useT } from '@/i18n';
 import { ChannelScreen, CreateChannelButton, DmScreen } from '@/conversations/screens';
+import { Bell } from '@/conversations/inbox/Bell';
+import { FilesPage } from '@/conversations/files/FilesPage';
+import { SearchBox } from '@/conversations/search/SearchBox';
 import { NewTeamPage } from '@/team/NewTeamPage';
 import { firstChannel, useConversations } from './data';
-import { Frame } from './Frame';
+import { Frame, frameSlots } from './Frame';
 import { sidebarSlots } from './Sidebar';
 import { WelcomePage } from './WelcomePage';
 
@@ -23,8 +26,11 @@ import { WelcomePage } from './WelcomePage';
 export const screens: Partial<Record<string, React.ComponentType>> = {
   '/c/:id': ChannelScreen,
   '/d/:memberId': DmScreen,
+  '/files': FilesPage,
 };
 sidebarSlots.createChannel = () => <CreateChannelButton />;
+frameSlots.bell = () => <Bell />;
+frameSlots.search = () => <SearchBox />;
 
 const FRAME_SCREENS = [
   '/c/:id',

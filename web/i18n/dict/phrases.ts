@@ -144,6 +144,10 @@ export const PHRASES: readonly string[] = [
   'Deleting…',
   'Mark all read',
   'just now',
+  'missing',
+  'storage key',
+  'channel',
+  'task',
 
   // Timeline and message actions
   'New messages',

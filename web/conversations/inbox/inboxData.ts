@@ -1,0 +1,65 @@
+// The inbox query, its live events and the read mutations; the panel only calls these.
+import { useQuery, type QueryClient } from '@tanstack/react-query';
+import { api } from '@/api/request';
+import { queryKeys } from '@/api/queryKeys';
+import type { StreamEvent } from '@/realtime/events';
+import { insertNotification, markRead, type Notification, type NotificationPage } from './rules';
+
+const KEY = queryKeys.notifications();
+
+export function useInbox(enabled = true) {
+  return useQuery({
+    queryKey: KEY,
+    queryFn: ({ signal }) => api.get<NotificationPage>('/notifications?limit=30', signal),
+    enabled,
+  });
+}
+
+export function handleInboxEvent(client: QueryClient, event: StreamEvent, now = new Date()): void {
+  if (event.type === 'notification.new') {
+    const n = event.notification as Notification | undefined;
+    if (!n || typeof n.id !== 'string') return;
+    if (client.getQueryData(KEY)) {
+      client.setQueryData<NotificationPage>(KEY, (page) => insertNotification(page, n));
+    } else {
+      // No loaded list to add to: a one-item list would pretend to be the whole inbox.
+      void client.invalidateQueries({ queryKey: KEY });
+    }
+  } else if (event.type === 'notification.read') {
+    const id = typeof event.notificationId === 'string' ? event.notificationId : null;
+    client.setQueryData<NotificationPage>(KEY, (page) => markRead(page, id ? [id] : null, now.toISOString()));
+  }
+}
+
+async function optimistic(client: QueryClient, ids: readonly string[] | null) {
+  await client.cancelQueries({ queryKey: KEY });
+  client.setQueryData<NotificationPage>(KEY, (page) => markRead(page, ids, new Date().toISOString()));
+}
+
+/** Failures are ignored: the refetch afterwards restores what the server holds. */
+export async function markIdsRead(client: QueryClient, ids: readonly string[]) {
+  await optimistic(client, ids);
+  await Promise.all(
+    ids.map((id) => api.post(`/notifications/${encodeURIComponent(id)}/read`).catch(() => undefined)),
+  );
+  await client.invalidateQueries({ queryKey: KEY });
+}
+
+export async function markConversationRead(
+  client: QueryClient,
+  conversationId: string,
+  ids: readonly string[],
+) {
+  await optimistic(client, ids);
+  await api.post('/notifications/read-by-conversation', { conversationId }).catch(() => undefined);
+  await client.invalidateQueries({ queryKey: KEY });
+}
+
+export async function markAllRead(client: QueryClient) {
+  await optimistic(client, null);
+  await api.post('/notifications/read-all').catch(() => undefined);
+  await Promise.all([
+    client.invalidateQueries({ queryKey: KEY }),
+    client.invalidateQueries({ queryKey: queryKeys.conversations() }),
+  ]);
+}

@@ -524,7 +524,7 @@ CREATE TABLE agent_runs (
 );
 CREATE INDEX agent_runs_by_workspace ON agent_runs(workspace_id, status, started_at);
 CREATE INDEX agent_runs_by_agent ON agent_runs(agent_id, started_at);
-)sql"
+)sql",
            R"sql(
 CREATE TABLE search_docs (doc INTEGER PRIMARY KEY, message_id TEXT NOT NULL UNIQUE);
 CREATE VIRTUAL TABLE messages_fts USING fts5(body, tokenize = 'unicode61 remove_diacritics 2');

@@ -244,7 +244,8 @@ bool mention_may_start(const std::string& body, std::size_t at) {
   auto b = k - 1;
   while (b > 0 && (static_cast<unsigned char>(body[b]) >> 6) == 2) --b;
   auto c = next_code_point(body, b);
-  if (is_space(c)) return true;
+  // Bytes that are not text (a broken sequence) cannot be part of a word the handle would continue.
+  if (is_space(c) || c == 0xFFFD) return true;
   for (char32_t open : {U'(', U'[', U'{', U'<', U'>', U';', U'"', U'\'', U'\u201C', U'\u201D', U'\u2018',
                         U'\u2019', U'\u00AB', U'\u00BB', U'\u300C', U'\u300E'})
     if (c == open) return true;

@@ -18,7 +18,7 @@ let chloe;
 let outsider;
 let general;
 before(async () => {
-  server = await startServer(["--demo", "--public-workspace", "demo"]);
+  server = await startServer(["--demo", "--dev", "--public-workspace", "demo"]);
   [ada, ben, chloe] = await Promise.all(
     ["ada", "ben", "chloe"].map((n) => signInDemo(server, n)),
   );

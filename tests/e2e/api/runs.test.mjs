@@ -11,7 +11,7 @@ let general;
 let helperDm;
 before(async () => {
   // A slow bot, so that a connection opened during a run sees it in the snapshot.
-  server = await startServer(["--demo", "--bot-reply-ms", "1500"]);
+  server = await startServer(["--demo", "--dev", "--bot-reply-ms", "1500"]);
   ada = await signInDemo(server, "ada");
   const list = (
     await api(server, "GET", "/conversations", { token: ada.token })

@@ -25,8 +25,9 @@ before(async () => {
     ["ada", "ben", "chloe"].map((n) => signInDemo(server, n)),
   );
   outsider = await signUp(server);
-  const res = await fetch(`${server.origin}/api/watch/demo`, {
-    redirect: "manual",
+  // A spectator session starts through the watch page's button (a same-origin POST).
+  const res = await api(server, "POST", "/watch/demo", {
+    body: { session: "cookie" },
   });
   spectatorCookie = res.headers.get("set-cookie").split(";")[0];
   general = (await call(ada, "GET", "/conversations")).body.conversations.find(

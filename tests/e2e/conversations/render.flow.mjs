@@ -393,20 +393,23 @@ export default async function renderFlow({ browser }) {
       // The timeline draws only what is near the view: walk up through it until every vector was seen.
       const found = { bad: [], drawn: 0, xss: null };
       let pending = ids;
-      for (let i = 0; i < 40 && pending.length > 0; i += 1) {
+      // At the top the older page loads; a busy machine may take a while to answer it, so the walk waits
+      // there instead of giving up after a fixed number of steps.
+      for (let i = 0; i < 160 && pending.length > 0; i += 1) {
         const seen = await inspect(pending);
         found.bad.push(...seen.bad);
         found.xss ??= seen.xss;
         found.drawn += seen.drawn.length;
         pending = pending.filter((id) => !seen.drawn.includes(id));
-        await a.page
+        const atTop = await a.page
           .locator(".timeline-scroll")
           .first()
           .evaluate((el) => {
             el.scrollTop = Math.max(0, el.scrollTop - el.clientHeight / 2);
             el.dispatchEvent(new Event("scroll"));
+            return el.scrollTop === 0;
           });
-        await a.page.waitForTimeout(150);
+        await a.page.waitForTimeout(atTop ? 500 : 150);
       }
       assert.equal(
         found.drawn,

@@ -60,8 +60,20 @@ export default async function unreadFlow({ browser }) {
   await step(
     "another member's message raises a bold plain count, a mention turns it into a mention badge",
     async () => {
+      // The count rises from the live stream: post only once the page has subscribed to the channel, or
+      // the message would land before the page listens.
+      const subscribed = a.page.waitForEvent("websocket").then((socket) =>
+        socket.waitForEvent("framesent", {
+          predicate: (frame) =>
+            typeof frame.payload === "string" &&
+            frame.payload.includes('"subscribe"') &&
+            frame.payload.includes(general.id),
+          timeout: 30_000,
+        }),
+      );
       await a.page.goto(elsewhere);
       await item.waitFor();
+      await subscribed;
       await postAs(b.page, general.id, "hello team");
       await item
         .locator(".badge:not(.badge--mention)", { hasText: "1" })
@@ -112,9 +124,7 @@ export default async function unreadFlow({ browser }) {
       );
       await setVisibility(a.page, "hidden");
       const unseen = await postAs(b.page, general.id, "while you were away");
-      await a.page
-        .locator(`main [data-message-id="${unseen.id}"]`)
-        .waitFor();
+      await a.page.locator(`main [data-message-id="${unseen.id}"]`).waitFor();
       await a.page.waitForTimeout(500);
       assert.equal(
         await serverUnread(a.page, general.id),
@@ -147,9 +157,7 @@ export default async function unreadFlow({ browser }) {
       async () => {
         await a.page.goto(channelUrl);
         const mine = await postAs(b.page, general.id, "mark me");
-        const row = a.page.locator(
-          `main [data-message-id="${mine.id}"]`,
-        );
+        const row = a.page.locator(`main [data-message-id="${mine.id}"]`);
         await row.hover();
         await row
           .getByRole("button", { name: "Mark unread from here" })

@@ -123,7 +123,7 @@ try {
     await tab.goto(`${BASE}/login`);
     await tab.getByLabel('Language').selectOption('ar');
     assert.equal(await tab.evaluate(() => document.documentElement.dir), 'rtl');
-    await tab.getByRole('button', { name: 'تسجيل الدخول' }).waitFor();
+    await tab.getByRole('button', { name: 'تسجيل الدخول', exact: true }).waitFor();
     await shot(tab, 'login-light-ar');
     await theme(tab, 'dark');
     await shot(tab, 'login-dark-ar');

@@ -411,6 +411,20 @@ export default async function renderFlow({ browser }) {
           });
         await a.page.waitForTimeout(atTop ? 500 : 150);
       }
+      // A vector the walk stepped over (rows move as older pages arrive) is opened at itself, as a link
+      // to the message would open it.
+      for (const id of [...pending]) {
+        await a.page.goto(`${BASE}/c/${general.id}?m=${id}`);
+        await a.page
+          .locator(`.message[data-message-id="${id}"]`)
+          .waitFor({ timeout: 15_000 })
+          .catch(() => {});
+        const seen = await inspect([id]);
+        found.bad.push(...seen.bad);
+        found.xss ??= seen.xss;
+        found.drawn += seen.drawn.length;
+        pending = pending.filter((p) => !seen.drawn.includes(p));
+      }
       assert.equal(
         found.drawn,
         XSS_VECTORS.length,

@@ -5,15 +5,21 @@ import { apiAs, axeCheck, BASE, conversationsOf, postAs, shot, step, twoUsers } 
 
 /** Answers the next browser dialogs in order: true/false for confirm, a string for prompt; alerts are recorded. */
 function answerDialogs(page, answers, alerts) {
+  // A step that fails before it stops its answerer leaves it listening: when a later answerer has already
+  // handled the dialog, this one must not throw out of the event handler and end the whole run.
   const handler = async (dialog) => {
-    if (dialog.type() === 'alert') {
-      alerts.push(dialog.message());
-      await dialog.accept();
-      return;
+    try {
+      if (dialog.type() === 'alert') {
+        alerts.push(dialog.message());
+        await dialog.accept();
+        return;
+      }
+      const answer = answers.shift();
+      if (answer === false || answer === undefined) await dialog.dismiss();
+      else await dialog.accept(typeof answer === 'string' ? answer : undefined);
+    } catch {
+      // already answered
     }
-    const answer = answers.shift();
-    if (answer === false || answer === undefined) await dialog.dismiss();
-    else await dialog.accept(typeof answer === 'string' ? answer : undefined);
   };
   page.on('dialog', handler);
   return () => page.off('dialog', handler);

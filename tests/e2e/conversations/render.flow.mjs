@@ -442,6 +442,8 @@ export default async function renderFlow({ browser }) {
         "only valid card URLs reached the proxy",
       );
       await a.page.setViewportSize({ width: 1280, height: 800 });
+      // Back to the channel's newest messages: a jump above left the list on a window around one vector.
+      await a.page.goto(`${BASE}/c/${general.id}`);
       // Back at the newest message, so the next steps see their messages arrive in view.
       await a.page
         .locator(".timeline-scroll")

@@ -41,10 +41,12 @@ export default async function screensFlow({ browser }) {
   let channelId = '';
 
   await step('creating "Team Updates!" opens #team-updates- with the creator as its admin', async () => {
+    // The page may already show a channel: wait for the new one's address, not any channel's.
+    const before = page.url();
     await page.getByRole('button', { name: 'Create channel' }).first().click();
     await page.getByPlaceholder('channel-name').fill('Team Updates!');
     await page.keyboard.press('Enter');
-    await page.waitForURL(/\/c\/[^/?]+$/);
+    await page.waitForURL((url) => /\/c\/[^/?]+$/.test(url.pathname) && url.href !== before);
     channelId = decodeURIComponent(new URL(page.url()).pathname.split('/').pop());
     await page.getByRole('heading', { name: '#team-updates-' }).waitFor();
     await page.getByRole('button', { name: '1 member' }).waitFor();

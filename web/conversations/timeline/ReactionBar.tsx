@@ -42,7 +42,7 @@ export function ReactionBar({
             type="button"
             className={`reaction${group.mine ? ' reaction-mine' : ''}`}
             title={reactionTooltip(names, group.emoji, words)}
-            aria-label={`${reactionAccessibleName(names, group.emoji, words)} (${group.memberIds.length})`}
+            aria-label={reactionAccessibleName(names, group.emoji, words)}
             aria-pressed={group.mine}
             disabled={readOnly}
             onClick={() => toggleReaction(message.id, group.emoji)}

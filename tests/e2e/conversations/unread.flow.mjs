@@ -119,7 +119,18 @@ export default async function unreadFlow({ browser }) {
   await step(
     "a message arriving while the page is hidden stays unread until the page is visible",
     async () => {
+      // As above: post only once the page listens to the channel.
+      const listening = a.page.waitForEvent("websocket").then((socket) =>
+        socket.waitForEvent("framesent", {
+          predicate: (frame) =>
+            typeof frame.payload === "string" &&
+            frame.payload.includes('"subscribe"') &&
+            frame.payload.includes(general.id),
+          timeout: 30_000,
+        }),
+      );
       await a.page.goto(channelUrl);
+      await listening;
       await until(
         async () => (await serverUnread(a.page, general.id)) === 0,
         "the channel to be read",

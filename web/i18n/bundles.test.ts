@@ -55,7 +55,18 @@ const SAME_AS_ENGLISH: Partial<Record<Locale, readonly string[]>> = {
   tr: ['Eco', 'Emoji', 'Plan', 'Disk'],
   // Filipino software keeps many technical nouns in English; these are the texts made of nothing else.
   fil: [
-    ...['Admin', 'agent', 'Analytics', 'Backlog', 'Billing', 'Board', 'Bold', 'Brief', 'broadcast', 'channel'],
+    ...[
+      'Admin',
+      'agent',
+      'Analytics',
+      'Backlog',
+      'Billing',
+      'Board',
+      'Bold',
+      'Brief',
+      'broadcast',
+      'channel',
+    ],
     ...['Code', 'default', 'Disk', 'DM', 'Eco', 'Email', 'Emoji', 'file', 'Handle', 'Invoice', 'Italic'],
     ...['LIVE', 'Machine translation', 'Memory', 'Org chart', 'Password', 'Plan', 'Preview', 'Profile'],
     ...['Read-only', 'Review', 'Status', 'Thread', 'Trial', '+ label', '+ subtask', '{count} min'],

@@ -145,6 +145,19 @@ def tree_pss_mib(pid):
     return pss_mib(tree(pid))
 
 
+def tree_breakdown(pid):
+    """PSS per process of the tree, by program name, to see which process holds the memory."""
+    parts = {}
+    for p in tree(pid):
+        try:
+            with open(f"/proc/{p}/comm") as f:
+                name = f.read().strip()
+        except OSError:
+            continue
+        parts[name] = parts.get(name, 0) + pss_mib([p])
+    return {k: round(v, 1) for k, v in sorted(parts.items(), key=lambda kv: -kv[1])}
+
+
 def started_epoch_ms(pid):
     """When the process started, in wall-clock milliseconds (the kernel counts in clock ticks)."""
     with open(f"/proc/{pid}/stat") as f:

@@ -3,13 +3,13 @@ channel of 1,000 messages with images. Start: process start to the first message
 total PSS of the program's processes after it has sat idle."""
 import time
 
-from harness import QUICK, RUNS, log, tree_pss_mib
+from harness import QUICK, RUNS, log, tree_breakdown, tree_pss_mib
 from report import Figure, Goal
 
 IDLE_S = 3 if QUICK else 10
 
 
-def _runs(start):
+def _runs(name, start):
     starts, memory = [], []
     for _ in range(RUNS):
         running = start()
@@ -17,6 +17,7 @@ def _runs(start):
             time.sleep(IDLE_S)
             starts.append(running.start_ms)
             memory.append(tree_pss_mib(running.pid))
+            log(f"desktop {name}: PSS by process {tree_breakdown(running.pid)}")
         finally:
             running.stop()
         time.sleep(0.5)
@@ -27,7 +28,7 @@ def measure(subjects):
     results = {}
     for name in ("shell", "bare", "chromium"):
         try:
-            results[name] = _runs(getattr(subjects, name))
+            results[name] = _runs(name, getattr(subjects, name))
             log(f"desktop {name}: start ms {results[name][0]}, PSS MiB {results[name][1]}")
         except Exception as e:  # one program failing must not hide the others' figures
             log(f"desktop {name} failed: {e}")

@@ -4,7 +4,7 @@ would), and again after the flood has stopped and the shell has sat idle. Measur
 import threading
 import time
 
-from harness import QUICK, RUNS, log, tree_pss_mib
+from harness import QUICK, RUNS, log, tree_breakdown, tree_pss_mib
 from report import Figure, Goal
 
 MESSAGES = 2000 if QUICK else 50000
@@ -17,8 +17,9 @@ if (el) el.click();
 return !!el;"""
 
 
-def posters_needed():
-    return RATE_PER_S * 60
+# What the page holds, to tell a growing document from a growing script heap.
+DOCUMENT = """return document.getElementsByTagName('*').length + ' elements, '
+  + document.querySelectorAll('.timeline .message').length + ' message rows';"""
 
 
 def _one(subjects, team, channels):
@@ -26,6 +27,7 @@ def _one(subjects, team, channels):
     try:
         time.sleep(IDLE_S)
         before = tree_pss_mib(running.pid)
+        log(f"long session: by process at start {tree_breakdown(running.pid)}; {running.window.run(DOCUMENT)}")
         done = threading.Event()
         outcome = {}
 
@@ -48,6 +50,8 @@ def _one(subjects, team, channels):
             raise outcome["error"]
         time.sleep(IDLE_S)
         after = tree_pss_mib(running.pid)
+        log(f"long session: by process at the end {tree_breakdown(running.pid)}; "
+            f"{running.window.run(DOCUMENT)}")
         log(f"long session: {before:.0f} → peak {peak:.0f} → idle {after:.0f} MiB, {switches} switches "
             f"({missed} without the link), {outcome['rate']:.0f} posts/s")
         return before, peak, after

@@ -7,7 +7,7 @@ import { meQuery } from '@/api/me';
 import { invalidateAllButTimelines } from '@/api/queryClient';
 import { queryKeys } from '@/api/queryKeys';
 import { loginUrlForInvite } from '@/api/routing';
-import { closeSidePanels } from '@/frame/panels';
+import { uiStore } from '@/realtime/uiStore';
 import { useT } from '@/i18n';
 import { Alert, Busy, Field } from '@/ui/Field';
 import { AuthShell } from './AuthShell';
@@ -52,7 +52,9 @@ export function InvitePage() {
   }
 
   async function finish() {
-    closeSidePanels();
+    // Joining another team must not leave a panel open on a member or thread of the old one.
+    uiStore.getState().openDetails(null);
+    uiStore.getState().openThread(null);
     await invalidateAllButTimelines(client);
     navigate('/', { replace: true });
   }

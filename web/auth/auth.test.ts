@@ -16,6 +16,8 @@ import {
   type FlowResult,
 } from './deviceFlow';
 import { publishLoginProof } from './loginProof';
+import { signOut, SIGN_OUT_FLUSH_MS } from './session';
+import { setTokenStore, BrowserSessionStore } from '@/api/session';
 
 const err = (status: number) => Object.assign(new Error(`http_${status}`), { status });
 
@@ -213,6 +215,22 @@ describe('device-code polling', () => {
     expect(f.result()).toEqual(result);
   });
 
+  it.each([
+    ['missing', undefined],
+    ['not a number', 'soon'],
+    ['negative', -3],
+  ])('falls back to safe numbers when the interval and expiry are %s', async (_label, value) => {
+    const f = flow([], { intervalSec: value as number, expiresInSec: value as number });
+    await vi.advanceTimersByTimeAsync(4999);
+    expect(f.polls).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(f.polls).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(600_000);
+    await f.promise;
+    expect(f.polls).toHaveLength(120);
+    expect(f.result()).toEqual({ kind: 'expired' });
+  });
+
   it('drops the result of an aborted flow', async () => {
     const f = flow([{ status: 'approved' }], { intervalSec: 5 });
     await vi.advanceTimersByTimeAsync(100);
@@ -220,5 +238,42 @@ describe('device-code polling', () => {
     await f.promise;
     expect(f.polls).toHaveLength(0);
     expect(f.result()).toEqual({ kind: 'aborted' });
+  });
+});
+
+describe('sign-out', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.stubGlobal('fetch', async () => new Response(null, { status: 204 }));
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+    setTokenStore(new BrowserSessionStore());
+  });
+
+  /** A vault slot whose pending delete settles when the test says so, or never. */
+  function slowVault() {
+    let settle = () => {};
+    const flushed = new Promise<void>((resolve) => (settle = resolve));
+    let token: string | null = 'tok';
+    setTokenStore({ get: () => token, set() {}, clear: () => void (token = null), flush: () => flushed });
+    return { settle };
+  }
+
+  it.each([
+    ['once the vault has dropped the token', 200, 200],
+    ['at the cap when the vault never answers', null, SIGN_OUT_FLUSH_MS],
+  ])('reloads %s', async (_label, settleAt, reloadAt) => {
+    const vault = slowVault();
+    const reloads: Array<{ path: string; at: number }> = [];
+    const t0 = Date.now();
+    const done = signOut((path) => reloads.push({ path, at: Date.now() - t0 }));
+    if (settleAt !== null) setTimeout(vault.settle, settleAt);
+    await vi.advanceTimersByTimeAsync(settleAt === null ? SIGN_OUT_FLUSH_MS - 1 : settleAt - 1);
+    expect(reloads).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    await done;
+    expect(reloads).toEqual([{ path: '/login', at: reloadAt }]);
   });
 });

@@ -35,8 +35,14 @@ export function clearDrafts(): void {
   removeStorageByPrefix(DRAFT_PREFIX);
 }
 
-/** Ends the session and reloads on the sign-in page so every cache and the event stream start over. */
-export async function signOut(): Promise<void> {
+/** How long sign-out waits for the token's removal to reach the vault before reloading anyway. */
+export const SIGN_OUT_FLUSH_MS = 1500;
+
+/**
+ * Ends the session and reloads on the sign-in page so every cache and the event stream start over. The reload
+ * waits for the vault to drop the token: reloading with the delete still queued would sign the next start in.
+ */
+export async function signOut(reload = (path: string) => window.location.assign(path)): Promise<void> {
   clearDrafts();
   try {
     await api.post('/auth/logout');
@@ -44,5 +50,11 @@ export async function signOut(): Promise<void> {
     /* the local session ends regardless */
   }
   sessionToken.clear();
-  window.location.assign('/login');
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const cap = new Promise<void>((resolve) => {
+    timer = setTimeout(resolve, SIGN_OUT_FLUSH_MS);
+  });
+  await Promise.race([sessionToken.flush().catch(() => undefined), cap]);
+  clearTimeout(timer);
+  reload('/login');
 }

@@ -4,7 +4,7 @@ import { authMode } from '@/api/authMode';
 import { fileTokens } from '@/api/fileTokens';
 import { meQuery, type Me } from '@/api/me';
 import { queryKeys } from '@/api/queryKeys';
-import { getBridge } from '@/boot/bridge';
+import { getBridge } from '@/api/bridge';
 import { resolveOpenConversation, type ConversationList } from '@/conversations/list';
 import { BadgeSender, decideDesktopNotification, watchBadgeCount } from '@/conversations/notify';
 import { eventStream } from '@/realtime/eventStream';

@@ -231,12 +231,11 @@ step('a message in the conversation the focused window shows raises nothing; a c
 
 step('a mention in a muted channel raises nothing', async () => {
   await post(ben, team.quietId, `@${ann.handle} hush now`);
-  const after = await post(ben, team.dmId, 'after hush');
+  await post(ben, team.dmId, 'after hush');
   await waitFor('the notification of the DM that followed', () => notifications(bus).some((n) => n.body === 'after hush'));
   assert.ok(!notifications(bus).some((n) => n.body.includes('hush now')), 'the muted channel notified');
   await trayShows('Brindlow — 1 unread');
   await launcherShows(1);
-  ann.unreadDm = after;
 });
 
 step('the first DM from a member who never wrote before notifies and counts too', async () => {

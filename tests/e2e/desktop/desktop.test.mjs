@@ -24,6 +24,7 @@ const person = (first) => ({
 });
 const ann = person('Ann'); // signs in inside the shell
 const ben = person('Ben'); // writes to her through the API
+const cal = person('Cal'); // writes to her for the first time
 
 // ---- the server, as each member's own API client ------------------------------------------------------------
 
@@ -52,13 +53,15 @@ async function ok(method, path, options) {
 async function makeTeam() {
   const a = await ok('POST', '/auth/signup', { body: { ...ann, workspaceName: `Desk ${stamp}`, session: 'token' } });
   ann.apiToken = a.sessionToken;
-  const invite = await ok('POST', '/auth/invite', { token: ann.apiToken, body: { email: ben.email } });
-  const inviteToken = new URL(invite.inviteUrl, origin).pathname.split('/').pop();
-  await ok('POST', '/auth/accept-invite', { body: { token: inviteToken, ...ben } });
-  ben.token = (await ok('POST', '/auth/login', { body: { email: ben.email, password: ben.password, session: 'token' } }))
-    .sessionToken;
+  for (const member of [ben, cal]) {
+    const invite = await ok('POST', '/auth/invite', { token: ann.apiToken, body: { email: member.email } });
+    const inviteToken = new URL(invite.inviteUrl, origin).pathname.split('/').pop();
+    await ok('POST', '/auth/accept-invite', { body: { token: inviteToken, ...member } });
+    const login = { email: member.email, password: member.password, session: 'token' };
+    member.token = (await ok('POST', '/auth/login', { body: login })).sessionToken;
+    member.memberId = (await ok('GET', '/me', { token: member.token })).memberId;
+  }
   ann.memberId = (await ok('GET', '/me', { token: ann.apiToken })).memberId;
-  ben.memberId = (await ok('GET', '/me', { token: ben.token })).memberId;
   const list = (await ok('GET', '/conversations', { token: ann.apiToken })).conversations;
   const general = list.find((c) => c.kind === 'channel');
   assert.ok(general, 'a new team has a channel');
@@ -228,18 +231,26 @@ step('a message in the conversation the focused window shows raises nothing; a c
 
 step('a mention in a muted channel raises nothing', async () => {
   await post(ben, team.quietId, `@${ann.handle} hush now`);
-  const after = await post(ben, team.dmId, 'after hush');
+  await post(ben, team.dmId, 'after hush');
   await waitFor('the notification of the DM that followed', () => notifications(bus).some((n) => n.body === 'after hush'));
   assert.ok(!notifications(bus).some((n) => n.body.includes('hush now')), 'the muted channel notified');
   await trayShows('Brindlow — 1 unread');
   await launcherShows(1);
-  ann.unreadDm = after;
+});
+
+step('the first DM from a member who never wrote before notifies and counts too', async () => {
+  const before = notifications(bus).length;
+  const dm = await ok('POST', '/conversations', { token: cal.token, body: { kind: 'dm', memberIds: [ann.memberId] } });
+  await post(cal, dm.id ?? dm.conversation?.id, 'first words');
+  await trayShows('Brindlow — 2 unread');
+  await waitFor('the notification', () => notifications(bus).length === before + 1);
+  assert.deepEqual(notifications(bus).map((n) => [n.title, n.body]).at(-1), [cal.name, 'first words']);
 });
 
 step('the tray count in Arabic and Japanese, and the notification action in Japanese', async () => {
   const cases = [
-    ['ar', 'Brindlow — 1 غير مقروءة', ['فتح Brindlow', 'إنهاء']],
-    ['ja', 'Brindlow — 未読 1 件', ['Brindlow を開く', '終了']],
+    ['ar', 'Brindlow — 2 غير مقروءة', ['فتح Brindlow', 'إنهاء']],
+    ['ja', 'Brindlow — 未読 2 件', ['Brindlow を開く', '終了']],
   ];
   // The account's language, chosen on another device, is taken by the page at its next start.
   for (const [language, title, menu] of cases) {
@@ -251,7 +262,7 @@ step('the tray count in Arabic and Japanese, and the notification action in Japa
   }
   const before = notifications(bus).length;
   await post(ben, team.dmId, 'second one');
-  await trayShows('Brindlow — 未読 2 件');
+  await trayShows('Brindlow — 未読 3 件');
   await waitFor('the notification', () => notifications(bus).length === before + 1);
   assert.deepEqual(notifications(bus).at(-1).actions, ['default', 'Brindlow を開く']);
 });

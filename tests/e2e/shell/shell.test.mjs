@@ -76,8 +76,10 @@ test('deep links are held until shell_ready, then delivered in order before its 
     await page.execAsync(`const done = arguments[0]; window.removedCalls = 0;
       window.__KESTRUNE__.listen('shell://link', () => { window.removedCalls++; }).then((unlisten) => { unlisten(); done(); });`);
 
-    // A second start hands its link to this instance and ends; the page gets the canonical form.
-    const second = await runShellOnce(user, ['BRINDLOW://invite/ABCDEFGHIJKLMNOP/']);
+    // A second start hands its links to this instance and ends; the page gets the canonical form, once: the
+    // same link again within two seconds (here in another spelling, in the same start so that a slow start
+    // on a loaded machine cannot stretch the gap) is a duplicate.
+    const second = await runShellOnce(user, ['BRINDLOW://invite/ABCDEFGHIJKLMNOP/', 'brindlow://invite/ABCDEFGHIJKLMNOP']);
     assert.equal(second.code, 0);
     assert.ok(!second.output.lines().some((l) => l.startsWith('starting')), 'the second start built nothing');
     await waitFor('invite link event', async () =>
@@ -85,8 +87,6 @@ test('deep links are held until shell_ready, then delivered in order before its 
     await waitForLine(page.output, 'deeplink delivered brindlow://invite/<redacted>');
     assert.ok(!page.output.text().includes('ABCDEFGHIJKLMNOP'), 'invite token never logged');
     assert.equal(await page.exec('return window.removedCalls;'), 0);
-    // The same link again within two seconds: a duplicate, not delivered twice.
-    assert.equal((await runShellOnce(user, ['brindlow://invite/ABCDEFGHIJKLMNOP'])).code, 0);
     await waitForLine(page.output, 'deeplink ignored (duplicate) brindlow://invite/<redacted>');
     assert.equal((await page.events()).filter((e) => e.payload.url.includes('invite')).length, 1);
   } finally {

@@ -10,6 +10,7 @@ import { countNewMessage, zeroCounts, type IncomingMessage } from './list/listRu
 import { manualUnread } from './list/manualUnread';
 import type { ConversationList } from './list/types';
 import { applyMessageEvent } from './messages/liveEvents';
+import { refreshObservedLists } from './messages/listCache';
 
 export interface EventSource {
   on(listener: (event: StreamEvent) => void): () => void;
@@ -20,6 +21,13 @@ export function handleConversationEvent(client: QueryClient, event: StreamEvent,
   const me = client.getQueryData<Me | null>(queryKeys.me());
   const conversationId = typeof event.conversationId === 'string' ? event.conversationId : null;
   switch (event.type) {
+    case 'hello':
+      // The stream (re)attached. Whatever happened between our last fetch and this moment reached
+      // nobody: a message counted after the list was fetched but before the stream listened would
+      // otherwise leave its unread count wrong until the next reload.
+      void client.invalidateQueries({ queryKey: queryKeys.conversations() });
+      void refreshObservedLists(client);
+      break;
     case 'message.new':
       if (conversationId && typeof event.message === 'object' && event.message !== null) {
         client.setQueryData<ConversationList>(queryKeys.conversations(), (list) =>

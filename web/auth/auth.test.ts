@@ -16,7 +16,10 @@ import {
   type FlowResult,
 } from './deviceFlow';
 import { publishLoginProof } from './loginProof';
-import { signOut, SIGN_OUT_FLUSH_MS } from './session';
+import { forgetAccount, signOut, SIGN_OUT_FLUSH_MS } from './session';
+import { inviteViewerState, type InviteViewerInput } from './inviteViewer';
+import { QueryClient } from '@tanstack/react-query';
+import { queryKeys } from '@/api/queryKeys';
 import { setTokenStore, BrowserSessionStore } from '@/api/session';
 
 const err = (status: number) => Object.assign(new Error(`http_${status}`), { status });
@@ -275,5 +278,57 @@ describe('sign-out', () => {
     await vi.advanceTimersByTimeAsync(1);
     await done;
     expect(reloads).toEqual([{ path: '/login', at: reloadAt }]);
+  });
+});
+
+describe('invitation viewer', () => {
+  const email: InviteViewerInput = {
+    signedIn: true,
+    shareLink: false,
+    localAccounts: true,
+    alreadyMember: false,
+    emailMatches: true,
+    emailVerified: false,
+  };
+  const link: InviteViewerInput = { ...email, shareLink: true, emailMatches: false };
+
+  it.each<[string, Partial<InviteViewerInput> & { base: InviteViewerInput }, string]>([
+    ['signed out', { base: link, signedIn: false }, 'signedOut'],
+    [
+      'a member, even unverified and on the wrong address',
+      { base: email, alreadyMember: true, emailMatches: false },
+      'member',
+    ],
+    ['an unverified account on a share link', { base: link }, 'needsVerification'],
+    ['a verified account on a share link, any address', { base: link, emailVerified: true }, 'canJoin'],
+    [
+      'an unverified account on a share link without local accounts',
+      { base: link, localAccounts: false },
+      'canJoin',
+    ],
+    ['an unverified account on its own email invitation', { base: email }, 'canJoin'],
+    ['another account on an email invitation', { base: email, emailMatches: false }, 'wrongAccount'],
+    ['an email invitation the server could not match', { base: email, emailMatches: undefined }, 'undecided'],
+  ])('%s', (_label, { base, ...change }, state) => {
+    expect(inviteViewerState({ ...base, ...change })).toBe(state);
+  });
+
+  it('forgets the previous account but keeps the invitation preview after changing account', () => {
+    const client = new QueryClient();
+    const preview = { kind: 'link', workspace: { name: 'Team' } };
+    client.setQueryData(queryKeys.invite('tok'), preview);
+    client.setQueryData(queryKeys.invite('other'), { kind: 'email' });
+    client.setQueryData(queryKeys.me(), { user: { id: 'u1' } });
+    client.setQueryData(queryKeys.members(), { humans: [{ id: 'h1' }], agents: [] });
+    client.setQueryData(queryKeys.messages('c1'), { pages: [] });
+    forgetAccount(client, 'tok');
+    expect(client.getQueryData(queryKeys.invite('tok'))).toEqual(preview);
+    expect(client.getQueryData(queryKeys.me())).toBeNull();
+    expect(
+      client
+        .getQueryCache()
+        .getAll()
+        .map((q) => q.queryKey),
+    ).toHaveLength(2);
   });
 });

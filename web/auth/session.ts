@@ -1,6 +1,8 @@
 // Turning sign-in answers into a session, and ending one.
+import { hashKey, type QueryClient } from '@tanstack/react-query';
 import { api } from '@/api/request';
 import { authMode } from '@/api/authMode';
+import { queryKeys } from '@/api/queryKeys';
 import { sessionToken } from '@/api/session';
 import { removeStorageByPrefix } from '@/ui/storage';
 import type { SessionAnswer } from './deviceFlow';
@@ -29,6 +31,16 @@ export async function adoptSession(
 /** Device and provider flows keep whatever token the answer carries. */
 export function storeAnswerToken(answer: SessionAnswer): void {
   if (answer.sessionToken) sessionToken.set(answer.sessionToken);
+}
+
+/**
+ * After a sign-out on the invitation page nothing the previous account read may stay in the cache for the next one;
+ * only the invitation's preview, which is not the account's, survives, and the identity reads as signed out.
+ */
+export function forgetAccount(client: QueryClient, token: string): void {
+  const kept = new Set([hashKey(queryKeys.invite(token)), hashKey(queryKeys.me())]);
+  client.removeQueries({ predicate: (query) => !kept.has(query.queryHash) });
+  client.setQueryData(queryKeys.me(), null);
 }
 
 export function clearDrafts(): void {

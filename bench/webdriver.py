@@ -1,5 +1,6 @@
 """The WebKitGTK windows under WebKitWebDriver (the shell through its automation test switch, the bare
 window through --automation): start one, run script in its page, find the program it launched."""
+import base64
 import json
 import os
 import subprocess
@@ -43,6 +44,11 @@ class DrivenWindow:
 
     def run_async(self, script, *args):
         return self._call("POST", f"/session/{self.sid}/execute/async", {"script": script, "args": list(args)})
+
+    def screenshot(self, path):
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(self._call("GET", f"/session/{self.sid}/screenshot")))
+        return path
 
     def wait_for(self, what, script, timeout_s=60):
         return wait_until(what, lambda: self.run(script), timeout_s, 0.1)

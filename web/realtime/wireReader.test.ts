@@ -1,7 +1,8 @@
 import { resolve } from 'node:path';
 import protobuf from 'protobufjs';
+import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import { CodecError, decodeFrame, isoFromMillis, WireReader } from './wireReader';
+import { CodecError, decodeFrame, decodeUtf8, isoFromMillis, WireReader } from './wireReader';
 
 // The server's own message definitions, encoded by a real Protocol Buffers implementation: if either end
 // renumbers a field or changes a wire type, these cases fail.
@@ -335,6 +336,41 @@ describe('timestamp formatting agrees with the platform', () => {
     }
     for (const ms of [951782400000, 951868799999, 4107542400000, -1, -86400001, 1700000000123]) {
       expect(isoFromMillis(ms), String(ms)).toBe(new Date(ms).toISOString());
+    }
+  });
+});
+
+describe('strings', () => {
+  // A leading byte-order mark is part of the string: the sender's text is kept as sent.
+  const platform = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
+  const viaPlatform = (b: Uint8Array) => {
+    try {
+      return platform.decode(b);
+    } catch {
+      return 'refused';
+    }
+  };
+  const viaReader = (b: Uint8Array) => {
+    try {
+      return decodeUtf8(b, 0, b.length);
+    } catch {
+      return 'refused';
+    }
+  };
+
+  it('decode exactly as the strict platform decoder does, short or long, valid or not', () => {
+    // Random bytes are mostly invalid; encoded text is always valid, and a bit flipped in it sits near the edge.
+    const text = fc.string({ unit: 'binary', maxLength: 300 }).map((s) => new TextEncoder().encode(s));
+    const flipped = fc
+      .tuple(text, fc.nat(), fc.integer({ min: 0, max: 7 }))
+      .map(([b, at, bit]) => (b.length ? b.map((x, i) => (i === at % b.length ? x ^ (1 << bit) : x)) : b));
+    for (const bytes of [fc.uint8Array({ maxLength: 600 }), text, flipped]) {
+      fc.assert(
+        fc.property(bytes, (b) => {
+          expect(viaReader(b)).toBe(viaPlatform(b));
+        }),
+        { numRuns: 2000 },
+      );
     }
   });
 });

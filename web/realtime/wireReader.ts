@@ -17,7 +17,7 @@ export class CodecError extends Error {
 
 const malformed = (message: string) => new CodecError('malformed', message);
 
-const utf8 = new TextDecoder('utf-8', { fatal: true });
+const utf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
 
 export class WireReader {
   pos: number;
@@ -139,28 +139,70 @@ export class WireReader {
   }
 }
 
-const ASCII_FAST_LIMIT = 64;
+// Strings up to this many bytes are decoded here: the platform decoder's fixed cost per call is larger
+// than the work for an id, a handle or a chat line, and a frame carries a dozen of them.
+const SHORT_STRING_LIMIT = 512;
+const shortUnits = new Uint16Array(SHORT_STRING_LIMIT);
 
-/**
- * Strict UTF-8. Short ASCII strings (ids, handles, emoji names) are built directly, which avoids the
- * platform decoder's per-call cost; everything else goes through the strict platform decoder.
- */
-function decodeUtf8(bytes: Uint8Array, start: number, end: number): string {
-  if (end - start <= ASCII_FAST_LIMIT) {
-    let out = '';
-    let i = start;
-    for (; i < end; i++) {
-      const b = bytes[i]!;
-      if (b >= 0x80) break;
-      out += String.fromCharCode(b);
-    }
-    if (i === end) return out;
-  }
+/** Strict UTF-8, with the platform decoder's rules: overlong forms, surrogates and values past U+10FFFF are refused. */
+export function decodeUtf8(bytes: Uint8Array, start: number, end: number): string {
+  if (end - start <= SHORT_STRING_LIMIT) return decodeShort(bytes, start, end);
   try {
     return utf8.decode(bytes.subarray(start, end));
   } catch {
     throw malformed('invalid UTF-8');
   }
+}
+
+function decodeShort(bytes: Uint8Array, start: number, end: number): string {
+  const units = shortUnits;
+  let n = 0;
+  let i = start;
+  while (i < end) {
+    const b0 = bytes[i]!;
+    if (b0 < 0x80) {
+      units[n++] = b0;
+      i++;
+      continue;
+    }
+    let need: number;
+    let lower = 0x80;
+    let upper = 0xbf;
+    let cp: number;
+    if (b0 >= 0xc2 && b0 <= 0xdf) {
+      need = 1;
+      cp = b0 & 0x1f;
+    } else if (b0 >= 0xe0 && b0 <= 0xef) {
+      need = 2;
+      cp = b0 & 0x0f;
+      if (b0 === 0xe0) lower = 0xa0;
+      else if (b0 === 0xed) upper = 0x9f;
+    } else if (b0 >= 0xf0 && b0 <= 0xf4) {
+      need = 3;
+      cp = b0 & 0x07;
+      if (b0 === 0xf0) lower = 0x90;
+      else if (b0 === 0xf4) upper = 0x8f;
+    } else {
+      throw malformed('invalid UTF-8');
+    }
+    if (end - i <= need) throw malformed('invalid UTF-8');
+    for (let k = 1; k <= need; k++) {
+      const b = bytes[i + k]!;
+      if (b < lower || b > upper) throw malformed('invalid UTF-8');
+      lower = 0x80;
+      upper = 0xbf;
+      cp = (cp << 6) | (b & 0x3f);
+    }
+    i += need + 1;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      units[n++] = 0xd800 | (cp >> 10);
+      units[n++] = 0xdc00 | (cp & 0x3ff);
+    } else {
+      units[n++] = cp;
+    }
+  }
+  return String.fromCharCode.apply(null, units.subarray(0, n) as unknown as number[]);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -11,9 +11,10 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(__file__))
 
-from harness import BUILD, OUT, QUICK, ROOT, Server, log, spawn, stop_all  # noqa: E402
+from harness import OUT, QUICK, ROOT, Server, log, spawn, stop_all  # noqa: E402
 from report import print_table, save  # noqa: E402
-from rows import client_size, desktop, frames, long_session, server, timeline  # noqa: E402
+from rows import client_size, frames, long_session, server, timeline  # noqa: E402
+from rows import desktop as desktop_row  # noqa: E402
 from seed import Team  # noqa: E402
 from desktop.subjects import Subjects  # noqa: E402
 
@@ -103,7 +104,7 @@ def main():
             "frames": lambda: frames.measure(app.server),
             "server": server.measure,
             "timeline": timeline.measure,
-            "desktop": lambda: desktop.measure(app.subjects()),
+            "desktop": lambda: desktop_row.measure(app.subjects()),
             "long": lambda: long_session.measure(app.subjects(), app.team(), app.flood_channels),
         }
         for name in wanted:

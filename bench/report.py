@@ -2,7 +2,6 @@
 run, the ratio between them, the goal and whether it was met; the same as JSON under build/bench/."""
 import datetime
 import os
-import statistics
 from dataclasses import dataclass, field
 
 from harness import RUNS, QUICK, summary, write_json

@@ -1,7 +1,10 @@
 """The WebKitGTK windows under WebKitWebDriver (the shell through its automation test switch, the bare
 window through --automation): start one, run script in its page, find the program it launched."""
+import base64
 import json
 import os
+import subprocess
+import tempfile
 import subprocess
 import time
 import urllib.request
@@ -12,7 +15,10 @@ from harness import alive, children, free_port, spawn, stop, wait_until
 class DrivenWindow:
     def __init__(self, binary, args=(), env=None):
         self.port = free_port()
-        self.driver = spawn(["WebKitWebDriver", f"--port={self.port}"], env=env)
+        # The driven program writes to the driver's output: kept, so its own log lines can be read.
+        self.output = tempfile.TemporaryFile(mode="w+")
+        self.driver = spawn(["WebKitWebDriver", f"--port={self.port}"], env=env, stdout=self.output,
+                            stderr=subprocess.STDOUT)
         self.base = f"http://127.0.0.1:{self.port}"
         wait_until("webdriver", self._status, 20)
         session = self._call("POST", "/session", {
@@ -44,6 +50,15 @@ class DrivenWindow:
     def run_async(self, script, *args):
         return self._call("POST", f"/session/{self.sid}/execute/async", {"script": script, "args": list(args)})
 
+    def log_text(self):
+        self.output.seek(0)
+        return self.output.read()
+
+    def screenshot(self, path):
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(self._call("GET", f"/session/{self.sid}/screenshot")))
+        return path
+
     def wait_for(self, what, script, timeout_s=60):
         return wait_until(what, lambda: self.run(script), timeout_s, 0.1)
 
@@ -61,4 +76,5 @@ class DrivenWindow:
             except ProcessLookupError:
                 pass
         wait_until("the driven program to end", lambda: not any(alive(p) for p in pids), 10)
+        self.output.close()
         time.sleep(0.3)

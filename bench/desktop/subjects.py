@@ -6,7 +6,6 @@ import os
 import re
 import subprocess
 import threading
-import time
 
 from harness import BUILD, ROOT, spawn, started_epoch_ms, stop, wait_until
 from webdriver import DrivenWindow
@@ -17,6 +16,11 @@ PAINTED = "return window.__benchPaint || null"
 class Running:
     def __init__(self, pid, start_ms, stop_fn, window=None):
         self.pid, self.start_ms, self._stop, self.window = pid, start_ms, stop_fn, window
+
+    def ready_ms(self):
+        """The shell's own figure: its "ready ms=" line (the page has booted, before any channel is drawn)."""
+        m = re.search(r"ready ms=(\d+)", self.window.log_text()) if self.window else None
+        return float(m.group(1)) if m else None
 
     def stop(self):
         self._stop()

@@ -11,7 +11,9 @@ const root = path.resolve(here, '../..');
 const out = path.resolve(process.argv[2]);
 mkdirSync(out, { recursive: true });
 
-const { build } = await import(pathToFileURL(path.join(root, 'web/node_modules/vite/dist/node/index.js')).href);
+const { build } = await import(
+  pathToFileURL(path.join(root, 'web/node_modules/vite/dist/node/index.js')).href
+);
 await build({
   configFile: false,
   logLevel: 'warn',
@@ -23,7 +25,11 @@ await build({
     emptyOutDir: false,
     target: 'es2022',
     minify: true,
-    lib: { entry: path.join(root, 'web/realtime/wireReader.ts'), formats: ['es'], fileName: () => 'wireReader.js' },
+    lib: {
+      entry: path.join(root, 'web/realtime/wireReader.ts'),
+      formats: ['es'],
+      fileName: () => 'wireReader.js',
+    },
   },
 });
 const { binary, text } = messageNewFrames();

@@ -24,8 +24,16 @@ for (let i = 0; i < 5; i++) {
 const decodeMs = [];
 const parseMs = [];
 for (let i = 0; i < ROUNDS; i++) {
-  decodeMs.push(time(() => { for (const frame of binary) decodeFrame(frame); }));
-  parseMs.push(time(() => { for (const frame of text) JSON.parse(frame); }));
+  decodeMs.push(
+    time(() => {
+      for (const frame of binary) decodeFrame(frame);
+    }),
+  );
+  parseMs.push(
+    time(() => {
+      for (const frame of text) JSON.parse(frame);
+    }),
+  );
   await new Promise((r) => setTimeout(r, 0));
 }
 window.__framesResult = {

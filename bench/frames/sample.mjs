@@ -28,7 +28,10 @@ export function messageNewFrames(count = 1000) {
       Frame.encode(
         Frame.fromObject({
           cursor,
-          messageNew: { conversationId: 'conv_general', message: { ...message, attachmentsJson: '[]', reactions: '[]' } },
+          messageNew: {
+            conversationId: 'conv_general',
+            message: { ...message, attachmentsJson: '[]', reactions: '[]' },
+          },
         }),
       ).finish(),
     );
@@ -37,7 +40,13 @@ export function messageNewFrames(count = 1000) {
         type: 'message.new',
         _c: cursor,
         conversationId: 'conv_general',
-        message: { ...message, parentId: null, attachmentsJson: [], reactions: [], ts: new Date(message.ts).toISOString() },
+        message: {
+          ...message,
+          parentId: null,
+          attachmentsJson: [],
+          reactions: [],
+          ts: new Date(message.ts).toISOString(),
+        },
       }),
     );
   }

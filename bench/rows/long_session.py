@@ -1,10 +1,11 @@
 """Long session: the shell's total PSS while messages pour in over the realtime stream across 20
 conversations and the page switches conversation every few seconds (clicking the sidebar, as a person
 would), and again after the flood has stopped and the shell has sat idle. Measured against its own start."""
+import os
 import threading
 import time
 
-from harness import QUICK, RUNS, log, tree_breakdown, tree_pss_mib
+from harness import OUT, QUICK, RUNS, log, tree_breakdown, tree_pss_mib
 from report import Figure, Goal
 
 MESSAGES = 2000 if QUICK else 50000
@@ -51,7 +52,8 @@ def _one(subjects, team, channels):
         time.sleep(IDLE_S)
         after = tree_pss_mib(running.pid)
         log(f"long session: by process at the end {tree_breakdown(running.pid)}; "
-            f"{running.window.run(DOCUMENT)}")
+            f"{running.window.run(DOCUMENT)}; the window: "
+            f"{running.window.screenshot(os.path.join(OUT, 'long-session-end.png'))}")
         log(f"long session: {before:.0f} → peak {peak:.0f} → idle {after:.0f} MiB, {switches} switches "
             f"({missed} without the link), {outcome['rate']:.0f} posts/s")
         return before, peak, after

@@ -66,7 +66,11 @@ try {
   const api = async (cookie, p, body) => {
     const r = await fetch(`${process.env.BASE}/api${p}`, {
       method: 'POST',
-      headers: { 'content-type': 'application/json', ...(cookie ? { cookie } : {}), origin: process.env.BASE },
+      headers: {
+        'content-type': 'application/json',
+        ...(cookie ? { cookie } : {}),
+        origin: process.env.BASE,
+      },
       body: JSON.stringify(body),
     });
     if (!r.ok) throw new Error(`seeding ${p}: ${r.status} ${await r.text()}`);

@@ -165,7 +165,7 @@ export function AppRoutes() {
         <Route
           path="/admin"
           element={
-            <Suspense fallback={<p role="status">운영 관리를 불러오고 있습니다…</p>}>
+            <Suspense fallback={<Loading />}>
               <AdminConsole />
             </Suspense>
           }

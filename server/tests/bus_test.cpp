@@ -71,8 +71,9 @@ class BusTest : public ::testing::Test {
   }
 
   std::string prefix() {
-    return "brindlow:" + *db_->one<std::string>("SELECT value FROM settings WHERE key = 'bus_namespace'", {},
-                                                [](const Row& r) { return r.text(0); }) +
+    return "brindlow:" +
+           *db_->one<std::string>("SELECT value FROM settings WHERE key = 'bus_namespace'", {},
+                                  [](const Row& r) { return r.text(0); }) +
            ":";
   }
   std::vector<std::string> stream_ids(const std::string& workspace) {

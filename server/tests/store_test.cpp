@@ -2,6 +2,7 @@
 // when the suite runs under scripts/pg-private (see test_database.hpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <filesystem>
 
@@ -267,4 +268,47 @@ TEST_F(StoreTest, AttachmentLookupMatchesTheWholeKeyOnly) {
   EXPECT_EQ(s().uploads.conversations_attaching("f_abc"), std::vector<std::string>{one.id});
   EXPECT_TRUE(s().uploads.conversations_attaching("f_ab").empty());
   EXPECT_TRUE(s().uploads.conversations_attaching("f_%").empty());
+}
+
+TEST_F(StoreTest, SearchRanksOnlyTheNewestVisibleMatchesAndStillFindsRareWords) {
+  auto ws = s().workspaces.create("Team", "team", "u");
+  auto a = s().accounts.create_user("s1@example.com", "S1", "s1", std::nullopt, true);
+  auto b = s().accounts.create_user("s2@example.com", "S2", "s2", std::nullopt, true);
+  auto ma = s().workspaces.add_user(ws.id, a.id, "admin");
+  auto mb = s().workspaces.add_user(ws.id, b.id, "member");
+  auto general = s().conversations.create_channel(ws.id, "general", "", false, {ma, mb});
+  auto secret = s().conversations.create_channel(ws.id, "secret", "", true, {ma});
+  MessageSearch search(s().db, 4);
+  auto post = [&](const Conversation& c, const std::string& body) {
+    auto m = s().conversations.append_message({c.id, ma, std::nullopt, body, "[]", {}, std::nullopt});
+    search.index(m.id, m.body_md);
+    return m.id;
+  };
+  // The oldest match is the best one by rank: only the cap keeps it out once newer matches abound.
+  auto oldest = post(general, "alpha alpha alpha beta");
+  // Newer matches the searcher may not see must not fill the capped set and hide the visible one.
+  for (int i = 0; i < 10; ++i) post(secret, "alpha");
+  std::vector<std::string> newest;
+  for (int i = 0; i < 3; ++i) newest.push_back(post(general, "alpha alpha gamma"));
+  auto ids = [](const std::vector<SearchHit>& hits) {
+    std::vector<std::string> out;
+    for (const auto& h : hits) out.push_back(h.message_id);
+    return out;
+  };
+  auto seen = ids(search.search(ws.id, mb, "alpha", 12));
+  std::sort(seen.begin(), seen.end());
+  auto expected = newest;
+  expected.push_back(oldest);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(ids(search.search(ws.id, mb, "beta", 12)), std::vector<std::string>{oldest});
+  EXPECT_EQ(search.search(ws.id, mb, "alpha", 3)[0].message_id, oldest);
+  // Past the cap the newest win; a rare word in an old message is still found.
+  for (int i = 0; i < 5; ++i) post(general, "alpha");
+  auto capped = search.search(ws.id, mb, "alpha", 3);
+  EXPECT_EQ(capped.size(), 3u);
+  for (const auto& h : capped) EXPECT_NE(h.message_id, oldest);
+  EXPECT_EQ(ids(search.search(ws.id, mb, "beta", 12)), std::vector<std::string>{oldest});
+  ASSERT_EQ(search.search(ws.id, ma, "gamma", 1).size(), 1u);
+  EXPECT_NE(search.search(ws.id, ma, "gamma", 1)[0].excerpt.find("\xE2\x81\xA3"), std::string::npos);
 }

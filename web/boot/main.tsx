@@ -15,7 +15,6 @@ import '@/api/fileTokens';
 import '@/realtime/eventStream';
 import { startUiPruning } from '@/realtime/uiStore';
 import { useLiveStream } from '@/realtime/useLiveStream';
-import { refreshObservedLists } from '@/conversations/messages';
 import { appStore } from './appStore';
 import { crashReporter, reportError, setReporterVersion } from '@/telemetry/crashReporter';
 import { markInstallState, usageReporter } from '@/telemetry/usage';
@@ -24,7 +23,7 @@ import { initLocalization, loadEffectiveLocaleBundle, setSystemLocales } from '@
 import { AppRoot } from '@/frame/AppRoot';
 import { BootErrorScreen } from './BootErrorScreen';
 import { ErrorBoundary } from './ErrorBoundary';
-import { detectShell, loadBridge, setBridge } from './bridge';
+import { detectShell, loadBridge, setBridge } from '@/api/bridge';
 import { bootShell, updateErrorMessage, type ShellBootResult } from './bootShell';
 import { installExternalLinkInterception } from './externalLinks';
 import { receiveLink } from './linkQueue';
@@ -37,11 +36,8 @@ crashReporter.install(window);
 void boot();
 
 /** One event stream for the page's whole life, connected while someone is signed in. */
-// After a gap in the stream, every message list on screen merges its newest page in place.
-const refreshShownLists = () => void refreshObservedLists(queryClient);
-
 function LiveStream() {
-  useLiveStream({ onResynced: refreshShownLists });
+  useLiveStream();
   return null;
 }
 

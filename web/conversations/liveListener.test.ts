@@ -1,10 +1,13 @@
-import { QueryClient } from '@tanstack/react-query';
+import { QueryClient, QueryObserver } from '@tanstack/react-query';
 import { act, renderHook } from '@testing-library/react';
 import { createElement, type ReactNode } from 'react';
 import { QueryClientProvider } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { StreamEvent } from '@/realtime/events';
-import { markConversationRead, useReadOnView } from './list/conversationList';
+import { conversationListQuery, markConversationRead, useReadOnView } from './list/conversationList';
+import { listKey } from './messages/listCache';
+import { flatten, singlePage } from './messages/merge';
+import type { MessagePages } from './messages/types';
 import { manualUnread } from './list/manualUnread';
 import type { ConversationList } from './list/types';
 import { retainConversationEvents, type EventSource } from './liveListener';
@@ -76,6 +79,65 @@ describe('the conversation listener', () => {
     expect(manualUnread.has('c1')).toBe(true);
     emit({ type: 'conversation.read', conversationId: 'c1', memberId: 'me', unread: false });
     expect([manualUnread.has('c1'), ...counts(client)]).toEqual([false, 0, 0]);
+    release();
+  });
+  it('fetches the list again when a message arrives in a conversation it does not hold yet', async () => {
+    const { source, emit } = fakeSource();
+    const unobserveList = new QueryObserver(client, conversationListQuery).subscribe(() => {});
+    const release = retainConversationEvents(client, source);
+    emit({
+      type: 'message.new',
+      conversationId: 'd9',
+      message: { id: 'm1', seq: 1, conversationId: 'd9', memberId: 'bo', parentId: null },
+    });
+    await settle();
+    const dm = { id: 'd9', kind: 'dm', name: '', memberIds: ['me', 'bo'], unreadCount: 1, unreadMentions: 0 };
+    await server.next('/conversations').reply(200, { conversations: [...list(2).conversations, dm] });
+    const ids = client.getQueryData<ConversationList>(['conversations'])!.conversations.map((c) => c.id);
+    expect(ids).toEqual(['c1', 'd9']);
+    expect(counts(client)).toEqual([2, 1]);
+    unobserveList();
+    release();
+  });
+});
+
+describe('attaching the stream', () => {
+  it('refetches the list and the shown message lists on every hello, so a message sent in between counts', async () => {
+    const { source, emit } = fakeSource();
+    client.removeQueries({ queryKey: ['conversations'] });
+    // The list is fetched while nothing listens yet; Ann's message lands after that answer.
+    const unobserveList = new QueryObserver(client, conversationListQuery).subscribe(() => {});
+    await settle();
+    await server.next('/conversations').reply(200, list(2));
+    const m = (id: string) => ({
+      id,
+      seq: Number(id.slice(1)),
+      conversationId: 'c1',
+      memberId: 'ann',
+      parentId: null,
+    });
+    client.setQueryData(listKey('c1'), singlePage([m('m1')] as never, false));
+    // A timeline on screen observes its list; only observed lists are refreshed.
+    const unobserve = new QueryObserver(client, { queryKey: listKey('c1'), enabled: false }).subscribe(
+      () => {},
+    );
+    const release = retainConversationEvents(client, source);
+
+    for (const [unread, messages] of [
+      [3, ['m1', 'm2']],
+      [4, ['m1', 'm2', 'm3']],
+    ] as const) {
+      emit({ type: 'hello', memberId: 'me', subscribedConversations: ['c1'] });
+      await settle();
+      await server
+        .next('/conversations/c1/messages')
+        .reply(200, { messages: messages.map(m), hasMore: false });
+      await server.next('/conversations').reply(200, list(unread));
+      expect(counts(client)[0]).toBe(unread);
+      expect(flatten(client.getQueryData<MessagePages>(listKey('c1'))).map((x) => x.id)).toEqual(messages);
+    }
+    unobserve();
+    unobserveList();
     release();
   });
 });

@@ -10,6 +10,7 @@ import { countNewMessage, zeroCounts, type IncomingMessage } from './list/listRu
 import { manualUnread } from './list/manualUnread';
 import type { ConversationList } from './list/types';
 import { applyMessageEvent } from './messages/liveEvents';
+import { refreshObservedLists } from './messages/listCache';
 
 export interface EventSource {
   on(listener: (event: StreamEvent) => void): () => void;
@@ -20,8 +21,22 @@ export function handleConversationEvent(client: QueryClient, event: StreamEvent,
   const me = client.getQueryData<Me | null>(queryKeys.me());
   const conversationId = typeof event.conversationId === 'string' ? event.conversationId : null;
   switch (event.type) {
+    case 'hello':
+      // The stream (re)attached. Whatever happened between our last fetch and this moment reached
+      // nobody: a message counted after the list was fetched but before the stream listened would
+      // otherwise leave its unread count wrong until the next reload.
+      void client.invalidateQueries({ queryKey: queryKeys.conversations() });
+      void refreshObservedLists(client);
+      break;
     case 'message.new':
       if (conversationId && typeof event.message === 'object' && event.message !== null) {
+        const listed = client.getQueryData<ConversationList>(queryKeys.conversations());
+        if (listed && !listed.conversations.some((c) => c.id === conversationId)) {
+          // A conversation the list does not hold yet (a first direct message, a channel we were just
+          // added to): the server's answer counts it; adding a guess here would miss its name and members.
+          void client.invalidateQueries({ queryKey: queryKeys.conversations() });
+          break;
+        }
         client.setQueryData<ConversationList>(queryKeys.conversations(), (list) =>
           countNewMessage(list, conversationId, event.message as IncomingMessage, me?.memberId ?? null, now),
         );

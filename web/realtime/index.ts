@@ -18,4 +18,4 @@ export { CodecError, decodeFrame, WireReader } from './wireReader';
 export { SseLineParser } from './sseParser';
 export { SseSocket, openWebSocket, type StreamSocket } from './sockets';
 export { startUiPruning, uiStore, uiStoreListener, useUiStore, type UiStore } from './uiStore';
-export { useLiveStream, type LiveStreamOptions } from './useLiveStream';
+export { useLiveStream } from './useLiveStream';

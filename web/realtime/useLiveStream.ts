@@ -6,19 +6,14 @@ import { meQuery } from '@/api/me';
 import { invalidateAllButTimelines } from '@/api/queryClient';
 import { queryKeys } from '@/api/queryKeys';
 import { eventStream } from './eventStream';
-import type { StreamEvent } from './events';
 import { uiStoreListener } from './uiStore';
 
-export interface LiveStreamOptions {
-  /** Refreshes the mounted message timelines in place after a resynchronisation. */
-  onResynced?: (event: StreamEvent) => void;
-}
-
 /**
- * Mounted once at the application root. A changed identity or workspace disconnects and connects again,
+ * Mounted once at the application root. The message timelines are not refetched here: the conversation
+ * listener refreshes the shown lists and the conversation list on every hello, resynchronised or not. A changed identity or workspace disconnects and connects again,
  * so a new account never sees the previous one's stream.
  */
-export function useLiveStream({ onResynced }: LiveStreamOptions = {}): void {
+export function useLiveStream(): void {
   const queryClient = useQueryClient();
   const me = useQuery(meQuery).data ?? null;
   const identity = me ? `${me.user.id}|${me.memberId}|${me.workspaceId ?? ''}` : null;
@@ -30,12 +25,11 @@ export function useLiveStream({ onResynced }: LiveStreamOptions = {}): void {
       eventStream.on((event) => {
         if (event.type === 'bus.resynced') {
           void invalidateAllButTimelines(queryClient);
-          onResynced?.(event);
         } else if (event.type === 'bus.unauthorized') {
           void queryClient.invalidateQueries({ queryKey: queryKeys.me() });
         }
       }),
-    [queryClient, onResynced],
+    [queryClient],
   );
 
   useEffect(() => {

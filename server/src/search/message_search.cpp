@@ -1,5 +1,6 @@
 #include "server/search/message_search.hpp"
 
+#include <algorithm>
 #include <cctype>
 
 namespace brindlow::server {
@@ -95,26 +96,45 @@ std::vector<SearchHit> MessageSearch::search(const std::string& workspace_id, co
       "c.workspace_id = ? AND m.deleted_at IS NULL "
       "AND ((c.kind = 'channel' AND c.private = 0) OR EXISTS (SELECT 1 FROM conversation_members cm "
       "  WHERE cm.conversation_id = c.id AND cm.member_id = ?)) ";
+  // Ranking every match of a common word costs tens of thousands of rows per query. Only the newest
+  // visible matches are ranked: a rare word has fewer than that and loses nothing, a common word is
+  // answered from the recent past, which is what a searcher of a busy team looks for first.
+  const auto candidates = static_cast<std::int64_t>(std::max(limit, candidate_cap_));
   try {
     if (db_.dialect() == Dialect::postgres) {
       db_.query(
-          std::string(
-              "SELECT m.id, m.conversation_id, m.member_id, m.ts, ts_headline('simple', m.body_md, q, ?) "
-              "FROM messages m JOIN conversations c ON c.id = m.conversation_id, "
-              "to_tsquery('simple', ?) q WHERE m.search_tsv @@ q AND ") +
-              kVisible + "ORDER BY ts_rank(m.search_tsv, q) DESC, m.ts DESC LIMIT ?",
-          {std::string("StartSel=") + kMark + ", StopSel=" + kMark + ", MinWords=8, MaxWords=24",
-           tsquery_expression(query), workspace_id, member_id, static_cast<std::int64_t>(limit)},
+          std::string("WITH q AS (SELECT to_tsquery('simple', ?) AS q), "
+                      "cand AS MATERIALIZED (SELECT m.id FROM messages m "
+                      "  JOIN conversations c ON c.id = m.conversation_id, q "
+                      "  WHERE m.search_tsv @@ q.q AND ") +
+              kVisible +
+              "  ORDER BY m.ts DESC LIMIT ?) "
+              "SELECT m.id, m.conversation_id, m.member_id, m.ts, ts_headline('simple', m.body_md, q.q, ?) "
+              "FROM cand JOIN messages m ON m.id = cand.id, q "
+              "ORDER BY ts_rank(m.search_tsv, q.q) DESC, m.ts DESC LIMIT ?",
+          {tsquery_expression(query), workspace_id, member_id, candidates,
+           std::string("StartSel=") + kMark + ", StopSel=" + kMark + ", MinWords=8, MaxWords=24",
+           static_cast<std::int64_t>(limit)},
           collect);
       return out;
     }
+    // The index walks its matches newest first and stops at the cap; excerpts are cut for the shown
+    // hits only.
     db_.query(
-        "SELECT m.id, m.conversation_id, m.member_id, m.ts, snippet(messages_fts, 0, ?, ?, '…', ?) "
-        "FROM messages_fts JOIN search_docs d ON d.doc = messages_fts.rowid "
-        "JOIN messages m ON m.id = d.message_id JOIN conversations c ON c.id = m.conversation_id "
-        "WHERE messages_fts MATCH ? AND " +
-            std::string(kVisible) + "ORDER BY bm25(messages_fts), m.ts DESC LIMIT ?",
-        {kMark, kMark, kExcerptTokens, expr, workspace_id, member_id, static_cast<std::int64_t>(limit)},
+        "WITH cand AS MATERIALIZED (SELECT messages_fts.rowid AS doc, bm25(messages_fts) AS rank, m.id, "
+        "  m.conversation_id, m.member_id, m.ts "
+        "  FROM messages_fts JOIN search_docs d ON d.doc = messages_fts.rowid "
+        "  JOIN messages m ON m.id = d.message_id JOIN conversations c ON c.id = m.conversation_id "
+        "  WHERE messages_fts MATCH ? AND " +
+            std::string(kVisible) +
+            "  ORDER BY messages_fts.rowid DESC LIMIT ?), "
+            "top AS MATERIALIZED (SELECT * FROM cand ORDER BY rank, ts DESC LIMIT ?) "
+            "SELECT top.id, top.conversation_id, top.member_id, top.ts, "
+            "  snippet(messages_fts, 0, ?, ?, '…', ?) "
+            "FROM top JOIN messages_fts ON messages_fts.rowid = top.doc "
+            "WHERE messages_fts MATCH ? ORDER BY top.rank, top.ts DESC",
+        {expr, workspace_id, member_id, candidates, static_cast<std::int64_t>(limit), kMark, kMark,
+         kExcerptTokens, expr},
         collect);
   } catch (const DbError&) {
     // Words that the engine cannot read as a query (only punctuation, say) match nothing.

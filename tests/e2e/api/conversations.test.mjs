@@ -2,52 +2,25 @@
 // members, and who may do what (checked by the server, whatever the client shows).
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import {
-  api,
-  openEvents,
-  signInDemo,
-  signUp,
-  startServer,
-} from "./helpers.mjs";
+import { api, demoTeam, openEvents } from "./helpers.mjs";
 import { decodeFrame } from "./wire.mjs";
 
 let server;
+let call;
 let ada; // workspace admin
 let ben;
 let chloe;
 let outsider; // another team
-let spectatorCookie;
+let spectator;
 before(async () => {
-  server = await startServer([
-    "--demo",
-    "--public-workspace",
-    "demo",
+  ({ server, call, ada, ben, chloe, outsider, spectator } = await demoTeam([
     "--member-policy",
     "moderated",
-  ]);
-  [ada, ben, chloe] = await Promise.all(
-    ["ada", "ben", "chloe"].map((n) => signInDemo(server, n)),
-  );
-  outsider = await signUp(server);
-  // A spectator session starts through the watch page's button (a same-origin POST).
-  const res = await api(server, "POST", "/watch/demo", {
-    body: { session: "cookie" },
-  });
-  spectatorCookie = res.headers.get("set-cookie").split(";")[0];
+  ]));
 });
 after(() => server.stop());
 
-const actors = () => ({
-  ben,
-  ada,
-  chloe,
-  outsider,
-  spectator: { cookie: spectatorCookie },
-});
-const as = (who) =>
-  who.cookie ? { cookie: who.cookie } : { token: who.token };
-const call = (who, method, path, body) =>
-  api(server, method, path, { ...as(who), body });
+const actors = () => ({ ben, ada, chloe, outsider, spectator });
 const connect = async (who) => {
   const { ticket } = (
     await api(server, "POST", "/auth/ws-ticket", { token: who.token })

@@ -162,6 +162,27 @@ export async function signInDemo(server, name) {
   return { token: res.body.sessionToken, me: me.body };
 }
 
+// Acts as `who`: a signed-in account ({token}) or a spectator ({cookie}).
+export function callerOf(server) {
+  return (who, method, p, body) =>
+    api(server, method, p, { ...(who.cookie ? { cookie: who.cookie } : { token: who.token }), body });
+}
+
+// The team most conversation tests act in: a --demo server whose workspace "demo" is public, Ada (its
+// admin), Ben and Chloe signed in, an outsider with a team of their own, the id of #general, a spectator
+// and `call`. Stop it with `team.server.stop()`.
+export async function demoTeam(extraArgs = []) {
+  const server = await startServer(['--demo', '--public-workspace', 'demo', ...extraArgs]);
+  const [ada, ben, chloe] = await Promise.all(['ada', 'ben', 'chloe'].map((n) => signInDemo(server, n)));
+  const outsider = await signUp(server);
+  const call = callerOf(server);
+  const general = (await call(ada, 'GET', '/conversations')).body.conversations.find((c) => c.name === 'general').id;
+  // A spectator session starts through the watch page's button (a same-origin POST).
+  const watch = await api(server, 'POST', '/watch/demo', { body: { session: 'cookie' } });
+  const spectator = { cookie: cookieFrom(watch) };
+  return { server, ada, ben, chloe, outsider, spectator, general, call };
+}
+
 export function cookieFrom(res) {
   const set = res.headers.get('set-cookie') ?? '';
   return set.split(';')[0];

@@ -2,16 +2,11 @@
 // and the files page.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import {
-  api,
-  openEvents,
-  signInDemo,
-  signUp,
-  startServer,
-} from "./helpers.mjs";
+import { api, demoTeam, openEvents } from "./helpers.mjs";
 import { decodeFrame } from "./wire.mjs";
 
 let server;
+let call;
 let ada; // workspace admin
 let ben;
 let chloe;
@@ -20,19 +15,10 @@ let spectatorCookie;
 let general;
 let secret; // private channel of Ben and Chloe
 before(async () => {
-  server = await startServer(["--demo", "--public-workspace", "demo"]);
-  [ada, ben, chloe] = await Promise.all(
-    ["ada", "ben", "chloe"].map((n) => signInDemo(server, n)),
-  );
-  outsider = await signUp(server);
-  // A spectator session starts through the watch page's button (a same-origin POST).
-  const res = await api(server, "POST", "/watch/demo", {
-    body: { session: "cookie" },
-  });
-  spectatorCookie = res.headers.get("set-cookie").split(";")[0];
-  general = (await call(ada, "GET", "/conversations")).body.conversations.find(
-    (c) => c.name === "general",
-  ).id;
+  let spectator;
+  ({ server, call, ada, ben, chloe, outsider, spectator, general } =
+    await demoTeam());
+  spectatorCookie = spectator.cookie;
   secret = (
     await call(ben, "POST", "/conversations", {
       kind: "channel",
@@ -46,10 +32,6 @@ before(async () => {
 });
 after(() => server.stop());
 
-const as = (who) =>
-  who.cookie ? { cookie: who.cookie } : { token: who.token };
-const call = (who, method, path, body) =>
-  api(server, method, path, { ...as(who), body });
 const post = async (who, conversationId, bodyMd, extra = {}) => {
   const res = await call(
     who,

@@ -64,7 +64,6 @@ export function Bell() {
         type="button"
         className="icon-button bell__button"
         title={t('ui.notifications')}
-        aria-label={badge ? `${t('ui.notifications')} (${badge})` : t('ui.notifications')}
         aria-expanded={open}
         onClick={() => {
           setNow(Date.now());
@@ -72,8 +71,10 @@ export function Bell() {
         }}
       >
         <BellIcon size={18} aria-hidden="true" />
+        {/* The name is the word and the visible count together, so what is read out matches what is shown. */}
+        <span className="sr-only">{t('ui.notifications')}</span>
         {badge && (
-          <span className="bell__badge" data-testid="bell-badge" aria-hidden="true">
+          <span className="bell__badge" data-testid="bell-badge">
             {badge}
           </span>
         )}

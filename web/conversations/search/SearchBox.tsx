@@ -48,6 +48,8 @@ export function SearchBox() {
   const inflight = useRef<AbortController | null>(null);
   const debounce = useRef<ReturnType<typeof setTimeout> | null>(null);
   const blurTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  // Where focus was before search took it, so Escape hands it back there.
+  const cameFrom = useRef<HTMLElement | null>(null);
 
   const stop = () => {
     if (debounce.current) clearTimeout(debounce.current);
@@ -157,7 +159,10 @@ export function SearchBox() {
   const onKeyDown = (e: KeyboardEvent<HTMLInputElement>) => {
     if (e.key === 'Escape') {
       setFocused(false);
-      inputRef.current?.blur();
+      const back = cameFrom.current;
+      cameFrom.current = null;
+      if (back?.isConnected) back.focus();
+      else inputRef.current?.blur();
     } else if (matches.length > 0 && (e.key === 'ArrowDown' || e.key === 'ArrowUp')) {
       e.preventDefault();
       const step = e.key === 'ArrowDown' ? 1 : -1;
@@ -190,8 +195,9 @@ export function SearchBox() {
         value={query}
         onChange={(e) => change(e.target.value)}
         onKeyDown={onKeyDown}
-        onFocus={() => {
+        onFocus={(e) => {
           if (blurTimer.current) clearTimeout(blurTimer.current);
+          if (e.relatedTarget instanceof HTMLElement) cameFrom.current = e.relatedTarget;
           setFocused(true);
         }}
         // A short delay lets a click on a result land before the list closes.

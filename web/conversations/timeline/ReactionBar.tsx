@@ -1,5 +1,5 @@
 // The reactions under a message; each button toggles the user's own reaction.
-import { useT } from '@/i18n';
+import { intlLocale, useT } from '@/i18n';
 import type { DirectoryEntry } from '@/realtime/uiStore';
 import { reactorName } from './authors';
 import {
@@ -23,14 +23,14 @@ export function ReactionBar({
   readOnly: boolean;
   directory: Record<string, DirectoryEntry>;
 }) {
-  const { p } = useT();
+  const { p, locale } = useT();
   const groups = groupReactions(message.reactions, meMemberId);
   if (groups.length === 0) return null;
   const words: ReactionWords = {
     you: p('you'),
-    and: p('and'),
     reactedWith: p('reacted with'),
     reactedBy: p('reacted by'),
+    listLocale: intlLocale(locale),
   };
   return (
     <div className="reactions">

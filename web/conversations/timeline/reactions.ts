@@ -26,19 +26,18 @@ export function groupReactions(
   return [...groups.values()];
 }
 
-/** The words the reaction texts are made of, so each language can supply its own. */
+/** The words the reaction texts are made of, and the language whose list rules join the names. */
 export interface ReactionWords {
   you: string;
-  and: string;
   reactedWith: string;
   reactedBy: string;
+  /** A BCP 47 tag for `Intl.ListFormat`. */
+  listLocale: string;
 }
 
-/** "you", "A and B", "A, B, and C". */
-export function joinNames(names: readonly string[], and: string): string {
-  if (names.length <= 1) return names[0] ?? '';
-  if (names.length === 2) return `${names[0]} ${and} ${names[1]}`;
-  return `${names.slice(0, -1).join(', ')}, ${and} ${names[names.length - 1]}`;
+/** "you", "A and B", "A, B, and C" in English; each language joins names its own way. */
+export function joinNames(names: readonly string[], listLocale: string): string {
+  return new Intl.ListFormat(listLocale, { style: 'long', type: 'conjunction' }).format(names);
 }
 
 export function reactorNames(
@@ -51,7 +50,7 @@ export function reactorNames(
 }
 
 export function reactionTooltip(names: readonly string[], emoji: string, words: ReactionWords): string {
-  return `${joinNames(names, words.and)} ${words.reactedWith} ${emoji}`;
+  return `${joinNames(names, words.listLocale)} ${words.reactedWith} ${emoji}`;
 }
 
 export function reactionAccessibleName(
@@ -59,5 +58,5 @@ export function reactionAccessibleName(
   emoji: string,
   words: ReactionWords,
 ): string {
-  return `${emoji} ${words.reactedBy} ${names.join(', ')}`;
+  return `${emoji} ${words.reactedBy} ${joinNames(names, words.listLocale)}`;
 }

@@ -113,7 +113,7 @@ describe('timeline rows', () => {
 });
 
 describe('reaction texts', () => {
-  const words = { you: 'you', and: 'and', reactedWith: 'reacted with', reactedBy: 'reacted by' };
+  const words = { you: 'you', reactedWith: 'reacted with', reactedBy: 'reacted by', listLocale: 'en-US' };
   const names: Record<string, string> = { m2: 'Bo', m3: 'Cy', m4: 'Di' };
 
   it("groups by emoji in order of first appearance and marks the user's own", () => {
@@ -134,8 +134,12 @@ describe('reaction texts', () => {
 
   it.each([
     { ids: ['me1'], tooltip: 'you reacted with 👍', label: '👍 reacted by you' },
-    { ids: ['m2', 'me1'], tooltip: 'Bo and you reacted with 👍', label: '👍 reacted by Bo, you' },
-    { ids: ['m2', 'm3', 'm4'], tooltip: 'Bo, Cy, and Di reacted with 👍', label: '👍 reacted by Bo, Cy, Di' },
+    { ids: ['m2', 'me1'], tooltip: 'Bo and you reacted with 👍', label: '👍 reacted by Bo and you' },
+    {
+      ids: ['m2', 'm3', 'm4'],
+      tooltip: 'Bo, Cy, and Di reacted with 👍',
+      label: '👍 reacted by Bo, Cy, and Di',
+    },
   ])('$tooltip', ({ ids, tooltip, label }) => {
     const [group] = groupReactions(
       ids.map((memberId) => ({ emoji: '👍', memberId })),
@@ -146,8 +150,12 @@ describe('reaction texts', () => {
     expect(reactionAccessibleName(shown, '👍', words)).toBe(label);
   });
 
-  it('joins one name alone', () => {
-    expect(joinNames(['Bo'], 'and')).toBe('Bo');
+  it.each([
+    ['en-US', ['Bo'], 'Bo'],
+    ['ko', ['보라', '민수', '지우'], '보라, 민수 및 지우'],
+    ['de', ['Bo', 'Cy', 'Di'], 'Bo, Cy und Di'],
+  ])('joins names by the rules of %s', (locale, list, joined) => {
+    expect(joinNames(list, locale)).toBe(joined);
   });
 });
 

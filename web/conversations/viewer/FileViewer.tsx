@@ -1,7 +1,7 @@
 import { ChevronLeft, ChevronRight, Download, ExternalLink, X } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { friendlyError, mediaUrl } from '@/api';
-import { detectShell } from '@/boot/bridge';
+import { detectShell } from '@/api/bridge';
 import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime';
 import { renderMessageHtml } from '../render/renderMessageHtml';
@@ -104,6 +104,16 @@ export function FileViewerPanel({ file, siblings, onShow, onClose }: FileViewerP
   const paged = siblings.length >= 2;
   const previous = paged ? siblingStep(siblings, file.key, -1) : null;
   const next = paged ? siblingStep(siblings, file.key, 1) : null;
+  const closeRef = useRef<HTMLButtonElement>(null);
+
+  // A modal viewer takes focus while open and gives it back to whatever opened it.
+  useEffect(() => {
+    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    closeRef.current?.focus();
+    return () => {
+      if (opener?.isConnected) opener.focus();
+    };
+  }, []);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -152,7 +162,13 @@ export function FileViewerPanel({ file, siblings, onShow, onClose }: FileViewerP
         <a className="icon-button" href={url} download={file.name} title={p('Download')}>
           <Download size={18} aria-hidden />
         </a>
-        <button type="button" className="icon-button" onClick={onClose} title={p('Close (Esc)')}>
+        <button
+          ref={closeRef}
+          type="button"
+          className="icon-button"
+          onClick={onClose}
+          title={p('Close (Esc)')}
+        >
           <X size={18} aria-hidden />
         </button>
       </header>

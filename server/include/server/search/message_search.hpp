@@ -24,14 +24,19 @@ struct SearchHit {
 // messages inside the transaction that changes them.
 class MessageSearch {
  public:
-  explicit MessageSearch(Database& db) : db_(db) {}
+  // How many of the newest visible matches are ranked at most.
+  static constexpr std::size_t kCandidateCap = 2000;
+
+  explicit MessageSearch(Database& db, std::size_t candidate_cap = kCandidateCap)
+      : db_(db), candidate_cap_(candidate_cap) {}
 
   // Indexes a message's current body, replacing what was indexed for it before.
   void index(const std::string& message_id, const std::string& body_md);
   void remove(const std::string& message_id);
   void remove_conversation(const std::string& conversation_id);
 
-  // Matches in the workspace, best first. `member_id` empty: public channels only (spectators).
+  // Matches in the workspace, best first among the newest `candidate_cap` visible ones. `member_id` empty:
+  // public channels only (spectators).
   std::vector<SearchHit> search(const std::string& workspace_id, const std::string& member_id,
                                 const std::string& query, std::size_t limit);
 
@@ -42,6 +47,7 @@ class MessageSearch {
 
  private:
   Database& db_;
+  std::size_t candidate_cap_;
 };
 
 }  // namespace brindlow::server

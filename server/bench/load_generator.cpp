@@ -6,6 +6,7 @@
 //
 //   brindlow-server-bench --port 8787 [--connections 500] [--messages 200] [--paced 50]
 //                         [--interval-ms 20] [--server-pid PID] [--json]
+//   --port 8801,8802   several nodes of one deployment: connections and posts are spread over them in turn
 #include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
@@ -33,11 +34,13 @@ namespace {
 std::string host = "127.0.0.1";
 std::string port = "8787";
 
+std::vector<std::string> ports;
+
 std::string request(asio::io_context& ioc, http::verb verb, const std::string& target,
-                    const std::string& body, const std::string& token) {
+                    const std::string& body, const std::string& token, std::size_t node = 0) {
   tcp::resolver resolver(ioc);
   beast::tcp_stream stream(ioc);
-  stream.connect(resolver.resolve(host, port));
+  stream.connect(resolver.resolve(host, ports.empty() ? port : ports[node % ports.size()]));
   http::request<http::string_body> req{verb, target, 11};
   req.set(http::field::host, host);
   req.set(http::field::content_type, "application/json");
@@ -131,6 +134,12 @@ int main(int argc, char** argv) {
     else if (a == "--server-pid")
       server_pid = v;
   }
+  for (std::size_t start = 0; start <= port.size();) {
+    auto comma = port.find(',', start);
+    if (comma == std::string::npos) comma = port.size();
+    ports.push_back(port.substr(start, comma - start));
+    start = comma + 1;
+  }
   if (host != "127.0.0.1" && host != "localhost" && host != "::1") {
     std::cerr << "bench: loopback targets only\n";
     return 2;
@@ -155,11 +164,10 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<Client>> clients;
   auto t0 = Clock::now();
   tcp::resolver resolver(ioc);
-  auto endpoints = resolver.resolve(host, port);
   for (std::size_t i = 0; i < connections; ++i) {
-    auto ticket = field(request(ioc, http::verb::post, "/api/auth/ws-ticket", "", token), "ticket");
+    auto ticket = field(request(ioc, http::verb::post, "/api/auth/ws-ticket", "", token, i), "ticket");
     auto c = std::make_unique<Client>(ioc);
-    beast::get_lowest_layer(c->ws).connect(endpoints);
+    beast::get_lowest_layer(c->ws).connect(resolver.resolve(host, ports[i % ports.size()]));
     c->ws.handshake(host, "/events?ticket=" + ticket);
     clients.push_back(std::move(c));
   }
@@ -201,7 +209,7 @@ int main(int argc, char** argv) {
   auto post = [&](std::size_t i) {
     sent_ns[i].store(Clock::now().time_since_epoch().count());
     request(poster, http::verb::post, "/api/conversations/" + channel + "/messages",
-            R"({"bodyMd":"load )" + std::to_string(i) + R"(x"})", token);
+            R"({"bodyMd":"load )" + std::to_string(i) + R"(x"})", token, i);
   };
   auto wait_for = [&](std::size_t expected) {
     auto deadline = Clock::now() + std::chrono::seconds(60);

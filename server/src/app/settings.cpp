@@ -74,11 +74,11 @@ ParsedOptions parse_options(int argc, char** argv) {
       s.link_previews = false;
     } else if (a == "--allow-remote") {
       s.allow_remote = true;
-    } else if (a == "--listen" || a == "--data-dir" || a == "--database" || a == "--web-root" || a == "--bus" ||
-               a == "--bus-retention" ||
-               a == "--public-origin" || a == "--registration" || a == "--public-workspace" ||
-               a == "--threads" || a == "--upload-limit-mb" || a == "--ping-interval-sec" ||
-               a == "--member-policy" || a == "--bot-reply-ms" || a == "--dev-fetch-allow") {
+    } else if (a == "--listen" || a == "--data-dir" || a == "--database" || a == "--web-root" ||
+               a == "--bus" || a == "--bus-retention" || a == "--public-origin" || a == "--registration" ||
+               a == "--public-workspace" || a == "--threads" || a == "--upload-limit-mb" ||
+               a == "--ping-interval-sec" || a == "--member-policy" || a == "--bot-reply-ms" ||
+               a == "--dev-fetch-allow") {
       auto v = value();
       if (!v) return fail(std::string(a) + " needs a value");
       if (a == "--listen") {

@@ -32,12 +32,9 @@ if type(added) == 'table' and added.err then return 0 end
 return 1
 )lua";
 
-
 std::string payload(const EventScope& scope, const json& event) {
-  return json{{"c", scope.conversation_id},
-              {"a", scope.member_ids},
-              {"o", scope.open_to_subscribers},
-              {"e", event}}
+  return json{
+      {"c", scope.conversation_id}, {"a", scope.member_ids}, {"o", scope.open_to_subscribers}, {"e", event}}
       .dump();
 }
 
@@ -90,7 +87,6 @@ std::string bus_namespace(Database& db, RedisConnection& redis) {
   }
   return "brindlow:" + ns.value_or("") + ":";
 }
-
 
 RedisBus::RedisBus(BusOptions options, Deliver deliver)
     : options_(std::move(options)),
@@ -163,7 +159,8 @@ std::optional<Cursor> RedisBus::follow(const std::string& workspace_id) {
     // Ends the reader's blocking read so that it starts following this workspace at once.
     command({"XADD", wake_key_, "MAXLEN", "1", "*", "w", "1"});
   }
-  if (!newest) return std::nullopt;
+  // An empty log still has a position: 0-0, from which a resume replays everything that comes.
+  if (!newest) return Cursor{};
   return Cursor::parse(*newest);
 }
 
@@ -222,7 +219,8 @@ void RedisBus::read_loop() {
           if (auto decoded = decode_entry(ws, *entry, durable)) deliver_(std::move(*decoded));
       }
     } catch (const std::exception& e) {
-      if (!reported) std::cerr << "[bus] reading the streams failed, retrying: " << log_safe(e.what()) << '\n';
+      if (!reported)
+        std::cerr << "[bus] reading the streams failed, retrying: " << log_safe(e.what()) << '\n';
       reported = true;
       redis.reset();
       std::this_thread::sleep_for(200ms);
@@ -249,7 +247,8 @@ void RedisBus::drain_loop() {
       if (reported) std::cerr << "[bus] draining the event log again\n";
       reported = false;
     } catch (const std::exception& e) {
-      if (!reported) std::cerr << "[bus] draining the event log failed, retrying: " << log_safe(e.what()) << '\n';
+      if (!reported)
+        std::cerr << "[bus] draining the event log failed, retrying: " << log_safe(e.what()) << '\n';
       reported = true;
       std::lock_guard lock(drain_run_mutex_);
       drain_redis_.reset();
@@ -292,7 +291,8 @@ std::size_t RedisBus::drain_batch(RedisConnection& redis, Database& db) {
         auto seq = r.integer(0);
         Cursor id{static_cast<std::uint64_t>(r.integer(1)), static_cast<std::uint64_t>(seq)};
         appends.push_back({"EVAL", kAppendScript, "2", events_key(r.text(2)), drained_key(),
-                           std::to_string(seq), id.text(), payload(scope, json::parse(r.text(6))), retention});
+                           std::to_string(seq), id.text(), payload(scope, json::parse(r.text(6))),
+                           retention});
         mark = seq;
       });
   if (appends.empty()) return 0;
@@ -310,9 +310,10 @@ std::size_t RedisBus::drain_batch(RedisConnection& redis, Database& db) {
 RedisBus::Replay RedisBus::replay(const std::string& workspace_id, const Cursor& from,
                                   const std::optional<Cursor>& upto, std::size_t limit) {
   Replay out;
-  if (!upto || from > *upto) {
+  bool empty = !upto || *upto == Cursor{};
+  if (empty || from > *upto) {
     // A cursor of 0-0 on an empty log is simply "nothing yet".
-    out.ok = !upto && from == Cursor{};
+    out.ok = empty && from == Cursor{};
     if (!out.ok) out.reason = "unknown_cursor";
     return out;
   }
@@ -339,8 +340,7 @@ RedisBus::Replay RedisBus::replay(const std::string& workspace_id, const Cursor&
     out.reason = "unknown_cursor";
     return out;
   }
-  auto range =
-      command({"XRANGE", key, "(" + from.text(), upto->text(), "COUNT", std::to_string(limit + 1)});
+  auto range = command({"XRANGE", key, "(" + from.text(), upto->text(), "COUNT", std::to_string(limit + 1)});
   if (range.elements.size() > limit) {
     out.reason = "too_far";
     return out;

@@ -95,7 +95,8 @@ RedisAddress parse_redis_url(const std::string& url) {
 }
 
 RedisConnection::RedisConnection(const RedisAddress& address, std::chrono::milliseconds timeout) {
-  timeval tv{static_cast<time_t>(timeout.count() / 1000), static_cast<suseconds_t>(timeout.count() % 1000 * 1000)};
+  timeval tv{static_cast<time_t>(timeout.count() / 1000),
+             static_cast<suseconds_t>(timeout.count() % 1000 * 1000)};
   context_ = address.socket_path.empty() ? redisConnectWithTimeout(address.host.c_str(), address.port, tv)
                                          : redisConnectUnixWithTimeout(address.socket_path.c_str(), tv);
   if (!context_ || context_->err) {
@@ -108,7 +109,7 @@ RedisConnection::RedisConnection(const RedisAddress& address, std::chrono::milli
   if (!address.password.empty()) {
     // The reply names no secret; the password itself is never part of an error text.
     auto r = address.user.empty() ? command_keep_errors({"AUTH", address.password})
-                                   : command_keep_errors({"AUTH", address.user, address.password});
+                                  : command_keep_errors({"AUTH", address.user, address.password});
     if (r.is_error()) throw RedisError("the bus refused the credentials");
   }
   if (address.db != 0) command({"SELECT", std::to_string(address.db)});
@@ -122,7 +123,8 @@ RedisReply RedisConnection::read_reply() {
   void* raw = nullptr;
   if (redisGetReply(context_, &raw) != REDIS_OK || !raw) {
     broken_ = true;
-    throw RedisError(std::string("bus connection failed: ") + (context_->err ? context_->errstr : "no reply"));
+    throw RedisError(std::string("bus connection failed: ") +
+                     (context_->err ? context_->errstr : "no reply"));
   }
   auto* r = static_cast<redisReply*>(raw);
   auto out = convert(r);
@@ -138,7 +140,8 @@ RedisReply RedisConnection::command_keep_errors(const std::vector<std::string>& 
     argv.push_back(a.data());
     lengths.push_back(a.size());
   }
-  if (redisAppendCommandArgv(context_, static_cast<int>(argv.size()), argv.data(), lengths.data()) != REDIS_OK) {
+  if (redisAppendCommandArgv(context_, static_cast<int>(argv.size()), argv.data(), lengths.data()) !=
+      REDIS_OK) {
     broken_ = true;
     throw RedisError("bus connection failed");
   }

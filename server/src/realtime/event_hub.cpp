@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <boost/asio/post.hpp>
+#include <iostream>
 
 #include "server/bus/redis_bus.hpp"
 #include "server/db/database.hpp"
+#include "server/http/log_text.hpp"
 #include "server/realtime/frame_codec.hpp"
 #include "server/util/time.hpp"
 
@@ -152,8 +154,9 @@ EventHub::Attachment EventHub::attach(const std::shared_ptr<RealtimeSink>& sink,
 }
 
 void EventHub::publish_presence(const std::string& workspace_id, const std::string& member_id, bool online) {
-  publish(EventScope{workspace_id, "", {}, false, false},
-          json{{"type", "presence.update"}, {"memberId", member_id}, {"status", online ? "online" : "offline"}});
+  publish(
+      EventScope{workspace_id, "", {}, false, false},
+      json{{"type", "presence.update"}, {"memberId", member_id}, {"status", online ? "online" : "offline"}});
 }
 
 void EventHub::detach(const RealtimeSink* sink, const std::string& workspace_id) {
@@ -192,7 +195,16 @@ EventHub::Replay EventHub::replay(const std::string& workspace_id, const Cursor&
                                   const std::optional<Cursor>& upto, std::size_t limit) {
   Replay out;
   if (bus_) {
-    auto r = bus_->replay(workspace_id, from, upto, limit);
+    bus::RedisBus::Replay r;
+    try {
+      r = bus_->replay(workspace_id, from, upto, limit);
+    } catch (const std::exception& e) {
+      // The stream cannot be read (lost with its Redis, or Redis unreachable): the client starts over
+      // rather than miss anything.
+      std::cerr << "[bus] replay failed: " << log_safe(e.what()) << '\n';
+      out.reason = "too_old";
+      return out;
+    }
     out.ok = r.ok;
     out.reason = r.reason;
     for (auto& e : r.entries)

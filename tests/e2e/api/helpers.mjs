@@ -28,6 +28,8 @@ const pgCluster = process.env.BRINDLOW_TEST_POSTGRES;
 let pgCounter = 0;
 
 export const onPostgres = Boolean(pgCluster);
+// Under `scripts/redis-private run` the servers on PostgreSQL also share that Redis as their event bus.
+const busUrl = process.env.BRINDLOW_TEST_REDIS;
 
 // A new empty database in the private cluster: { name, url }.
 export function freshDatabase() {
@@ -49,7 +51,7 @@ export async function startServer(extraArgs = [], { reuse, sqlite = false } = {}
   const port = await freePort();
   const origin = `http://127.0.0.1:${port}`;
   const db = reuse ? reuse.db : sqlite ? null : freshDatabase();
-  const dbArgs = db ? ['--database', db.url] : [];
+  const dbArgs = db ? ['--database', db.url, ...(busUrl ? ['--bus', busUrl] : [])] : [];
   const proc = spawn(serverBin, ['--listen', `127.0.0.1:${port}`, '--data-dir', dataDir, '--ping-interval-sec', '1', ...dbArgs, ...extraArgs], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });

@@ -11,11 +11,11 @@ struct Settings {
   unsigned short listen_port = 8787;
   bool allow_remote = false;
   std::string data_dir;
-  std::string database;       // "postgres://…" or "sqlite:PATH"; empty: SQLite at DATA_DIR/brindlow.db
-  std::string bus;            // "redis://…" or "unix:PATH": events and shared state of several nodes
+  std::string database;  // "postgres://…" or "sqlite:PATH"; empty: SQLite at DATA_DIR/brindlow.db
+  std::string bus;       // "redis://…" or "unix:PATH": events and shared state of several nodes
   std::size_t bus_retention = 20000;  // newest events kept per workspace stream on the bus
-  std::string web_root;       // empty: no web client served
-  std::string public_origin;  // scheme://host[:port] used in links; derived from --listen when empty
+  std::string web_root;               // empty: no web client served
+  std::string public_origin;          // scheme://host[:port] used in links; derived from --listen when empty
   bool demo = false;
   bool dev = false;  // stand-in identity provider, device sign-in page helpers and the outbox page
   bool registration_open = true;

@@ -22,9 +22,9 @@
 namespace brindlow::server::bus {
 
 struct BusOptions {
-  std::string url;                   // redis://… or unix:PATH
-  std::size_t retention = 20000;     // newest events kept per workspace stream
-  std::string database_location;     // the drainer reads the event log through its own connection
+  std::string url;                       // redis://… or unix:PATH
+  std::size_t retention = 20000;         // newest events kept per workspace stream
+  std::string database_location;         // the drainer reads the event log through its own connection
   std::chrono::milliseconds sweep{250};  // how often the log is checked for events no node drained yet
 };
 

@@ -38,8 +38,12 @@ export function ThreadPanel(props: ThreadPanelProps) {
     const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     return () => {
       const active = document.activeElement;
-      if (opener?.isConnected && (!active || active === document.body || active.closest('.thread-panel')))
-        opener.focus();
+      if (active && active !== document.body && !active.closest('.thread-panel')) return;
+      // A toolbar button that opened it may be gone with the hover; its message row is the next best.
+      const row = document.querySelector<HTMLElement>(
+        `.message[data-message-id="${CSS.escape(props.rootId)}"]`,
+      );
+      (opener?.isConnected ? opener : row)?.focus();
     };
   }, [props.rootId]);
   const onPanelKey = (e: KeyboardEvent<HTMLElement>) => {

@@ -8,10 +8,10 @@ import { meQuery } from '@/api/me';
 import { queryKeys } from '@/api/queryKeys';
 import { api } from '@/api/request';
 import { useT } from '@/i18n';
-import { ATTACHMENT_LABELS, attachmentKind } from '../render/attachmentKind';
+import { ATTACHMENT_LABELS, attachmentKind } from '../render/fileKinds';
 import { formatFileListSize } from '../render/sizes';
 import { FileViewerPanel } from '../viewer/FileViewer';
-import type { ViewerFile } from '../viewer/fileKind';
+import type { ViewerFile } from '../render/fileKinds';
 import {
   canDelete,
   filterFiles,

@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: setup web build run test fmt lint clean
+.PHONY: setup web build run test bench fmt lint clean
 
 setup:
 	@scripts/setup
@@ -20,6 +20,10 @@ run: build
 
 test: build
 	@scripts/test-all
+
+# Every benchmark against its baseline, one table (bench/README.md). Not part of `make test`.
+bench: build
+	@bench/run
 
 fmt: setup
 	@git ls-files '*.cpp' '*.hpp' '*.h' '*.cc' | xargs -r clang-format -i

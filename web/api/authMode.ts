@@ -1,4 +1,4 @@
-import { detectShell } from '@/boot/bridge';
+import { detectShell } from '@/api/bridge';
 import { buildSettings } from './buildSettings';
 
 export type AuthMode = 'token' | 'cookie';

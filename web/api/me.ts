@@ -1,4 +1,4 @@
-import { queryOptions } from '@tanstack/react-query';
+import { queryOptions, useQuery } from '@tanstack/react-query';
 import { queryKeys, staleTimes } from './queryKeys';
 import { api, isApiError } from './request';
 
@@ -50,3 +50,12 @@ export const meQuery = queryOptions({
   staleTime: staleTimes.me,
   retry: false,
 });
+
+/** The cached identity: `undefined` while unknown (loading or unreachable), `null` when signed out. */
+export function useMe(): Me | null | undefined {
+  return useQuery(meQuery).data;
+}
+
+export function currentWorkspace(me: Me | null | undefined): MeWorkspace | undefined {
+  return me?.workspaces.find((w) => w.id === me.workspaceId);
+}

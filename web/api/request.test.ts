@@ -86,6 +86,17 @@ describe('request', () => {
     expect(sessionToken.get()).toBeNull();
   });
 
+  it('keeps a token stored while a refused request was out', async () => {
+    sessionToken.set('old');
+    let answer: (r: Response) => void = () => {};
+    vi.stubGlobal('fetch', () => new Promise<Response>((resolve) => (answer = resolve)));
+    const pending = api.get('/x').catch((e: unknown) => e);
+    sessionToken.set('new');
+    answer(json(401, {}));
+    expect(await pending).toMatchObject({ status: 401 });
+    expect(sessionToken.get()).toBe('new');
+  });
+
   it('lets a non-JSON success body fail the call', async () => {
     stubFetch(() => new Response('not json', { status: 200 }));
     await expect(api.get('/x')).rejects.toThrow(SyntaxError);

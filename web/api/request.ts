@@ -57,7 +57,8 @@ export async function request<T = unknown>(path: string, options: RequestOptions
   if (!response.ok) {
     const body = await errorBody(response);
     // A token the server no longer accepts is dead everywhere; dropping it sends the user to sign-in.
-    if (response.status === 401 && token) sessionToken.clear();
+    // A newer token stored while this request was out (a fresh sign-in) is not the one refused.
+    if (response.status === 401 && token && sessionToken.get() === token) sessionToken.clear();
     const code = typeof body.error === 'string' && body.error ? body.error : `http_${response.status}`;
     throw new ApiError(code, response.status, body);
   }

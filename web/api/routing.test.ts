@@ -29,6 +29,7 @@ describe('decideRoute', () => {
     path: '/',
     search: '',
     meLoading: false,
+    meFailed: false,
     signedIn: true,
     hasWorkspace: true,
     tokenMode: false,
@@ -39,6 +40,9 @@ describe('decideRoute', () => {
 
   it.each<[string, Partial<RouteGateInput>, ReturnType<typeof decideRoute>]>([
     ['identity loading', { meLoading: true }, { kind: 'loading' }],
+    ['identity unreadable, on a screen', { ...out, meFailed: true, path: '/c/1' }, { kind: 'unreachable' }],
+    ['identity unreadable, on sign-in', { ...out, meFailed: true, path: '/login' }, { kind: 'unreachable' }],
+    ['a failed refresh keeps the known identity', { meFailed: true, path: '/c/1' }, { kind: 'render' }],
     ['token mode waits for file tokens', { tokenMode: true }, { kind: 'loading' }],
     ['token mode with settled file tokens', { tokenMode: true, fileTokensSettled: true }, { kind: 'render' }],
     ['cookie mode never waits', { tokenMode: false }, { kind: 'render' }],

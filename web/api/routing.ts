@@ -23,6 +23,8 @@ export interface RouteGateInput {
   search: string;
   /** The identity query has not answered yet. */
   meLoading: boolean;
+  /** The identity read failed (network, server error) and no identity is known: not the same as signed out. */
+  meFailed: boolean;
   signedIn: boolean;
   /** The signed-in identity's current workspace; meaningful only when signed in. */
   hasWorkspace: boolean;
@@ -32,13 +34,15 @@ export interface RouteGateInput {
   registrationOpen: boolean | null;
 }
 
-export type RouteGateDecision = { kind: 'loading' } | { kind: 'redirect'; to: string } | { kind: 'render' };
+export type RouteGateDecision =
+  { kind: 'loading' } | { kind: 'unreachable' } | { kind: 'redirect'; to: string } | { kind: 'render' };
 
 const SIGNED_OUT_PAGES = new Set(['/signup', '/login', '/forgot-password', '/reset-password']);
 
 /** Decides, before the route table, what a navigation shows. Every redirect replaces the history entry. */
 export function decideRoute(input: RouteGateInput): RouteGateDecision {
   const { path } = input;
+  if (input.meFailed && !input.signedIn) return { kind: 'unreachable' };
   if (input.meLoading || (input.signedIn && input.tokenMode && !input.fileTokensSettled)) {
     return { kind: 'loading' };
   }

@@ -5,6 +5,8 @@ export interface SessionTokenSlot {
   get(): string | null;
   set(token: string): void;
   clear(): void;
+  /** Resolves once every write started so far has reached its storage; absent where writes are immediate. */
+  flush?(): Promise<void>;
 }
 
 export const SESSION_STORAGE_KEY = 'kestrune.session';
@@ -56,8 +58,9 @@ export function setTokenStore(next: SessionTokenSlot): void {
   slot = next;
 }
 
-export const sessionToken: SessionTokenSlot = {
+export const sessionToken: Required<SessionTokenSlot> = {
   get: () => slot.get(),
   set: (token) => slot.set(token),
   clear: () => slot.clear(),
+  flush: () => slot.flush?.() ?? Promise.resolve(),
 };

@@ -4,7 +4,7 @@ import { api } from '@/api/request';
 import { authMode } from '@/api/authMode';
 import { codeError } from '@/api/errors';
 import { queryKeys } from '@/api/queryKeys';
-import { getBridge } from '@/boot/bridge';
+import { getBridge } from '@/api/bridge';
 import { useT } from '@/i18n';
 import { UsageToggle } from '@/telemetry/UsageToggle';
 import { Alert } from '@/ui/Field';

@@ -7,7 +7,7 @@ import { meQuery } from '@/api/me';
 import { invalidateAllButTimelines } from '@/api/queryClient';
 import { queryKeys } from '@/api/queryKeys';
 import { loginUrlForInvite } from '@/api/routing';
-import { closeSidePanels } from '@/frame/panels';
+import { uiStore } from '@/realtime/uiStore';
 import { useT } from '@/i18n';
 import { Alert, Busy, Field } from '@/ui/Field';
 import { AuthShell } from './AuthShell';
@@ -15,7 +15,8 @@ import { DeviceSignIn } from './DeviceSignIn';
 import { inviteSignInRoute } from './modes';
 import { OpenInApp } from './OpenInApp';
 import { authConfigQuery, inviteQuery } from './queries';
-import { adoptSession, clearDrafts } from './session';
+import { inviteViewerState } from './inviteViewer';
+import { adoptSession, clearDrafts, forgetAccount } from './session';
 
 export function InvitePage() {
   const { token = '' } = useParams();
@@ -52,7 +53,9 @@ export function InvitePage() {
   }
 
   async function finish() {
-    closeSidePanels();
+    // Joining another team must not leave a panel open on a member or thread of the old one.
+    uiStore.getState().openDetails(null);
+    uiStore.getState().openThread(null);
     await invalidateAllButTimelines(client);
     navigate('/', { replace: true });
   }
@@ -85,11 +88,18 @@ export function InvitePage() {
     );
   }
 
-  const member = signedIn && viewer?.alreadyMember === true;
-  const needsVerification =
-    signedIn && localAccounts && shareLink && !member && me.data?.user.emailVerified === false;
-  const canJoin = signedIn && !needsVerification && !member && (shareLink || viewer?.emailMatches === true);
-  const wrongAccount = signedIn && !member && !shareLink && viewer?.emailMatches === false;
+  const state = inviteViewerState({
+    signedIn,
+    shareLink,
+    localAccounts,
+    alreadyMember: viewer?.alreadyMember,
+    emailMatches: viewer?.emailMatches,
+    emailVerified: me.data?.user.emailVerified,
+  });
+  const member = state === 'member';
+  const needsVerification = state === 'needsVerification';
+  const canJoin = state === 'canJoin';
+  const wrongAccount = state === 'wrongAccount';
 
   async function submitForm(event: FormEvent) {
     event.preventDefault();
@@ -201,7 +211,7 @@ export function InvitePage() {
             void act('change', async () => {
               clearDrafts();
               await api.post('/auth/logout');
-              await client.invalidateQueries({ queryKey: queryKeys.me() });
+              forgetAccount(client, token);
               await client.invalidateQueries({ queryKey: queryKeys.invite(token) });
             })
           }
@@ -260,7 +270,7 @@ interface SignedOutProps {
 
 function SignedOutBlock(props: SignedOutProps) {
   const { t } = useT();
-  if (props.loading) return <Busy />;
+  if (props.loading) return <Busy label={t('invite.authLoading')} />;
   if (props.failed || !props.route) {
     return (
       <div className="stack stack--tight">

@@ -6,7 +6,7 @@ import { apiBase } from '@/api/origin';
 import { codeError } from '@/api/errors';
 import { queryKeys } from '@/api/queryKeys';
 import { safeNext } from '@/api/routing';
-import { getBridge } from '@/boot/bridge';
+import { getBridge } from '@/api/bridge';
 import { useT } from '@/i18n';
 import { Alert } from '@/ui/Field';
 import { errorCode, waitForGoogleProof, type GoogleStart, type SessionAnswer } from './deviceFlow';

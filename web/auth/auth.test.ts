@@ -16,6 +16,11 @@ import {
   type FlowResult,
 } from './deviceFlow';
 import { publishLoginProof } from './loginProof';
+import { forgetAccount, signOut, SIGN_OUT_FLUSH_MS } from './session';
+import { inviteViewerState, type InviteViewerInput } from './inviteViewer';
+import { QueryClient } from '@tanstack/react-query';
+import { queryKeys } from '@/api/queryKeys';
+import { setTokenStore, BrowserSessionStore } from '@/api/session';
 
 const err = (status: number) => Object.assign(new Error(`http_${status}`), { status });
 
@@ -213,6 +218,22 @@ describe('device-code polling', () => {
     expect(f.result()).toEqual(result);
   });
 
+  it.each([
+    ['missing', undefined],
+    ['not a number', 'soon'],
+    ['negative', -3],
+  ])('falls back to safe numbers when the interval and expiry are %s', async (_label, value) => {
+    const f = flow([], { intervalSec: value as number, expiresInSec: value as number });
+    await vi.advanceTimersByTimeAsync(4999);
+    expect(f.polls).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(f.polls).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(600_000);
+    await f.promise;
+    expect(f.polls).toHaveLength(120);
+    expect(f.result()).toEqual({ kind: 'expired' });
+  });
+
   it('drops the result of an aborted flow', async () => {
     const f = flow([{ status: 'approved' }], { intervalSec: 5 });
     await vi.advanceTimersByTimeAsync(100);
@@ -220,5 +241,94 @@ describe('device-code polling', () => {
     await f.promise;
     expect(f.polls).toHaveLength(0);
     expect(f.result()).toEqual({ kind: 'aborted' });
+  });
+});
+
+describe('sign-out', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.stubGlobal('fetch', async () => new Response(null, { status: 204 }));
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+    setTokenStore(new BrowserSessionStore());
+  });
+
+  /** A vault slot whose pending delete settles when the test says so, or never. */
+  function slowVault() {
+    let settle = () => {};
+    const flushed = new Promise<void>((resolve) => (settle = resolve));
+    let token: string | null = 'tok';
+    setTokenStore({ get: () => token, set() {}, clear: () => void (token = null), flush: () => flushed });
+    return { settle };
+  }
+
+  it.each([
+    ['once the vault has dropped the token', 200, 200],
+    ['at the cap when the vault never answers', null, SIGN_OUT_FLUSH_MS],
+  ])('reloads %s', async (_label, settleAt, reloadAt) => {
+    const vault = slowVault();
+    const reloads: Array<{ path: string; at: number }> = [];
+    const t0 = Date.now();
+    const done = signOut((path) => reloads.push({ path, at: Date.now() - t0 }));
+    if (settleAt !== null) setTimeout(vault.settle, settleAt);
+    await vi.advanceTimersByTimeAsync(settleAt === null ? SIGN_OUT_FLUSH_MS - 1 : settleAt - 1);
+    expect(reloads).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    await done;
+    expect(reloads).toEqual([{ path: '/login', at: reloadAt }]);
+  });
+});
+
+describe('invitation viewer', () => {
+  const email: InviteViewerInput = {
+    signedIn: true,
+    shareLink: false,
+    localAccounts: true,
+    alreadyMember: false,
+    emailMatches: true,
+    emailVerified: false,
+  };
+  const link: InviteViewerInput = { ...email, shareLink: true, emailMatches: false };
+
+  it.each<[string, Partial<InviteViewerInput> & { base: InviteViewerInput }, string]>([
+    ['signed out', { base: link, signedIn: false }, 'signedOut'],
+    [
+      'a member, even unverified and on the wrong address',
+      { base: email, alreadyMember: true, emailMatches: false },
+      'member',
+    ],
+    ['an unverified account on a share link', { base: link }, 'needsVerification'],
+    ['a verified account on a share link, any address', { base: link, emailVerified: true }, 'canJoin'],
+    [
+      'an unverified account on a share link without local accounts',
+      { base: link, localAccounts: false },
+      'canJoin',
+    ],
+    ['an unverified account on its own email invitation', { base: email }, 'canJoin'],
+    ['another account on an email invitation', { base: email, emailMatches: false }, 'wrongAccount'],
+    ['an email invitation the server could not match', { base: email, emailMatches: undefined }, 'undecided'],
+  ])('%s', (_label, { base, ...change }, state) => {
+    expect(inviteViewerState({ ...base, ...change })).toBe(state);
+  });
+
+  it('forgets the previous account but keeps the invitation preview after changing account', () => {
+    const client = new QueryClient();
+    const preview = { kind: 'link', workspace: { name: 'Team' } };
+    client.setQueryData(queryKeys.invite('tok'), preview);
+    client.setQueryData(queryKeys.invite('other'), { kind: 'email' });
+    client.setQueryData(queryKeys.me(), { user: { id: 'u1' } });
+    client.setQueryData(queryKeys.members(), { humans: [{ id: 'h1' }], agents: [] });
+    client.setQueryData(queryKeys.messages('c1'), { pages: [] });
+    forgetAccount(client, 'tok');
+    expect(client.getQueryData(queryKeys.invite('tok'))).toEqual(preview);
+    expect(client.getQueryData(queryKeys.me())).toBeNull();
+    expect(
+      client
+        .getQueryCache()
+        .getAll()
+        .map((q) => q.queryKey),
+    ).toHaveLength(2);
   });
 });

@@ -37,6 +37,14 @@ export interface DeviceFlowDeps {
 
 const RATE_LIMIT_EXTRA_MS = 5000;
 const BILLING_TOLERANCE = 5;
+/** Used when the server's start answer leaves out its interval or lifetime, or sends nonsense. */
+export const DEFAULT_INTERVAL_SEC = 5;
+export const DEFAULT_EXPIRES_SEC = 600;
+
+/** A server number of seconds, or the fallback when it is missing, not a number or not positive. */
+function seconds(value: unknown, fallback: number): number {
+  return typeof value === 'number' && Number.isFinite(value) && value > 0 ? value : fallback;
+}
 
 export function errorCode(error: unknown): string {
   const message = (error as { message?: unknown } | null)?.message;
@@ -73,7 +81,7 @@ export async function runDeviceFlow(deps: DeviceFlowDeps): Promise<FlowResult> {
   }
   if (signal.aborted) return { kind: 'aborted' };
 
-  const expiresAt = now() + start.expiresInSec * 1000;
+  const expiresAt = now() + seconds(start.expiresInSec, DEFAULT_EXPIRES_SEC) * 1000;
   deps.onStarted(start);
 
   let proof: string | undefined;
@@ -87,7 +95,9 @@ export async function runDeviceFlow(deps: DeviceFlowDeps): Promise<FlowResult> {
   });
 
   try {
-    let waitMs = Math.max(1000, start.intervalSec * 1000);
+    // A server that says 0 still gets a second between polls; one that says nothing gets the default.
+    const intervalSec = start.intervalSec === 0 ? 0 : seconds(start.intervalSec, DEFAULT_INTERVAL_SEC);
+    let waitMs = Math.max(1000, intervalSec * 1000);
     let billingInARow = 0;
     for (;;) {
       if (now() >= expiresAt) return { kind: 'expired' };
@@ -143,7 +153,7 @@ export function waitForGoogleProof(
   signal: AbortSignal,
 ): Promise<string | null> {
   return new Promise((resolve) => {
-    const timer = setTimeout(() => finish(null), expiresInSec * 1000);
+    const timer = setTimeout(() => finish(null), seconds(expiresInSec, DEFAULT_EXPIRES_SEC) * 1000);
     const unsubscribe = subscribeLoginProof((message) => {
       if (message.userCode === id) finish(message.proof);
     });

@@ -1,6 +1,8 @@
 // Turning sign-in answers into a session, and ending one.
+import { hashKey, type QueryClient } from '@tanstack/react-query';
 import { api } from '@/api/request';
 import { authMode } from '@/api/authMode';
+import { queryKeys } from '@/api/queryKeys';
 import { sessionToken } from '@/api/session';
 import { removeStorageByPrefix } from '@/ui/storage';
 import type { SessionAnswer } from './deviceFlow';
@@ -31,12 +33,28 @@ export function storeAnswerToken(answer: SessionAnswer): void {
   if (answer.sessionToken) sessionToken.set(answer.sessionToken);
 }
 
+/**
+ * After a sign-out on the invitation page nothing the previous account read may stay in the cache for the next one;
+ * only the invitation's preview, which is not the account's, survives, and the identity reads as signed out.
+ */
+export function forgetAccount(client: QueryClient, token: string): void {
+  const kept = new Set([hashKey(queryKeys.invite(token)), hashKey(queryKeys.me())]);
+  client.removeQueries({ predicate: (query) => !kept.has(query.queryHash) });
+  client.setQueryData(queryKeys.me(), null);
+}
+
 export function clearDrafts(): void {
   removeStorageByPrefix(DRAFT_PREFIX);
 }
 
-/** Ends the session and reloads on the sign-in page so every cache and the event stream start over. */
-export async function signOut(): Promise<void> {
+/** How long sign-out waits for the token's removal to reach the vault before reloading anyway. */
+export const SIGN_OUT_FLUSH_MS = 1500;
+
+/**
+ * Ends the session and reloads on the sign-in page so every cache and the event stream start over. The reload
+ * waits for the vault to drop the token: reloading with the delete still queued would sign the next start in.
+ */
+export async function signOut(reload = (path: string) => window.location.assign(path)): Promise<void> {
   clearDrafts();
   try {
     await api.post('/auth/logout');
@@ -44,5 +62,11 @@ export async function signOut(): Promise<void> {
     /* the local session ends regardless */
   }
   sessionToken.clear();
-  window.location.assign('/login');
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const cap = new Promise<void>((resolve) => {
+    timer = setTimeout(resolve, SIGN_OUT_FLUSH_MS);
+  });
+  await Promise.race([sessionToken.flush().catch(() => undefined), cap]);
+  clearTimeout(timer);
+  reload('/login');
 }

@@ -54,7 +54,8 @@ export function DeepLinkRouterMount({
     };
   }, [queryClient]);
 
-  const identity = me.isPending ? undefined : me.data ? me.data : null;
+  // Only a definite answer decides: a failed read is unknown (links wait), never signed out.
+  const identity = me.data === undefined ? undefined : me.data;
   const workspaceId = identity ? identity.workspaceId : undefined;
   const memberId = identity ? identity.memberId : undefined;
   useEffect(() => {

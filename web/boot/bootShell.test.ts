@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { Bridge } from './bridge';
+import type { Bridge } from '@/api/bridge';
 import { bootShell, updateErrorMessage, type BootCallbacks, type CrashRecord } from './bootShell';
 
 const config = {

@@ -1,7 +1,7 @@
 // The shell half of boot: fetch the configuration, adopt the server origin and the vault token, listen to
 // the shell's events, tell the shell the page is ready and collect the previous run's native crashes.
 import type { SessionTokenSlot } from '@/api/session';
-import type { Bridge } from './bridge';
+import type { Bridge } from '@/api/bridge';
 import type { ShellConfig } from './appStore';
 import { TokenStore } from './tokenStore';
 

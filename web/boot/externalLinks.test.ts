@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as crash from '@/telemetry/crashReporter';
-import type { Bridge } from './bridge';
+import type { Bridge } from '@/api/bridge';
 import { installExternalLinkInterception, openExternal, openExternalFailureMessage } from './externalLinks';
 
 let invoke: ReturnType<typeof vi.fn>;

@@ -1,6 +1,6 @@
 // Inside the shell, links to other sites open in the user's browser instead of replacing the app.
 import { reportError } from '@/telemetry/crashReporter';
-import type { Bridge } from './bridge';
+import type { Bridge } from '@/api/bridge';
 
 /** Where a link pointed, without path or query: enough to diagnose, never the full URL. */
 function describeTarget(url: string): string {

@@ -23,7 +23,7 @@ import { initLocalization, loadEffectiveLocaleBundle, setSystemLocales } from '@
 import { AppRoot } from '@/frame/AppRoot';
 import { BootErrorScreen } from './BootErrorScreen';
 import { ErrorBoundary } from './ErrorBoundary';
-import { detectShell, loadBridge, setBridge } from './bridge';
+import { detectShell, loadBridge, setBridge } from '@/api/bridge';
 import { bootShell, updateErrorMessage, type ShellBootResult } from './bootShell';
 import { installExternalLinkInterception } from './externalLinks';
 import { receiveLink } from './linkQueue';

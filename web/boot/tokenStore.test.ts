@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { Bridge } from './bridge';
+import type { Bridge } from '@/api/bridge';
 import { TokenStore } from './tokenStore';
 
 /** A bridge whose vault calls are recorded and settle only when the test says so. */

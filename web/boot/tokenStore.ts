@@ -1,7 +1,7 @@
 // The session token inside the shell, kept in the OS credential vault so a restarted app stays signed in.
 // Reads are answered from memory; vault writes run strictly one after another in call order.
 import type { SessionTokenSlot } from '@/api/session';
-import type { Bridge } from './bridge';
+import type { Bridge } from '@/api/bridge';
 
 function errorText(err: unknown): string {
   return err instanceof Error ? err.message : String(err);

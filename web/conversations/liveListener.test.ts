@@ -81,6 +81,24 @@ describe('the conversation listener', () => {
     expect([manualUnread.has('c1'), ...counts(client)]).toEqual([false, 0, 0]);
     release();
   });
+  it('fetches the list again when a message arrives in a conversation it does not hold yet', async () => {
+    const { source, emit } = fakeSource();
+    const unobserveList = new QueryObserver(client, conversationListQuery).subscribe(() => {});
+    const release = retainConversationEvents(client, source);
+    emit({
+      type: 'message.new',
+      conversationId: 'd9',
+      message: { id: 'm1', seq: 1, conversationId: 'd9', memberId: 'bo', parentId: null },
+    });
+    await settle();
+    const dm = { id: 'd9', kind: 'dm', name: '', memberIds: ['me', 'bo'], unreadCount: 1, unreadMentions: 0 };
+    await server.next('/conversations').reply(200, { conversations: [...list(2).conversations, dm] });
+    const ids = client.getQueryData<ConversationList>(['conversations'])!.conversations.map((c) => c.id);
+    expect(ids).toEqual(['c1', 'd9']);
+    expect(counts(client)).toEqual([2, 1]);
+    unobserveList();
+    release();
+  });
 });
 
 describe('attaching the stream', () => {

@@ -30,6 +30,13 @@ export function handleConversationEvent(client: QueryClient, event: StreamEvent,
       break;
     case 'message.new':
       if (conversationId && typeof event.message === 'object' && event.message !== null) {
+        const listed = client.getQueryData<ConversationList>(queryKeys.conversations());
+        if (listed && !listed.conversations.some((c) => c.id === conversationId)) {
+          // A conversation the list does not hold yet (a first direct message, a channel we were just
+          // added to): the server's answer counts it; adding a guess here would miss its name and members.
+          void client.invalidateQueries({ queryKey: queryKeys.conversations() });
+          break;
+        }
         client.setQueryData<ConversationList>(queryKeys.conversations(), (list) =>
           countNewMessage(list, conversationId, event.message as IncomingMessage, me?.memberId ?? null, now),
         );

@@ -4,7 +4,7 @@ import { authMode } from '@/api/authMode';
 import { fileTokens } from '@/api/fileTokens';
 import { meQuery, type Me } from '@/api/me';
 import { queryKeys } from '@/api/queryKeys';
-import { getBridge } from '@/boot/bridge';
+import { getBridge } from '@/api/bridge';
 import { resolveOpenConversation, type ConversationList } from '@/conversations/list';
 import { BadgeSender, decideDesktopNotification, watchBadgeCount } from '@/conversations/notify';
 import { eventStream } from '@/realtime/eventStream';
@@ -64,19 +64,34 @@ function useShellNotifications(client: QueryClient) {
     if (!bridge) return;
     return eventStream.on((event) => {
       if (event.type !== 'message.new') return;
-      const me = client.getQueryData<Me | null>(queryKeys.me());
-      const list = listOf(client);
-      const decision = decideDesktopNotification(event, {
-        meMemberId: me?.memberId ?? null,
-        workspaceId: me?.workspaceId ?? null,
-        windowFocused: document.hasFocus(),
-        openConversationId: resolveOpenConversation(window.location.pathname, list, me?.memberId),
-        conversation: (id) => list?.find((c) => c.id === id) ?? null,
-        memberName: (id) => uiStore.getState().directory[id]?.name ?? null,
-      });
-      if (decision.action !== 'show') return;
-      const { title, body, link, tag } = decision;
-      void bridge.invoke('notify_show', { title, body, link, tag }).catch(() => {});
+      const decide = () => {
+        const me = client.getQueryData<Me | null>(queryKeys.me());
+        const list = listOf(client);
+        return decideDesktopNotification(event, {
+          meMemberId: me?.memberId ?? null,
+          workspaceId: me?.workspaceId ?? null,
+          windowFocused: document.hasFocus(),
+          openConversationId: resolveOpenConversation(window.location.pathname, list, me?.memberId),
+          conversation: (id) => list?.find((c) => c.id === id) ?? null,
+          memberName: (id) => uiStore.getState().directory[id]?.name ?? null,
+        });
+      };
+      const show = (decision: ReturnType<typeof decide>) => {
+        if (decision.action !== 'show') return;
+        const { title, body, link, tag } = decision;
+        void bridge.invoke('notify_show', { title, body, link, tag }).catch(() => {});
+      };
+      const first = decide();
+      if (first.action === 'skip' && first.reason === 'unknown_conversation') {
+        // A conversation begun after the list loaded (someone's first direct message): the list is fetched
+        // again, which also brings its unread count to the badge, and the message is decided once more.
+        void client.refetchQueries({ queryKey: queryKeys.conversations(), exact: true }).then(
+          () => show(decide()),
+          () => {},
+        );
+        return;
+      }
+      show(first);
     });
   }, [client]);
 }

@@ -8,7 +8,7 @@ import './frame.css';
 import { AppEffects } from './AppEffects';
 import { AppRoutes } from './routes';
 import { StatusStack } from './StatusStack';
-import { ToastHost } from './toast';
+import { ToastHost } from '@/ui/toast';
 
 /** The router and everything below it; boot wraps this in the error boundary and the query cache. */
 export function AppRoot() {

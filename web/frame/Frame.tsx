@@ -11,7 +11,7 @@ import { currentWorkspace, useConversations } from './data';
 import { ResizeHandle, SidebarConversations, SidebarNav, useSidebarLayout, useWindowWidth } from './Sidebar';
 import { largestWidth, shownWidth } from './sidebarLayout';
 import { activityAge } from './spectator';
-import { UpdatePrompt } from './VersionFooter';
+import { UpdatePrompt } from '@/boot/VersionFooter';
 
 // Screens of other areas plug into these slots as they land; until then they render nothing.
 export const frameSlots: {

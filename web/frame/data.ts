@@ -2,7 +2,7 @@
 // frame only reads what its navigation, banner and checklist show.
 import { useQuery } from '@tanstack/react-query';
 import { api, isApiError } from '@/api/request';
-import { meQuery, type Me } from '@/api/me';
+import { type Me } from '@/api/me';
 import { queryKeys, staleTimes, pollIntervals } from '@/api/queryKeys';
 import { CursorPager } from '@/api/pager';
 import type { ConversationSummary } from '@/conversations/list';
@@ -45,9 +45,7 @@ export function directoryEntries(members: MemberDirectory): DirectoryEntry[] {
   ];
 }
 
-export function useMe(): Me | null | undefined {
-  return useQuery(meQuery).data;
-}
+export { currentWorkspace, useMe } from '@/api/me';
 
 /** The conversation list; using it keeps the page's conversation listener installed. */
 export { useConversationList as useConversations } from '@/conversations/list';
@@ -133,8 +131,4 @@ export function useAdminAccess(me: Me | null | undefined): boolean {
 
 export function firstChannel(list: ConversationSummary[] | undefined): ConversationSummary | undefined {
   return list?.find((c) => c.kind === 'channel');
-}
-
-export function currentWorkspace(me: Me | null | undefined) {
-  return me?.workspaces.find((w) => w.id === me.workspaceId);
 }

@@ -5,13 +5,16 @@ import { authMode } from '@/api/authMode';
 import { fileTokens } from '@/api/fileTokens';
 import { meQuery } from '@/api/me';
 import { decideRoute } from '@/api/routing';
+import { AuthShell } from '@/auth/AuthShell';
 import { InvitePage } from '@/auth/InvitePage';
 import { LoginPage } from '@/auth/LoginPage';
 import { isRegistrationOpen } from '@/auth/modes';
 import { authConfigQuery, registrationOpenQuery } from '@/auth/queries';
 import { ResetPage } from '@/auth/ResetPage';
 import { SignupPage } from '@/auth/SignupPage';
+import { useIdentityRecovery } from '@/boot/identityRecovery';
 import { useT } from '@/i18n';
+import { Alert } from '@/ui/Field';
 import { ChannelScreen, CreateChannelButton, DmScreen } from '@/conversations/screens';
 import { Bell } from '@/conversations/inbox/Bell';
 import { FilesPage } from '@/conversations/files/FilesPage';
@@ -70,8 +73,23 @@ function Loading() {
   return (
     <div className="busy full" role="status">
       <span className="spinner" aria-hidden="true" />
-      <span className="sr-only">{p('loading…')}</span>
+      <span className="busy__label">{p('loading…')}</span>
     </div>
+  );
+}
+
+/** The identity could not be read: the session may well be valid, so this is no sign-out. */
+function Unreachable({ retry, busy }: { retry: () => void; busy: boolean }) {
+  const { t } = useT();
+  return (
+    <AuthShell>
+      <div className="stack">
+        <Alert>{t('login.unreachable')}</Alert>
+        <button type="button" className="btn btn--primary btn--block" disabled={busy} onClick={retry}>
+          {t('ui.tryAgain')}
+        </button>
+      </div>
+    </AuthShell>
   );
 }
 
@@ -80,6 +98,8 @@ function Gate() {
   const { pathname, search } = useLocation();
   const me = useQuery(meQuery);
   const signedIn = Boolean(me.data);
+  const meFailed = me.isError && me.data === undefined;
+  useIdentityRecovery(meFailed);
   const registrationOpen = useRegistrationOpen(!signedIn && !me.isPending);
   const settled = useSyncExternalStore(
     (l) => fileTokens.subscribe(l),
@@ -89,6 +109,7 @@ function Gate() {
     path: pathname,
     search,
     meLoading: me.isPending,
+    meFailed,
     signedIn,
     hasWorkspace: Boolean(me.data?.workspaceId),
     tokenMode: authMode() === 'token',
@@ -96,6 +117,9 @@ function Gate() {
     registrationOpen,
   });
   if (decision.kind === 'loading') return <Loading />;
+  if (decision.kind === 'unreachable') {
+    return <Unreachable busy={me.isFetching} retry={() => void me.refetch()} />;
+  }
   if (decision.kind === 'redirect') return <Navigate to={decision.to} replace />;
   return <Outlet />;
 }

@@ -18,7 +18,7 @@ import { LOCALES, type Locale } from './locales';
  * not the others. Remove a language the moment its bundle lands; when the list is empty every language must
  * be complete.
  */
-const LANGUAGES_STILL_BEING_TRANSLATED: readonly Locale[] = ['th'];
+const LANGUAGES_STILL_BEING_TRANSLATED: readonly Locale[] = [];
 
 /**
  * English texts a translation may keep unchanged: product and model names, units, and words a language has
@@ -52,10 +52,22 @@ const SAME_AS_ENGLISH: Partial<Record<Locale, readonly string[]>> = {
   'zh-CN': ['Eco'],
   'zh-TW': ['Eco'],
   vi: ['Eco', 'Email', 'Emoji'],
+  th: ['Eco'],
   tr: ['Eco', 'Emoji', 'Plan', 'Disk'],
   // Filipino software keeps many technical nouns in English; these are the texts made of nothing else.
   fil: [
-    ...['Admin', 'agent', 'Analytics', 'Backlog', 'Billing', 'Board', 'Bold', 'Brief', 'broadcast'],
+    ...[
+      'Admin',
+      'agent',
+      'Analytics',
+      'Backlog',
+      'Billing',
+      'Board',
+      'Bold',
+      'Brief',
+      'broadcast',
+      'channel',
+    ],
     ...['Code', 'default', 'Disk', 'DM', 'Eco', 'Email', 'Emoji', 'file', 'Handle', 'Invoice', 'Italic'],
     ...['LIVE', 'Machine translation', 'Memory', 'Org chart', 'Password', 'Plan', 'Preview', 'Profile'],
     ...['Read-only', 'Review', 'Status', 'Thread', 'Trial', '+ label', '+ subtask', '{count} min'],

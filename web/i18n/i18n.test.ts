@@ -127,6 +127,20 @@ describe('language synchronisation', () => {
     expect(document.documentElement.dir).toBe('ltr');
   });
 
+  it('keeps a second quick choice pending when the first push answers after it', async () => {
+    const releases: Array<() => void> = [];
+    const push = () => new Promise<void>((r) => releases.push(r));
+    const first = chooseLanguage('de', push);
+    const second = chooseLanguage('fr', push);
+    releases[0]();
+    await first;
+    expect(getPreference()).toBe('fr');
+    expect(localStorage.getItem(DIRTY_KEY)).toBe('1');
+    releases[1]();
+    await second;
+    expect(localStorage.getItem(DIRTY_KEY)).toBeNull();
+  });
+
   it('reads an unknown stored preference as system', () => {
     localStorage.setItem(PREFERENCE_KEY, 'xx');
     expect(getPreference()).toBe('system');

@@ -25,11 +25,14 @@ export function decideSync(
   return local === 'system' ? 'nothing' : 'push';
 }
 
-/** Sends a value; on success the dirty flag clears and the caller learns the stored value. */
+/**
+ * Sends a value; on success the dirty flag clears and the caller learns the stored value. A newer choice
+ * made while this push was out keeps the flag: its own push, or the next synchronisation, still has to land.
+ */
 export async function pushLanguage(value: Preference, push: PushLanguage): Promise<boolean> {
   try {
     await push(value);
-    setDirty(false);
+    if (getPreference() === value) setDirty(false);
     return true;
   } catch {
     return false; // The flag stays set; the next synchronisation pushes again.

@@ -2,7 +2,7 @@
 // shell's native crash records. Bounded per page load and de-duplicated so a render loop that throws on
 // every frame sends one report, not thousands.
 import { buildSettings } from '@/api/buildSettings';
-import { detectShell } from '@/boot/bridge';
+import { detectShell } from '@/api/bridge';
 import { platformString, postTelemetry } from './post';
 
 export type ErrorType = 'error' | 'unhandledrejection' | 'error-boundary';
@@ -18,6 +18,14 @@ function text(value: unknown): string {
 /** Browser noise that says nothing about our code. */
 function isNoise(message: string): boolean {
   return /^resizeobserver loop/i.test(message) || /^script error\.?$/i.test(message);
+}
+
+/**
+ * An invitation token in a page address admits whoever holds it to a team; reports keep the route and drop
+ * the token, wherever it shows up (the address, or an error text that quotes it).
+ */
+export function redactInviteTokens(value: string): string {
+  return value.replace(/\/invite\/[^/?#\s"'`)]+/g, '/invite/<redacted>');
 }
 
 function pagePath(): string {
@@ -53,9 +61,9 @@ export class CrashReporter {
       const report = {
         errorType,
         name: n.slice(0, LIMITS.name),
-        message: m.slice(0, LIMITS.message),
-        stack: s.slice(0, LIMITS.stack),
-        url: pagePath(),
+        message: redactInviteTokens(m).slice(0, LIMITS.message),
+        stack: redactInviteTokens(s).slice(0, LIMITS.stack),
+        url: redactInviteTokens(pagePath()),
         appVersion: this.appVersion.slice(0, LIMITS.appVersion),
         os: platformString().slice(0, LIMITS.os),
         shell: detectShell(),

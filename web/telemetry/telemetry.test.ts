@@ -31,6 +31,20 @@ describe('CrashReporter', () => {
     ]).toEqual([200, 2000, 16000]);
   });
 
+  it('drops the invitation token from the address, the message and the stack', () => {
+    const { posts, post } = recorder();
+    window.history.replaceState(null, '', '/invite/tok_SECRET-1?x=1');
+    const where = 'at http://a.test/invite/tok_SECRET-1/accept (main.js:1)';
+    new CrashReporter(post).reportError('error', 'E', `failed on /invite/tok_SECRET-1`, where);
+    const body = posts[0]!.body;
+    expect(body).toMatchObject({
+      url: '/invite/<redacted>',
+      message: 'failed on /invite/<redacted>',
+      stack: 'at http://a.test/invite/<redacted>/accept (main.js:1)',
+    });
+    expect(JSON.stringify(body)).not.toContain('SECRET');
+  });
+
   it.each([
     ['all empty', ['', '', '']],
     ['non-text arguments', [1, null, {}]],

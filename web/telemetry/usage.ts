@@ -1,7 +1,7 @@
 // Anonymous usage statistics about sign-in, sent only with the user's consent and bounded per page load.
 import { useSyncExternalStore } from 'react';
 import { buildSettings } from '@/api/buildSettings';
-import { detectShell } from '@/boot/bridge';
+import { detectShell } from '@/api/bridge';
 import { platformString, postTelemetry } from './post';
 
 export const CONSENT_KEY = 'kestrune.usageStats';

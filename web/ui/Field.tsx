@@ -35,10 +35,12 @@ export function Alert({ children, tone = 'bad' }: { children: ReactNode; tone?: 
   );
 }
 
-export function Busy() {
+/** A spinner; with a label, the label is shown beside it and announced. */
+export function Busy({ label }: { label?: string }) {
   return (
-    <div className="busy" aria-busy="true">
-      <span className="spinner" />
+    <div className="busy" aria-busy="true" role={label ? 'status' : undefined}>
+      <span className="spinner" aria-hidden="true" />
+      {label && <span className="busy__label">{label}</span>}
     </div>
   );
 }

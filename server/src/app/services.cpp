@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "server/bus/redis_bus.hpp"
 #include "server/http/log_text.hpp"
 #include "server/util/time.hpp"
 
@@ -16,6 +17,18 @@ Services::Services(Settings s, boost::asio::any_io_executor ex)
       hub((migrate(db), db), ex) {
   std::filesystem::create_directories(uploads_dir());
   outbox.forget_stored_bodies();
+  if (!settings.bus.empty()) {
+    hub.connect_bus(bus::BusOptions{settings.bus, settings.bus_retention, database_location(settings)});
+    // What one node grants or counts, every node must see.
+    auto* shared = hub.bus();
+    tickets.share(shared);
+    sign_in_per_account_address.share(shared, "sign-in-account-address");
+    sign_in_per_account.share(shared, "sign-in-account");
+    sign_in_per_address.share(shared, "sign-in-address");
+    write_limits.share(shared);
+    mail_per_address.share(shared, "mail-address");
+    telemetry_per_address.share(shared, "telemetry-address");
+  }
 }
 
 bool SignalThrottle::admit(const std::string& key, std::int64_t now) {

@@ -18,6 +18,9 @@ Usage: brindlow-server --data-dir DIR [options]
   --allow-remote            permit a non-loopback --listen address
   --data-dir DIR            where the database, uploads and logs live (created when missing)
   --database URL            postgres://USER@HOST/DB (libpq URI) or sqlite:PATH (default sqlite:DIR/brindlow.db)
+  --bus URL                 redis://HOST:PORT[/DB] or unix:PATH: realtime events, tickets and limits
+                            shared by several server nodes (default: this process only)
+  --bus-retention N         events kept per workspace on the bus (default 20000)
   --web-root DIR            serve the built web client from DIR (client routes fall back to index.html)
   --public-origin URL       origin used in links the server hands out (default http://HOST:PORT)
   --demo                    seed a demo workspace with people, channels and a bot
@@ -71,7 +74,8 @@ ParsedOptions parse_options(int argc, char** argv) {
       s.link_previews = false;
     } else if (a == "--allow-remote") {
       s.allow_remote = true;
-    } else if (a == "--listen" || a == "--data-dir" || a == "--database" || a == "--web-root" ||
+    } else if (a == "--listen" || a == "--data-dir" || a == "--database" || a == "--web-root" || a == "--bus" ||
+               a == "--bus-retention" ||
                a == "--public-origin" || a == "--registration" || a == "--public-workspace" ||
                a == "--threads" || a == "--upload-limit-mb" || a == "--ping-interval-sec" ||
                a == "--member-policy" || a == "--bot-reply-ms" || a == "--dev-fetch-allow") {
@@ -97,6 +101,19 @@ ParsedOptions parse_options(int argc, char** argv) {
         if (!postgres && (v->rfind("sqlite:", 0) != 0 || v->size() == 7))
           return fail("--database is postgres://… or sqlite:PATH");
         s.database = *v;
+      } else if (a == "--bus") {
+        if (v->rfind("redis://", 0) != 0 && (v->rfind("unix:", 0) != 0 || v->size() == 5))
+          return fail("--bus is redis://HOST:PORT[/DB] or unix:PATH");
+        s.bus = *v;
+      } else if (a == "--bus-retention") {
+        unsigned long n = 0;
+        try {
+          n = std::stoul(*v);
+        } catch (const std::exception&) {
+          return fail("--bus-retention expects a number");
+        }
+        if (n < 10 || n > 10'000'000) return fail("--bus-retention is 10..10000000");
+        s.bus_retention = n;
       } else if (a == "--web-root") {
         s.web_root = *v;
       } else if (a == "--public-origin") {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/asio/post.hpp>
 
+#include "server/bus/redis_bus.hpp"
 #include "server/db/database.hpp"
 #include "server/realtime/frame_codec.hpp"
 #include "server/util/time.hpp"
@@ -41,7 +42,21 @@ EventHub::EventHub(Database& db, boost::asio::any_io_executor executor, std::siz
   });
 }
 
+EventHub::~EventHub() = default;
+
+void EventHub::connect_bus(const bus::BusOptions& options) {
+  bus_ = std::make_unique<bus::RedisBus>(options, [this](bus::BusEntry entry) {
+    auto encoded = encode_event(entry.cursor.seq, entry.cursor.ms, std::move(entry.scope), entry.event);
+    boost::asio::post(strand_, [this, encoded] { fan_out(encoded); });
+  });
+}
+
 std::shared_ptr<const OutboundEvent> EventHub::publish(EventScope scope, json event) {
+  if (!scope.durable && bus_) {
+    // Every node's connections hear it through the bus, this node's included.
+    bus_->publish_live(scope, event);
+    return encode_event(0, 0, std::move(scope), event);
+  }
   if (!scope.durable) {
     // Typing and presence have no cursor and no log row: they leave at once, whatever the caller holds.
     auto encoded = encode_event(0, 0, std::move(scope), event);
@@ -54,7 +69,14 @@ std::shared_ptr<const OutboundEvent> EventHub::publish(EventScope scope, json ev
   // also cursor order.
   auto tx = db_.transaction();
   std::uint64_t ms;
-  {
+  if (bus_) {
+    // Several nodes stamp cursors: under the writers' lock, never below the newest one logged, so that
+    // stream ids grow with the sequence whatever each node's clock says.
+    auto newest_ms = db_.one<std::int64_t>("SELECT ms FROM events ORDER BY seq DESC LIMIT 1", {},
+                                           [](const Row& r) { return r.integer(0); });
+    ms = std::max<std::uint64_t>(static_cast<std::uint64_t>(now_ms()),
+                                 static_cast<std::uint64_t>(newest_ms.value_or(0)));
+  } else {
     std::lock_guard lock(mutex_);
     // Cursors must grow even if the wall clock steps back.
     ms = std::max<std::uint64_t>(static_cast<std::uint64_t>(now_ms()), clock_ms_);
@@ -69,6 +91,12 @@ std::shared_ptr<const OutboundEvent> EventHub::publish(EventScope scope, json ev
                             [](const Row& r) { return r.integer(0); })
           .value_or(0));
   std::shared_ptr<const OutboundEvent> encoded = encode_event(seq, ms, std::move(scope), event);
+  if (bus_) {
+    // The bus drains the committed row into the workspace's stream; connections hear it from there.
+    db_.after_commit([this] { bus_->committed(); });
+    tx.commit();
+    return encoded;
+  }
   db_.after_commit([this, encoded, ms, seq] {
     {
       std::lock_guard lock(mutex_);
@@ -90,7 +118,9 @@ void EventHub::fan_out(std::shared_ptr<const OutboundEvent> event) {
     std::lock_guard lock(mutex_);
     auto it = sinks_.find(event->scope.workspace_id);
     if (it == sinks_.end()) return;
-    targets = it->second;
+    targets.reserve(it->second.size());
+    for (const auto& a : it->second)
+      if (event->seq == 0 || event->seq > a.floor) targets.push_back(a.sink);
   }
   for (auto& weak : targets)
     if (auto sink = weak.lock()) sink->deliver(event);
@@ -103,28 +133,41 @@ EventHub::Attachment EventHub::attach(const std::shared_ptr<RealtimeSink>& sink,
   {
     std::lock_guard lock(mutex_);
     auto& list = sinks_[workspace_id];
-    std::erase_if(list, [](const auto& w) { return w.expired(); });
-    list.push_back(sink);
-    out.newest = newest_;
+    std::erase_if(list, [](const auto& a) { return a.sink.expired(); });
+    // Under the lock no event is being handed out: everything up to `newest` is the replay's to send,
+    // everything after it reaches this connection live, once.
+    out.newest = bus_ ? bus_->follow(workspace_id) : newest_;
+    list.push_back(Attached{sink, out.newest ? out.newest->seq : 0});
     if (!sink->member_id().empty()) first_connection = ++online_[workspace_id][sink->member_id()] == 1;
-    for (const auto& [member, count] : online_[workspace_id])
-      if (count > 0) out.online_members.push_back(member);
+    if (!bus_)
+      for (const auto& [member, count] : online_[workspace_id])
+        if (count > 0) out.online_members.push_back(member);
   }
-  if (first_connection)
-    publish(EventScope{workspace_id, "", {}, false, false},
-            json{{"type", "presence.update"}, {"memberId", sink->member_id()}, {"status", "online"}});
+  if (bus_) {
+    if (first_connection) bus_->set_online(workspace_id, sink->member_id(), true);
+    out.online_members = bus_->online_members(workspace_id);
+  }
+  if (first_connection) publish_presence(workspace_id, sink->member_id(), true);
   return out;
+}
+
+void EventHub::publish_presence(const std::string& workspace_id, const std::string& member_id, bool online) {
+  publish(EventScope{workspace_id, "", {}, false, false},
+          json{{"type", "presence.update"}, {"memberId", member_id}, {"status", online ? "online" : "offline"}});
 }
 
 void EventHub::detach(const RealtimeSink* sink, const std::string& workspace_id) {
   std::string went_offline;
+  bool was_attached = false;
   {
     std::lock_guard lock(mutex_);
     auto it = sinks_.find(workspace_id);
     if (it != sinks_.end())
-      std::erase_if(it->second, [&](const auto& w) {
-        auto s = w.lock();
-        return !s || s.get() == sink;
+      std::erase_if(it->second, [&](const auto& a) {
+        auto s = a.sink.lock();
+        bool mine = s.get() == sink;
+        was_attached = was_attached || mine;
+        return !s || mine;
       });
     const auto& member = sink->member_id();
     if (!member.empty()) {
@@ -135,14 +178,27 @@ void EventHub::detach(const RealtimeSink* sink, const std::string& workspace_id)
       }
     }
   }
-  if (!went_offline.empty())
-    publish(EventScope{workspace_id, "", {}, false, false},
-            json{{"type", "presence.update"}, {"memberId", went_offline}, {"status", "offline"}});
+  if (bus_) {
+    if (was_attached) bus_->unfollow(workspace_id);
+    if (went_offline.empty()) return;
+    bus_->set_online(workspace_id, went_offline, false);
+    // Still connected through another node: nobody needs to hear anything.
+    if (bus_->online_anywhere(workspace_id, went_offline)) return;
+  }
+  if (!went_offline.empty()) publish_presence(workspace_id, went_offline, false);
 }
 
 EventHub::Replay EventHub::replay(const std::string& workspace_id, const Cursor& from,
                                   const std::optional<Cursor>& upto, std::size_t limit) {
   Replay out;
+  if (bus_) {
+    auto r = bus_->replay(workspace_id, from, upto, limit);
+    out.ok = r.ok;
+    out.reason = r.reason;
+    for (auto& e : r.entries)
+      out.events.push_back(encode_event(e.cursor.seq, e.cursor.ms, std::move(e.scope), e.event));
+    return out;
+  }
   if (!upto || from.seq > upto->seq) {
     out.reason = "unknown_cursor";
     // A cursor of 0-0 on an empty log is simply "nothing yet".
@@ -203,8 +259,8 @@ void EventHub::revoke_session(const std::string& session_id) {
   {
     std::lock_guard lock(mutex_);
     for (auto& [ws, list] : sinks_)
-      for (auto& weak : list)
-        if (auto s = weak.lock(); s && s->session_id() == session_id) targets.push_back(s);
+      for (auto& a : list)
+        if (auto s = a.sink.lock(); s && s->session_id() == session_id) targets.push_back(s);
   }
   for (auto& s : targets) s->revoke();
 }
@@ -214,8 +270,8 @@ void EventHub::shutdown_all() {
   {
     std::lock_guard lock(mutex_);
     for (auto& [ws, list] : sinks_)
-      for (auto& weak : list)
-        if (auto s = weak.lock()) targets.push_back(s);
+      for (auto& a : list)
+        if (auto s = a.sink.lock()) targets.push_back(s);
   }
   for (auto& s : targets) s->shutdown();
 }
@@ -224,7 +280,7 @@ std::size_t EventHub::connection_count() const {
   std::lock_guard lock(mutex_);
   std::size_t n = 0;
   for (const auto& [ws, list] : sinks_)
-    for (const auto& w : list) n += w.expired() ? 0 : 1;
+    for (const auto& a : list) n += a.sink.expired() ? 0 : 1;
   return n;
 }
 

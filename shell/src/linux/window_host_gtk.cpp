@@ -206,6 +206,13 @@ class GtkWindowHost final : public WindowHost {
       soup_message_headers_append(headers, header.name.c_str(), header.value.c_str());
     // Takes ownership of the headers.
     webkit_uri_scheme_response_set_http_headers(reply.get(), headers);
+    // The header alone types subresources, but a navigation takes its type from this field, and without it
+    // WebKit guesses from the path: a client route such as "/c/123" would become a refused download and a
+    // reload there would silently do nothing.
+    for (const auto& header : response.headers) {
+      if (g_ascii_strcasecmp(header.name.c_str(), "Content-Type") == 0)
+        webkit_uri_scheme_response_set_content_type(reply.get(), header.value.c_str());
+    }
     webkit_uri_scheme_request_finish_with_response(request, reply.get());
   }
 

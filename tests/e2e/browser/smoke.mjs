@@ -51,6 +51,23 @@ async function waitFor(predicate, ms, what) {
   return false;
 }
 
+// Endpoints whose 404 the client expects and handles. Each one is named so
+// that any other 404, and every 5xx, fails the run.
+const KNOWN_MISSING = [
+  /^\/api\/blocks$/, // the block list: a workspace without moderation answers 404 by design
+];
+const knownMissing = (path) => KNOWN_MISSING.some((pattern) => pattern.test(path));
+
+// The server is taken down on purpose once; refused connections are expected only inside that window.
+const restart = { from: Infinity, to: Infinity };
+const refused = (text) => /ERR_CONNECTION_REFUSED/.test(text);
+
+/** A console error the run expects: a refused connection during the restart, or a known-missing endpoint. */
+function excused({ text, url, at }) {
+  if (refused(text)) return at >= restart.from && at <= restart.to;
+  return /status of 404/.test(text) && url !== '' && knownMissing(new URL(url).pathname);
+}
+
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
   args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
@@ -62,11 +79,19 @@ try {
 
   const page = await browser.newPage();
   const consoleErrors = [];
+  const serverErrors = [];
+  const missing = [];
   page.on('console', (msg) => {
     if (msg.type() !== 'error') return;
+    const url = msg.location().url ?? '';
     // Signed out, the identity probe answers 401 by design; the browser logs that resource load.
-    if (/status of 401/.test(msg.text()) && /\/api\/me$/.test(msg.location().url ?? '')) return;
-    consoleErrors.push(msg.text());
+    if (/status of 401/.test(msg.text()) && /\/api\/me$/.test(url)) return;
+    consoleErrors.push({ text: msg.text(), url, at: Date.now() });
+  });
+  page.on('response', (res) => {
+    const path = new URL(res.url()).pathname;
+    if (res.status() >= 500) serverErrors.push(`${res.status()} ${res.request().method()} ${path}`);
+    else if (res.status() === 404 && !knownMissing(path)) missing.push(`${res.request().method()} ${path}`);
   });
   page.on('pageerror', (err) => consoleErrors.push(`page error: ${err.message}`));
   const sockets = [];
@@ -112,7 +137,7 @@ try {
     check(`serves ${path}`, res.ok && test(await res.text()));
   }
 
-  check('boots without console errors', consoleErrors.length === 0, consoleErrors.join(' | '));
+  check('boots without console errors', consoleErrors.length === 0, consoleErrors.map((e) => e.text).join(' | '));
   consoleErrors.length = 0;
 
   // --- Signed in with the session cookie: one live event stream ------------------------------------
@@ -135,23 +160,26 @@ try {
   check('the client left the sign-in page', !/\/(login|signup)$/.test(new URL(page.url()).pathname), page.url());
 
   // --- The server restarts: the stream comes back with its cursor -----------------------------------
+  restart.from = Date.now();
   await stopServer();
   await waitFor(() => sockets[0].closed, 5000, 'the first stream to close');
   await sleep(1500);
   await startServer();
   await waitFor(() => sockets.length > 1 && sockets.at(-1).frames > 0, 40_000, 'a new stream after the restart');
+  // A reload or request that was refused just before the server answered again may be logged a moment later.
+  restart.to = Date.now() + 1000;
   const resumed = sockets.at(-1);
   check('reconnects after the server restarts', sockets.length > 1 && resumed.frames > 0, JSON.stringify(sockets));
   check('resumes from its cursor', /[?&]cursor=\d+-\d+/.test(resumed?.url ?? ''), resumed?.url);
   check('keeps exactly one live stream', sockets.filter((s) => !s.closed).length === 1, JSON.stringify(sockets));
 
-  // Signed in, screens of other areas may ask for endpoints the server does not offer yet, and the
-  // stream's reconnects fail while the server is down on purpose: those are noted, not failures.
-  const expected = (text) => /^Failed to load resource/.test(text) || /ERR_CONNECTION_REFUSED/.test(text);
-  const unexpected = consoleErrors.filter((text) => !expected(text));
-  check('no script errors while signed in', unexpected.length === 0, unexpected.join(' | '));
-  const noted = consoleErrors.filter(expected);
-  if (noted.length) console.log(`     note: ${noted.length} failed resource loads or refused connections while signed in`);
+  await sleep(1000);
+  const unexpected = consoleErrors.filter((entry) => !excused(entry));
+  check('no console errors while signed in but the planned restart’s', unexpected.length === 0, unexpected.map((e) => `${e.text} ${e.url}`).join(' | '));
+  check('the server answers no request with a server error', serverErrors.length === 0, serverErrors.join(' | '));
+  check('the client asks for no endpoint the server lacks', missing.length === 0, [...new Set(missing)].join(' | '));
+  const noted = consoleErrors.filter(excused).length;
+  if (noted) console.log(`     note: ${noted} refused connections during the restart or known-missing endpoints`);
   if (failures) await page.screenshot({ path: join(ARTIFACTS, 'browser-smoke.png') });
 } catch (err) {
   failures++;

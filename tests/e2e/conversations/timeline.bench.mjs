@@ -2,9 +2,10 @@
 // server; from navigation to the first page of messages painted, long tasks while scrolling back through
 // 2,000 messages, and the page's heap growth per 1,000 loaded messages, in Chromium.
 //
-//   node tests/e2e/conversations/timeline.bench.mjs [messages=10000] [scrollBack=2000]
+//   node tests/e2e/conversations/timeline.bench.mjs [messages=10000] [scrollBack=2000] [runs=3] [--json]
 //
-// Needs build/bin/brindlow-server and web/dist (make build). Prints one line per figure.
+// Needs build/bin/brindlow-server and web/dist (make build). Prints one line per figure; with --json a last
+// line with every run's figures, for bench/run.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -14,8 +15,13 @@ import net from 'node:net';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../../..');
-const total = Number(process.argv[2] ?? 10000);
-const scrollBack = Number(process.argv[3] ?? 2000);
+const positional = process.argv.slice(2).filter((a) => !a.startsWith('--'));
+const asJson = process.argv.includes('--json');
+const total = Number(positional[0] ?? 10000);
+const scrollBack = Number(positional[1] ?? 2000);
+const runs = Number(positional[2] ?? 3);
+// The server allows one account 300 messages a minute: the seeding is spread over enough posters.
+const POSTS_PER_POSTER = 290;
 
 const freePort = () =>
   new Promise((resolve) => {
@@ -53,23 +59,46 @@ try {
   const { a, b } = await twoUsers(browser);
   const general = (await conversationsOf(b.page)).find((c) => c.kind === 'channel');
 
-  // Seeding from here with B's session; B's page is closed so no browser has to keep up with the flood.
-  const cookie = (await b.context.cookies()).map((c) => `${c.name}=${c.value}`).join('; ');
+  // Seeding from here with poster accounts A invites; B's page is closed so no browser has to keep up.
+  const cookieOf = async (context) => (await context.cookies()).map((c) => `${c.name}=${c.value}`).join('; ');
+  const ownerCookie = await cookieOf(a.context);
   await b.context.close();
+  const api = async (cookie, p, body) => {
+    const r = await fetch(`${process.env.BASE}/api${p}`, {
+      method: 'POST',
+      headers: {
+        'content-type': 'application/json',
+        ...(cookie ? { cookie } : {}),
+        origin: process.env.BASE,
+      },
+      body: JSON.stringify(body),
+    });
+    if (!r.ok) throw new Error(`seeding ${p}: ${r.status} ${await r.text()}`);
+    return r;
+  };
+  const posters = [];
+  for (let i = 0; i < Math.ceil(total / POSTS_PER_POSTER); i += 1) {
+    const email = `poster${i}-${port}@example.test`;
+    const invite = await (await api(ownerCookie, '/auth/invite', { email })).json();
+    const token = invite.inviteUrl.split('/').pop();
+    const accepted = await api(null, '/auth/accept-invite', {
+      token,
+      email,
+      password: 'correct horse 1',
+      name: `Poster ${i}`,
+      handle: `poster${i}x${port}`,
+    });
+    posters.push(accepted.headers.get('set-cookie').split(';')[0]);
+  }
   const started = Date.now();
   let next = 0;
   const worker = async () => {
     while (next < total) {
       const n = (next += 1);
-      const r = await fetch(`${process.env.BASE}/api/conversations/${general.id}/messages`, {
-        method: 'POST',
-        headers: { 'content-type': 'application/json', cookie, origin: process.env.BASE },
-        body: JSON.stringify({
-          bodyMd: `bench message ${n} with a little **markdown** and @someone`,
-          clientMessageId: `m_bench${n}`,
-        }),
+      await api(posters[n % posters.length], `/conversations/${general.id}/messages`, {
+        bodyMd: `bench message ${n} with a little **markdown** and @someone`,
+        clientMessageId: `m_bench${n}`,
       });
-      if (!r.ok) throw new Error(`seeding: ${r.status} ${await r.text()}`);
     }
   };
   await Promise.all(Array.from({ length: 8 }, worker));
@@ -101,42 +130,44 @@ try {
     return metrics.find((m) => m.name === 'JSHeapUsedSize').value;
   };
 
-  const paints = [];
-  for (let run = 0; run < 3; run += 1) {
+  const loaded = () => page.evaluate(() => document.querySelectorAll('.timeline .message').length);
+  const figures = [];
+  for (let run = 0; run < runs; run += 1) {
     await page.goto(`${process.env.BASE}/c/${general.id}`);
     await page.waitForFunction(() => window.__bench.firstPaint !== null);
-    paints.push(await page.evaluate(() => window.__bench.firstPaint));
-  }
-  console.log(
-    `navigation to first page painted: ${paints.map((p) => p.toFixed(0)).join(', ')} ms (3 cold loads)`,
-  );
+    const firstPaintMs = await page.evaluate(() => window.__bench.firstPaint);
 
-  const loaded = () => page.evaluate(() => document.querySelectorAll('.timeline .message').length);
-  const heapBefore = await heap();
-  const seen = new Set();
-  const scrollStart = await page.evaluate(() => performance.now());
-  for (let i = 0; i < 5000 && seen.size < scrollBack; i += 1) {
-    const ids = await page.$$eval('.timeline .message[data-message-id]', (els) =>
-      els.map((e) => e.getAttribute('data-message-id')),
+    const heapBefore = await heap();
+    const seen = new Set();
+    const scrollStart = await page.evaluate(() => performance.now());
+    for (let i = 0; i < 5000 && seen.size < scrollBack; i += 1) {
+      const ids = await page.$$eval('.timeline .message[data-message-id]', (els) =>
+        els.map((e) => e.getAttribute('data-message-id')),
+      );
+      for (const id of ids) seen.add(id);
+      await page.mouse.move(700, 400);
+      await page.mouse.wheel(0, -600);
+      await page.waitForTimeout(16);
+    }
+    const heapAfter = await heap();
+    const tasks = await page.evaluate(
+      (from) => window.__bench.longTasks.filter((t) => t.at >= from),
+      scrollStart,
     );
-    for (const id of ids) seen.add(id);
-    await page.mouse.move(700, 400);
-    await page.mouse.wheel(0, -600);
-    await page.waitForTimeout(16);
+    const worst = tasks.reduce((m, t) => Math.max(m, t.ms), 0);
+    const perThousand = ((heapAfter - heapBefore) / Math.max(1, seen.size - 50)) * 1000;
+    console.log(
+      `run ${run + 1}: first page painted ${firstPaintMs.toFixed(0)} ms after navigation; scrolled back through ${seen.size} messages: ${tasks.length} long tasks, ${tasks.filter((t) => t.ms > 50).length} over 50 ms, worst ${worst.toFixed(0)} ms (rows in the DOM: ${await loaded()}); JS heap ${(heapBefore / 1048576).toFixed(1)} → ${(heapAfter / 1048576).toFixed(1)} MiB, about ${(perThousand / 1048576).toFixed(2)} MiB per 1,000 loaded messages`,
+    );
+    figures.push({
+      firstPaintMs,
+      scrolledBack: seen.size,
+      longTasks: tasks.length,
+      worstTaskMs: worst,
+      heapMiBPerThousand: perThousand / 1048576,
+    });
   }
-  const heapAfter = await heap();
-  const tasks = await page.evaluate(
-    (from) => window.__bench.longTasks.filter((t) => t.at >= from),
-    scrollStart,
-  );
-  const worst = tasks.reduce((m, t) => Math.max(m, t.ms), 0);
-  console.log(
-    `scrolled back through ${seen.size} messages: ${tasks.length} long tasks, ${tasks.filter((t) => t.ms > 50).length} over 50 ms, worst ${worst.toFixed(0)} ms (rows in the DOM: ${await loaded()})`,
-  );
-  const perThousand = ((heapAfter - heapBefore) / Math.max(1, seen.size - 50)) * 1000;
-  console.log(
-    `JS heap ${(heapBefore / 1048576).toFixed(1)} → ${(heapAfter / 1048576).toFixed(1)} MiB; about ${(perThousand / 1048576).toFixed(2)} MiB per 1,000 loaded messages`,
-  );
+  if (asJson) console.log(JSON.stringify({ messages: total, scrollBack, runs: figures }));
 } finally {
   await browser.close();
   server.kill();

@@ -1,6 +1,8 @@
 // End-to-end flows of the signed-out pages and the app frame, driven in Chromium.
 import { chromium } from 'playwright-core';
 import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { createRequire } from 'node:module';
 
 const BASE = process.env.BASE;
 const ARTIFACTS = process.env.ARTIFACTS;
@@ -30,6 +32,44 @@ async function theme(page, value) {
     localStorage.setItem('bw:theme', v);
     document.documentElement.dataset.theme = v;
   }, value);
+  // Colours may ease into the new theme; the audits read the settled ones.
+  await page.waitForTimeout(400);
+}
+
+const axeSource = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+
+/**
+ * Runs the accessibility engine on what the page shows now and records a result of its own, so one screen's
+ * findings never hide the flows after it. Serious and critical findings fail; lesser ones are printed.
+ */
+async function audit(page, screen) {
+  const name = `no serious accessibility faults on ${screen}`;
+  try {
+    if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ content: axeSource });
+    const violations = await page.evaluate(async () => {
+      const { violations } = await window.axe.run(document, { resultTypes: ['violations'] });
+      return violations.map((v) => ({
+        id: v.id,
+        impact: v.impact,
+        targets: v.nodes.slice(0, 4).map((n) => `${n.target.join(' ')}: ${n.failureSummary?.split('\n')[1]?.trim() ?? ''}`),
+        count: v.nodes.length,
+      }));
+    });
+    const blocking = violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
+    for (const v of violations.filter((v) => !blocking.includes(v))) console.log(`     note (${screen}): ${v.id} ${v.impact} ×${v.count}`);
+    assert.ok(blocking.length === 0, blocking.map((v) => `${v.id} ${v.impact} ×${v.count}: ${v.targets.join(' | ')}`).join('\n'));
+    results.push(['ok', name]);
+    console.log(`ok   ${name}`);
+  } catch (error) {
+    results.push(['FAIL', name]);
+    console.log(`FAIL ${name}\n     ${String(error?.message ?? error).split('\n').slice(0, 12).join('\n     ')}`);
+  }
+}
+
+/** The server's answer to an identity read made with the given cookies only. */
+async function meStatus(cookies) {
+  const header = cookies.map((c) => `${c.name}=${c.value}`).join('; ');
+  return (await fetch(`${BASE}/api/me`, { headers: { cookie: header } })).status;
 }
 
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ARGS });
@@ -41,6 +81,7 @@ try {
     await page.goto(`${BASE}/signup`);
     await page.getByText('Step 1 of 2').waitFor();
     await shot(page, 'signup-light-en');
+    await audit(page, 'sign-up');
     await page.getByPlaceholder('Acme Team').fill(`Nova ${stamp}`);
     await page.getByRole('button', { name: 'Continue' }).click();
     await page.getByText('Step 2 of 2').waitFor();
@@ -50,12 +91,26 @@ try {
     await page.getByLabel('Password (8+ chars)').fill(owner.password);
     await page.getByRole('button', { name: 'Create your account' }).click();
     await page.locator('.sidebar__title').filter({ hasText: `Nova ${stamp}` }).waitFor();
+    await page.waitForURL(/\/c\/[^/]+$/);
+    await page.getByRole('heading', { level: 1, name: 'general' }).waitFor();
+    await shot(page, 'channel-light-en');
+    await audit(page, 'a channel (light)');
     await page.goto(`${BASE}/welcome`);
     await page.getByText('People and AI bots, one team, same channels.').waitFor();
     await shot(page, 'frame-light-en');
+    await audit(page, 'welcome (light)');
     await theme(page, 'dark');
     await shot(page, 'frame-dark-en');
+    await audit(page, 'welcome (dark)');
     await theme(page, 'light');
+  });
+
+  await step('the new-team page is reachable from a signed-in account', async () => {
+    await page.goto(`${BASE}/new-team`);
+    await page.getByRole('heading').first().waitFor();
+    await audit(page, 'new team');
+    await page.goto(`${BASE}/welcome`);
+    await page.locator('.sidebar__title').waitFor();
   });
 
   await step('the sidebar collapses and comes back at its width after a reload', async () => {
@@ -82,14 +137,19 @@ try {
     assert.match(inviteUrl, /^\/invite\//);
   });
 
-  await step('signing out reloads onto the sign-in page', async () => {
+  await step('signing out ends the session on the server and reloads onto the sign-in page', async () => {
+    const session = await context.cookies(BASE);
+    assert.equal(await meStatus(session), 200, 'the session cookie works before signing out');
     await page.getByRole('button', { name: new RegExp(`Account · @${owner.handle}`) }).click();
     await page.getByRole('menuitem', { name: `Sign out (@${owner.handle})` }).click();
     await page.waitForURL(/\/login$/);
     await page.getByRole('heading', { name: 'Welcome back' }).waitFor();
+    assert.equal(await meStatus(session), 401, 'the old session cookie is refused after signing out');
     await shot(page, 'login-light-en');
+    await audit(page, 'sign-in (light)');
     await theme(page, 'dark');
     await shot(page, 'login-dark-en');
+    await audit(page, 'sign-in (dark)');
     await theme(page, 'light');
   });
 
@@ -125,16 +185,17 @@ try {
     assert.equal(await tab.evaluate(() => document.documentElement.dir), 'rtl');
     await tab.getByRole('button', { name: 'تسجيل الدخول', exact: true }).waitFor();
     await shot(tab, 'login-light-ar');
+    await audit(tab, 'sign-in (Arabic)');
     await theme(tab, 'dark');
     await shot(tab, 'login-dark-ar');
     await tab.goto(`${BASE}/signup`);
     await tab.getByText('2', { exact: false }).first().waitFor();
     await shot(tab, 'signup-dark-ar');
-    if (inviteUrl) {
-      await tab.goto(`${BASE}${inviteUrl}`);
-      await tab.getByRole('heading', { name: new RegExp(`Nova ${stamp}`) }).waitFor();
-      await shot(tab, 'invite-dark-ar');
-    }
+    assert.ok(inviteUrl, 'the invitation step produced no address');
+    await tab.goto(`${BASE}${inviteUrl}`);
+    await tab.getByRole('heading', { name: new RegExp(`Nova ${stamp}`) }).waitFor();
+    await shot(tab, 'invite-dark-ar');
+    await audit(tab, 'the invitation (dark, Arabic)');
     await other.close();
   });
 
@@ -144,6 +205,7 @@ try {
     await tab.goto(`${BASE}${inviteUrl}`);
     await tab.getByRole('heading', { name: `Join Nova ${stamp}` }).waitFor();
     await shot(tab, 'invite-light-en');
+    await audit(tab, 'the invitation');
     await tab.getByLabel('Email').fill(guest.email);
     await tab.getByLabel('Full name').fill(guest.name);
     await tab.getByLabel('Handle').fill(guest.handle);
@@ -161,6 +223,7 @@ try {
     await tab.locator('.sidebar__title').waitFor();
     assert.equal(await tab.evaluate(() => document.documentElement.dir), 'rtl');
     await shot(tab, 'frame-dark-ar');
+    await audit(tab, 'welcome (dark, Arabic)');
     await visitor.close();
   });
 } finally {

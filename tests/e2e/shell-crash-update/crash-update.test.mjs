@@ -7,8 +7,8 @@ import http from 'node:http';
 import path from 'node:path';
 
 import {
-  freePort, freshUser, runCases, shellBin, sleep, startDirect, startDriven, stopAll, suiteTmp, waitFor, waitForLine,
-  x11,
+  freePort, freshUser, runCases, runShellOnce, shellBin, sleep, startDirect, startDriven, stopAll, suiteDeadline,
+  suiteTmp, waitFor, waitForLine, withTimeout, x11,
 } from '../shell/harness.mjs';
 
 const tests = [];
@@ -25,25 +25,11 @@ function crashUser(name, extraEnv = {}) {
   return { dir, user: freshUser({ KESTRUNE_CRASH_DIR: dir, ...extraEnv }) };
 }
 
-const alive = (pid) => fs.existsSync(`/proc/${pid}`);
-
-function childrenOf(parentPid) {
-  return fs.readdirSync('/proc').filter((entry) => {
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-      return /^\d+$/.test(entry) && Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === parentPid;
-    } catch {
-      return false;
-    }
-  }).map(Number);
-}
-
 // Ends a driven shell the way the session would (SIGTERM: a clean shutdown) before WebDriver tears it
 // down, so the next start of the same user finds no marker left by the test itself.
 async function quitCleanly(page) {
-  const pids = childrenOf(page.driver.pid);
-  for (const pid of pids) process.kill(pid, 'SIGTERM');
-  await waitFor('the shell to exit', () => pids.every((pid) => !alive(pid)));
+  for (const pid of page.shellPids) process.kill(pid, 'SIGTERM');
+  await page.exited();
   await page.close();
 }
 
@@ -70,7 +56,7 @@ function spoolLine(atMs, message) {
 test('an uncaught exception reaches the next page as one NativePanic record, redacted', async () => {
   const { dir, user } = crashUser('panic');
   const crashed = startDirect(user, [], { KESTRUNE_TEST_CRASH: 'panic' });
-  assert.deepEqual(await crashed.exited, { code: null, signal: 'SIGABRT' });
+  assert.deepEqual(await crashed.exited(), { code: null, signal: 'SIGABRT' });
   assert.ok(fs.existsSync(path.join(dir, 'running.marker')), 'the crash leaves its marker behind');
 
   const records = await takeCrashes(user, 'previous run left a marker and a panic report: the panic explains it');
@@ -88,7 +74,7 @@ test('an uncaught exception reaches the next page as one NativePanic record, red
 test('a fatal signal is recorded and the process still dies by it', async () => {
   const { user } = crashUser('segv');
   const crashed = startDirect(user, [], { KESTRUNE_TEST_CRASH: 'segv' });
-  assert.deepEqual(await crashed.exited, { code: null, signal: 'SIGSEGV' });
+  assert.deepEqual(await crashed.exited(), { code: null, signal: 'SIGSEGV' });
   const records = await takeCrashes(user);
   assert.equal(records.length, 1);
   assert.equal(records[0].message, 'fatal signal SIGSEGV');
@@ -102,7 +88,7 @@ test('kill -9 gives exactly one UncleanExit record; a clean quit gives none', as
   await waitFor('run marker', () => fs.existsSync(path.join(dir, 'running.marker')));
   await sleep(1100);
   killed.child.kill('SIGKILL');
-  await killed.exited;
+  await killed.exited();
 
   const records = await takeCrashes(user, 'previous run ended without a clean shutdown: recorded for the next report');
   assert.equal(records.length, 1);
@@ -114,7 +100,7 @@ test('kill -9 gives exactly one UncleanExit record; a clean quit gives none', as
   const quitting = startDirect(user);
   await waitFor('window shown', async () => (await x11('state', 'Brindlow')) === 'viewable');
   quitting.child.kill('SIGTERM');
-  assert.deepEqual(await quitting.exited, { code: 0, signal: null });
+  assert.deepEqual(await quitting.exited(), { code: 0, signal: null });
   assert.ok(!fs.existsSync(path.join(dir, 'running.marker')), 'clean shutdown removes the marker');
   assert.deepEqual(await takeCrashes(user), []);
 });
@@ -139,7 +125,7 @@ test('the spool cap holds under a crash loop', async () => {
   const sizes = [];
   for (let i = 0; i < 12; i++) {
     const crashed = startDirect(user, [], { KESTRUNE_TEST_CRASH: 'segv', KESTRUNE_TEST_CRASH_AFTER_MS: '0' });
-    assert.equal((await crashed.exited).signal, 'SIGSEGV');
+    assert.equal((await crashed.exited()).signal, 'SIGSEGV');
     sizes.push(fs.statSync(spool).size);
   }
   const limit = 65535;
@@ -175,7 +161,11 @@ async function startFeed() {
         body: JSON.stringify({ version, url: origin + packagePath, signature, notes: 'notes', date: '2026-12-01T00:00:00Z' }),
       });
     },
-    close: () => new Promise((resolve) => server.close(resolve)),
+    close: () => {
+      const closed = new Promise((resolve) => server.close(resolve));
+      server.closeAllConnections();
+      return withTimeout(closed, 5000, 'the feed to close');
+    },
   };
 }
 
@@ -234,9 +224,14 @@ test('update_check offers newer releases only, classifies a 404 and stays quiet 
 
     // Nothing listens on the feed's port: no HTTP answer, so nothing is emitted.
     const deadPort = await freePort();
-    const offline = await startDriven(updateUser(`http://127.0.0.1:${deadPort}`, signer));
+    const offlineUser = updateUser(`http://127.0.0.1:${deadPort}`, signer);
+    const offline = await startDriven(offlineUser);
     assert.deepEqual(await offline.call('update_check'), { ok: false, error: 'update: check failed', type: 'string' });
-    await sleep(500);
+    // A link handed over now reaches the page after any event the failed check could have raised.
+    await offline.call('shell_ready');
+    assert.equal((await runShellOnce(offlineUser, ['brindlow://c/ws1/after-check'])).code, 0);
+    await waitFor('handed-over link', async () =>
+      (await offline.events()).some((e) => e.payload?.url === 'brindlow://c/ws1/after-check'));
     assert.deepEqual(await updateEvents(offline), []);
     await offline.close();
   } finally {
@@ -280,11 +275,13 @@ test('a badly signed package is refused and nothing replaced; a good one replace
 });
 
 let failed = 0;
+const clearDeadline = suiteDeadline('crash/update suite', 420_000);
 try {
   fs.mkdirSync(process.env.HOME, { recursive: true });
   failed = await runCases(tests, only);
 } finally {
   await stopAll();
+  clearDeadline();
 }
 console.log(failed ? `${failed} crash/update case(s) failed` : 'all crash/update cases passed');
 process.exit(failed ? 1 : 0);

@@ -14,16 +14,64 @@ export const artifacts = path.resolve(here, '..', 'artifacts');
 const execFileAsync = promisify(execFile);
 
 const started = new Set();
+// Shells started by WebKitWebDriver are its children, not ours: their pids are kept here so that a case that
+// fails before closing its page still cannot leave a shell running into the next case.
+const drivenPids = new Set();
 export function track(child) {
   started.add(child);
   child.on('exit', () => started.delete(child));
   return child;
 }
-export async function stopAll() {
-  for (const child of [...started]) {
-    if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+
+// Alive means present and not a zombie: a shell whose driver ended is reaped by whoever adopted it.
+export function alive(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
+  } catch {
+    return false;
   }
-  await sleep(200);
+}
+
+function signal(pid, name) {
+  try {
+    process.kill(pid, name);
+  } catch {
+    // already ended
+  }
+}
+
+// Ends every process the suite started (SIGTERM, then SIGKILL for any still there after timeoutMs) and
+// returns the pids that needed SIGKILL.
+export async function stopAll(timeoutMs = 5000) {
+  const pids = [...[...started].filter((c) => c.exitCode === null && c.signalCode === null).map((c) => c.pid), ...drivenPids];
+  for (const pid of pids) signal(pid, 'SIGTERM');
+  const until = Date.now() + timeoutMs;
+  while (pids.some(alive) && Date.now() < until) await sleep(50);
+  const stragglers = pids.filter(alive);
+  for (const pid of stragglers) signal(pid, 'SIGKILL');
+  while (stragglers.some(alive) && Date.now() < until + 2000) await sleep(50);
+  for (const pid of pids) if (!alive(pid)) drivenPids.delete(pid);
+  return stragglers;
+}
+
+// Every await on something outside the suite (a process, a socket, a stream, the bus) is bounded.
+export function withTimeout(promise, ms, what) {
+  let timer;
+  const expired = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`timed out after ${ms} ms waiting for ${what}`)), ms);
+  });
+  return Promise.race([promise, expired]).finally(() => clearTimeout(timer));
+}
+
+// One deadline for a whole suite: a hang anywhere ends the run as a failure instead of holding make test.
+export function suiteDeadline(suite, ms) {
+  const timer = setTimeout(() => {
+    console.log(`FAIL ${suite}: the run did not finish within ${ms / 1000} s`);
+    void stopAll(2000).finally(() => process.exit(1));
+  }, ms);
+  timer.unref();
+  return () => clearTimeout(timer);
 }
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -105,19 +153,25 @@ export async function startDriven(user, { args = [], webRoot = fixtureRoot } = {
       method,
       headers: { 'content-type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(60000),
     });
     const json = await res.json();
     if (!res.ok) throw new Error(`webdriver ${p}: ${json.value?.error} ${json.value?.message}`);
     return json.value;
   };
-  await waitFor('webdriver', async () => fetch(base + '/status').then((r) => r.ok, () => false));
+  await waitFor('webdriver', async () =>
+    fetch(base + '/status', { signal: AbortSignal.timeout(2000) }).then((r) => r.ok, () => false));
   const session = await wd('POST', '/session', {
     capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: shellBin, args } } },
   });
   const sid = session.sessionId;
+  const shellPids = childrenOf(driver.pid);
+  if (shellPids.length === 0) throw new Error('WebKitWebDriver started no shell');
+  for (const pid of shellPids) drivenPids.add(pid);
   const page = {
     output,
     driver,
+    shellPids,
     wd,
     sid,
     exec: (script, ...a) => wd('POST', `/session/${sid}/execute/sync`, { script, args: a }),
@@ -133,19 +187,15 @@ export async function startDriven(user, { args = [], webRoot = fixtureRoot } = {
         callArgs ?? null,
       ),
     events: () => page.exec('return window.fixture.events;'),
+    // Resolves once the shell has ended by itself (a quit it was asked for), without stopping it.
+    exited: (timeoutMs = 15000) => waitFor('the driven shell to end by itself', () => !shellPids.some(alive), timeoutMs),
     async close() {
       // The driver does not always end the program it started; stop it by its process id.
-      const shellPids = childrenOf(driver.pid);
       await wd('DELETE', `/session/${sid}`).catch(() => {});
       driver.kill('SIGTERM');
-      for (const pid of shellPids) {
-        try {
-          process.kill(pid, 'SIGTERM');
-        } catch {
-          // already ended
-        }
-      }
-      await waitFor('the driven shell to end', () => shellPids.every((pid) => !fs.existsSync(`/proc/${pid}`)), 5000);
+      for (const pid of shellPids) signal(pid, 'SIGTERM');
+      await waitFor('the driven shell to end', () => !shellPids.some(alive), 5000);
+      for (const pid of shellPids) drivenPids.delete(pid);
     },
   };
   await waitFor('fixture listeners', () => (webRoot ? page.exec('return window.fixture && window.fixture.ready') : true));
@@ -175,8 +225,8 @@ export function startDirect(user, args = [], extraEnv = {}) {
     }),
   );
   const output = captureOutput(child);
-  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
-  return { child, output, exited };
+  const ended = new Promise((resolve) => child.on('exit', (code, sig) => resolve({ code, signal: sig })));
+  return { child, output, exited: (timeoutMs = 20000) => withTimeout(ended, timeoutMs, 'the shell to exit') };
 }
 
 export function runShellOnce(user, args) {
@@ -194,7 +244,9 @@ export function runShellOnce(user, args) {
 // ---- D-Bus ------------------------------------------------------------------------------------------------
 
 export function gdbus(...args) {
-  return execFileSync('gdbus', ['call', '--session', ...args], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+  return execFileSync('gdbus', ['call', '--session', '--timeout', '10', ...args], {
+    encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'], timeout: 15000,
+  });
 }
 
 // The connection that exports the tray item: process ids are not usable on this bus (they belong to another
@@ -237,15 +289,19 @@ export function clickMenuItem(busName, menuPath, id) {
   }
 }
 
-// Records every message of one interface on the session bus.
-export function monitorBus(match) {
-  const child = track(spawn('dbus-monitor', ['--session', match], { stdio: ['ignore', 'pipe', 'pipe'] }));
+// Records every message matching `match` on the session bus. `ready` resolves once the bus has made the
+// connection a monitor (it then drops the monitor's own name: NameLost): only calls made after that are
+// sure to be seen, so a check that something never happened waits for it first.
+export function monitorBus(...matches) {
+  const child = track(spawn('dbus-monitor', ['--session', ...matches], { stdio: ['ignore', 'pipe', 'pipe'] }));
   const output = captureOutput(child);
-  return { text: output.text, stop: () => child.kill('SIGTERM') };
+  const ready = waitFor('dbus-monitor to attach', () => /member=NameLost/.test(output.text()), 10000);
+  ready.catch(() => {}); // reported to whoever awaits it
+  return { text: output.text, ready, stop: () => child.kill('SIGTERM') };
 }
 
 export async function x11(...args) {
-  const { stdout } = await execFileAsync('python3', [path.join(here, 'x11.py'), ...args]);
+  const { stdout } = await execFileAsync('python3', [path.join(here, 'x11.py'), ...args], { timeout: 10000 });
   return stdout.trim();
 }
 
@@ -277,21 +333,23 @@ export async function startKeyring() {
   return keyring;
 }
 
-// Runs the named cases one after another (or only those whose name contains `only`), stopping every process a
-// case started before the next one, and prints one line per case. Returns how many failed.
-export async function runCases(cases, only) {
+// Runs the named cases one after another (or only those whose name contains `only`), each within
+// caseTimeoutMs, stopping every process a case started before the next one, and prints one line per case.
+// Returns how many failed.
+export async function runCases(cases, only, { caseTimeoutMs = 120_000 } = {}) {
   let failed = 0;
   for (const { name, fn } of cases) {
     if (only && !name.includes(only)) continue;
     const t0 = Date.now();
     try {
-      await fn();
+      await withTimeout(fn(), caseTimeoutMs, 'the case to finish');
       console.log(`ok   ${name} (${Date.now() - t0} ms)`);
     } catch (error) {
       failed++;
       console.log(`FAIL ${name}\n     ${String(error?.stack ?? error).split('\n').slice(0, 14).join('\n     ')}`);
     }
-    await stopAll();
+    const killed = await stopAll();
+    if (killed.length) console.log(`     (after it: ${killed.length} process(es) ignored SIGTERM and were killed)`);
   }
   return failed;
 }

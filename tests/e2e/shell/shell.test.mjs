@@ -7,8 +7,8 @@ import path from 'node:path';
 
 import {
   artifacts, busNameOwned, clickMenuItem, freePort, freshUser, gdbus, monitorBus, runCases, runShellOnce, shellBin,
-  sleep, startDirect, startDriven, startKeyring, stopAll, track, trayBusName, trayMenu, trayTitle, waitFor,
-  waitForLine, x11,
+  sleep, startDirect, startDriven, startKeyring, stopAll, suiteDeadline, track, trayBusName, trayMenu, trayTitle,
+  waitFor, waitForLine, x11,
 } from './harness.mjs';
 
 const tests = [];
@@ -76,8 +76,10 @@ test('deep links are held until shell_ready, then delivered in order before its 
     await page.execAsync(`const done = arguments[0]; window.removedCalls = 0;
       window.__KESTRUNE__.listen('shell://link', () => { window.removedCalls++; }).then((unlisten) => { unlisten(); done(); });`);
 
-    // A second start hands its link to this instance and ends; the page gets the canonical form.
-    const second = await runShellOnce(user, ['BRINDLOW://invite/ABCDEFGHIJKLMNOP/']);
+    // A second start hands its links to this instance and ends; the page gets the canonical form, once: the
+    // same link again within two seconds (here in another spelling, in the same start so that a slow start
+    // on a loaded machine cannot stretch the gap) is a duplicate.
+    const second = await runShellOnce(user, ['BRINDLOW://invite/ABCDEFGHIJKLMNOP/', 'brindlow://invite/ABCDEFGHIJKLMNOP']);
     assert.equal(second.code, 0);
     assert.ok(!second.output.lines().some((l) => l.startsWith('starting')), 'the second start built nothing');
     await waitFor('invite link event', async () =>
@@ -85,8 +87,6 @@ test('deep links are held until shell_ready, then delivered in order before its 
     await waitForLine(page.output, 'deeplink delivered brindlow://invite/<redacted>');
     assert.ok(!page.output.text().includes('ABCDEFGHIJKLMNOP'), 'invite token never logged');
     assert.equal(await page.exec('return window.removedCalls;'), 0);
-    // The same link again within two seconds: a duplicate, not delivered twice.
-    assert.equal((await runShellOnce(user, ['brindlow://invite/ABCDEFGHIJKLMNOP'])).code, 0);
     await waitForLine(page.output, 'deeplink ignored (duplicate) brindlow://invite/<redacted>');
     assert.equal((await page.events()).filter((e) => e.payload.url.includes('invite')).length, 1);
   } finally {
@@ -182,6 +182,7 @@ test('tray texts, launcher badge and notifications follow badge_set, language_se
   const badges = monitorBus("interface='com.canonical.Unity.LauncherEntry'");
   const notifies = monitorBus("interface='org.freedesktop.Notifications',member='Notify'");
   try {
+    await Promise.all([badges.ready, notifies.ready]);
     const bus = await waitFor('tray on the bus', () => trayBusName());
     assert.equal(trayTitle(bus), 'Brindlow');
     assert.deepEqual(trayMenu(bus).items.map((i) => i.label), ['Open Brindlow', 'Quit']);
@@ -233,20 +234,25 @@ test('notification switches: pretend shows nothing but reports shown; off shows 
     { env: { KESTRUNE_NOTIFY_PRETEND: '1' }, shown: true, logged: true },
     { env: { KESTRUNE_NO_NOTIFY: '1', KESTRUNE_NOTIFY_PRETEND: '1' }, shown: false, logged: false },
   ];
-  for (const c of cases) {
+  for (const [i, c] of cases.entries()) {
     const page = await startDriven(freshUser(c.env));
-    const notifies = monitorBus("interface='org.freedesktop.Notifications',member='Notify'");
-    await sleep(300);  // the monitor attaches before the call it must not see
+    // The badge goes out on the same bus connection as Notify would, so once the monitor has seen the badge
+    // sent after notify_show, a Notify from that call would already have been seen too.
+    const bus = monitorBus("interface='org.freedesktop.Notifications',member='Notify'",
+      "interface='com.canonical.Unity.LauncherEntry'");
     try {
+      await bus.ready;
       const r = await page.call('notify_show', { title: 'T', body: 'pretend body', link: conversation(3) });
       assert.deepEqual(r, { ok: true, value: c.shown }, JSON.stringify(c.env));
-      await sleep(500);
+      const marker = 40 + i;
+      await page.call('badge_set', { count: marker });
+      await waitFor('the badge sent after notify_show', () => bus.text().includes(`int64 ${marker}`));
       const logged = page.output.lines().filter((l) => l.startsWith('notification requested'));
       assert.deepEqual(logged, c.logged
         ? [`notification requested title_chars=1 body_chars=12 link=${conversation(3)} shown=true`] : []);
-      assert.ok(!notifies.text().includes('pretend body'), 'no notification reached the daemon');
+      assert.ok(!bus.text().includes('pretend body'), 'no notification reached the daemon');
     } finally {
-      notifies.stop();
+      bus.stop();
       await page.close();
     }
   }
@@ -281,6 +287,16 @@ test('internal origin: policy header, content types, client routes and misses', 
     assert.equal(enforced.injected, false);
     assert.ok(enforced.violations.some((v) => v.startsWith('script-src')), JSON.stringify(enforced.violations));
     assert.ok(enforced.violations.some((v) => v.startsWith('frame-src')), JSON.stringify(enforced.violations));
+
+    // Opening a client route as a page, and reloading there, loads the page: a route is never taken for a
+    // download by its extension-less path.
+    const at = (expr) => page.exec(`return ${expr};`).catch(() => null);
+    await page.exec(`setTimeout(() => location.assign('/c/ws1/conv1'), 0);`);
+    await waitFor('the route opened as the page', async () => (await at('location.pathname')) === '/c/ws1/conv1' &&
+      (await at('window.fixture.ready')) === true);
+    await page.exec('window.before = true; setTimeout(() => location.reload(), 0);');
+    await waitFor('the page reloaded at the route', async () => (await at('window.fixture.ready && !window.before')) === true);
+    assert.equal(await at('location.pathname'), '/c/ws1/conv1');
   } finally {
     await page.close();
   }
@@ -319,8 +335,10 @@ test('navigation, new windows and downloads follow the webview policies', async 
     const before = blocked();
     await download('x.txt', 'data:text/plain,hello');
     await waitFor('data: link blocked', () => blocked() === before + 1);
-    await sleep(300);
-    assert.deepEqual(fs.readdirSync(user.downloads).sort(), ['_CON.txt', 'a (1).txt', 'a.txt']);
+    // A real download started after it has landed, so a download of the data: link would have too.
+    await download('after.txt');
+    await waitFor('after.txt', () => saved('after.txt'));
+    assert.deepEqual(fs.readdirSync(user.downloads).sort(), ['_CON.txt', 'a (1).txt', 'a.txt', 'after.txt']);
   } finally {
     await page.close();
   }
@@ -345,19 +363,21 @@ test('one instance: a second start hands over its link; close hides; quit exits 
 
   await x11('close', 'Brindlow');
   await waitFor('window hidden', async () => (await x11('state', 'Brindlow')) === 'hidden');
-  await sleep(300);
-  assert.equal(first.child.exitCode, null, 'closing the window does not end the process');
   const bus = trayBusName();
   assert.equal(trayTitle(bus), 'Brindlow', 'the tray stays');
   const marker = path.join(user.home, '.local', 'share', 'app.brindlow.desktop', 'crash', 'running.marker');
   assert.ok(fs.existsSync(marker), 'the run marker stays while the window is hidden');
 
-  assert.equal((await runShellOnce(user, [])).code, 0);
+  // A second start that hands over and ends proves the first one still runs; it shows the window again.
+  const again = await runShellOnce(user, []);
+  assert.equal(again.code, 0);
+  assert.ok(!again.output.lines().some((l) => l.startsWith('starting')), 'the second start handed over');
   await waitFor('window shown again', async () => (await x11('state', 'Brindlow')) === 'viewable');
+  assert.equal(first.child.exitCode, null, 'closing the window does not end the process');
 
   const menu = trayMenu(bus);
   clickMenuItem(bus, menu.menuPath, menu.items.find((i) => i.label === 'Quit').id);
-  assert.deepEqual(await first.exited, { code: 0, signal: null });
+  assert.deepEqual(await first.exited(), { code: 0, signal: null });
   assert.ok(!fs.existsSync(marker), 'quit is a clean shutdown');
 });
 
@@ -384,7 +404,8 @@ test('a vault that never answers: memory fallback after the deadline and one sec
         (v) => done({ v, ms: Date.now() - t0, eventsAtResult: window.fixture.events.length }),
         (e) => done({ e }));`);
     assert.equal(set.v, null, JSON.stringify(set));
-    assert.ok(set.ms >= 9500 && set.ms < 15000, `answered after ${set.ms} ms`);
+    // The vault's own deadline is 10 s; the bound above it only has to tell it from a call left to hang.
+    assert.ok(set.ms >= 9500 && set.ms < 20000, `answered after ${set.ms} ms`);
     assert.equal(set.eventsAtResult, 0, 'the notice follows the result');
     await waitFor('secret-down', async () => (await page.events()).length === 1);
     assert.deepEqual(await page.events(), [{ name: 'shell://secret-down', payload: null }]);
@@ -395,8 +416,11 @@ test('a vault that never answers: memory fallback after the deadline and one sec
     assert.ok(get.ms < 1000, `memory answered in ${get.ms} ms`);
     assert.deepEqual((await page.call('secret_delete')).value, null);
     assert.deepEqual((await page.call('secret_get')).value, null);
-    await sleep(300);
-    assert.equal((await page.events()).length, 1, 'at most one notice per run');
+    // A link handed over now reaches the page after any notice those calls could have raised.
+    await page.call('shell_ready');
+    assert.equal((await runShellOnce(user, [conversation(7)])).code, 0);
+    await waitFor('handed-over link', async () => (await page.events()).some((e) => e.payload?.url === conversation(7)));
+    assert.equal((await page.events()).filter((e) => e.name === 'shell://secret-down').length, 1, 'at most one notice per run');
     assert.equal(page.output.lines().filter((l) => l === 'keychain unavailable: session kept in memory for this run').length, 1);
   } finally {
     process.kill(keyringPid, 'SIGCONT');
@@ -436,19 +460,21 @@ test('the window shows the embedded web client, which takes a handed-over link',
     await waitForLine(shell.output, 'deeplink delivered brindlow://c/ws1/conv1');
   } finally {
     shell.child.kill('SIGTERM');
-    await shell.exited;
+    await shell.exited();
   }
 });
 
 // ---- runner -------------------------------------------------------------------------------------------------
 
 let failed = 0;
+const clearDeadline = suiteDeadline('shell suite', 600_000);
 try {
   await startServices();
   failed = await runCases(tests, only);
 } finally {
   await stopAll();
   stopServices();
+  clearDeadline();
 }
 console.log(failed ? `${failed} shell case(s) failed` : 'all shell cases passed');
 process.exit(failed ? 1 : 0);

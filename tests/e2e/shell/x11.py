@@ -4,12 +4,15 @@
   x11.py state TITLE   prints "viewable", "hidden" or "missing" for the top-level window with that title
   x11.py close TITLE   asks that window to close the way a window manager's close button does (WM_DELETE_WINDOW)
   x11.py unfocus       gives the input focus to the root window, so a later present() is a real focus gain
+  x11.py focused TITLE prints "focused" when the input focus is in that window, else "unfocused"
+  x11.py click TITLE   a real left click (XTEST) in the middle of the topmost shown window with that title
 """
 import ctypes
 import ctypes.util
 import sys
 
 xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
 Window = ctypes.c_ulong
 Atom = ctypes.c_ulong
 
@@ -51,31 +54,56 @@ xlib.XSetInputFocus.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_
 xlib.XFlush.argtypes = [ctypes.c_void_p]
 xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 xlib.XFree.argtypes = [ctypes.c_void_p]
+xlib.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(Window), ctypes.POINTER(ctypes.c_int)]
+xlib.XQueryTree.restype = ctypes.c_int
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
 IS_VIEWABLE = 2
 CLIENT_MESSAGE = 33
 
 
-def find(display, title):
+def windows(display, title):
+    """The top-level windows with that title, bottom first (the order X stacks them), with their attributes."""
     root = xlib.XDefaultRootWindow(display)
     root_ret, parent, count = Window(), Window(), ctypes.c_uint()
     children = ctypes.POINTER(Window)()
     if not xlib.XQueryTree(display, root, ctypes.byref(root_ret), ctypes.byref(parent), ctypes.byref(children),
                            ctypes.byref(count)):
-        return None
-    # The tray's fallback status icon carries the same title; the main window is the large one.
-    found, found_area = None, -1
+        return []
+    found = []
     for i in range(count.value):
         name = ctypes.c_char_p()
         if xlib.XFetchName(display, children[i], ctypes.byref(name)) and name.value is not None:
             if name.value.decode("utf-8", "replace") == title:
                 attrs = XWindowAttributes()
                 xlib.XGetWindowAttributes(display, children[i], ctypes.byref(attrs))
-                if attrs.width * attrs.height > found_area:
-                    found, found_area = children[i], attrs.width * attrs.height
+                found.append((children[i], attrs))
     if children:
         xlib.XFree(children)
     return found
+
+
+def find(display, title):
+    # The tray's fallback status icon carries the same title; the main window is the large one.
+    found = max(windows(display, title), key=lambda w: w[1].width * w[1].height, default=None)
+    return found[0] if found else None
+
+
+def top_level_of(display, window):
+    root = xlib.XDefaultRootWindow(display)
+    while window not in (0, 1, root):
+        root_ret, parent, count = Window(), Window(), ctypes.c_uint()
+        children = ctypes.POINTER(Window)()
+        if not xlib.XQueryTree(display, window, ctypes.byref(root_ret), ctypes.byref(parent), ctypes.byref(children),
+                               ctypes.byref(count)):
+            return None
+        if children:
+            xlib.XFree(children)
+        if parent.value == root:
+            return window
+        window = parent.value
+    return None
 
 
 def main():
@@ -88,7 +116,23 @@ def main():
         xlib.XSetInputFocus(display, xlib.XDefaultRootWindow(display), 1, 0)
         xlib.XSync(display, 0)
         return 0
+    if command == "click":
+        shown = [w for w in windows(display, sys.argv[2]) if w[1].map_state == IS_VIEWABLE]
+        if not shown:
+            return 1
+        attrs = shown[-1][1]
+        xtst.XTestFakeMotionEvent(display, -1, attrs.x + attrs.width // 2, attrs.y + attrs.height // 2, 0)
+        xtst.XTestFakeButtonEvent(display, 1, 1, 0)
+        xtst.XTestFakeButtonEvent(display, 1, 0, 0)
+        xlib.XSync(display, 0)
+        return 0
     window = find(display, sys.argv[2])
+    if command == "focused":
+        focus, revert = Window(), ctypes.c_int()
+        xlib.XGetInputFocus(display, ctypes.byref(focus), ctypes.byref(revert))
+        inside = window is not None and top_level_of(display, focus.value) == window
+        print("focused" if inside else "unfocused")
+        return 0
     if command == "state":
         if window is None:
             print("missing")

@@ -1,7 +1,7 @@
 import './render.css';
 import { memo, useMemo, type MouseEvent } from 'react';
 import { useNavigate } from 'react-router-dom';
-import { detectShell, loadBridge } from '@/boot/bridge';
+import { detectShell, loadBridge } from '@/api/bridge';
 import { openExternal } from '@/boot/externalLinks';
 import { Attachments } from './Attachments';
 import type { AttachmentRecord } from './fileKinds';

@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { friendlyError } from '@/api/errors';
 import { authConfigQuery } from '@/auth/queries';
-import { showToast } from '@/frame/toast';
+import { showToast } from '@/ui/toast';
 import { useLocale, useT } from '@/i18n';
 import { Dialog } from '@/ui/Dialog';
 import { conversationWrites, invalidateAfter, type DetailMember } from './api';

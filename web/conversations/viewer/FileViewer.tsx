@@ -1,7 +1,7 @@
 import { ChevronLeft, ChevronRight, Download, ExternalLink, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { friendlyError, mediaUrl } from '@/api';
-import { detectShell } from '@/boot/bridge';
+import { detectShell } from '@/api/bridge';
 import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime';
 import { renderMessageHtml } from '../render/renderMessageHtml';

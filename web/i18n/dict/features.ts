@@ -180,7 +180,7 @@ export const KO_BILLING: Record<string, string> = {
   checkoutSuccess: '결제가 완료되었습니다. 여기에 표시되기까지 몇 초 걸릴 수 있습니다.',
   checkoutCancel: '결제가 취소되었습니다.',
   plan: '요금제',
-  teamPlan: 'Brindlow 팀',
+  teamPlan: 'Brindlow Team',
   perPerson: '/ 1인 / 월',
   seats: '좌석',
   people: '명',

@@ -77,7 +77,7 @@ export const KO: Record<string, string> = {
   'error.not_agent_owner': '봇 소유자만 변경할 수 있습니다.',
   'error.not_found': '찾을 수 없습니다.',
   'error.rate_limited': '요청이 너무 많습니다. 잠시 후 다시 시도하세요.',
-  'error.registration_closed': '새 가입이 닫혀 있습니다. 기존 계정으로 로그인하세요.',
+  'error.registration_closed': '신규 가입을 받지 않습니다. 기존 계정으로 로그인하세요.',
   'error.tarnwick_account_required': '이 계정은 아직 봇 컴퓨터에 연결되어 있지 않습니다.',
   'error.tarnwick_disabled': '이 서버는 아직 봇 워크스페이스에 연결되어 있지 않습니다.',
   'errors.boundary.body': '오류가 보고되었습니다. 새로고침하면 하던 곳에서 이어갈 수 있습니다.',
@@ -144,7 +144,7 @@ export const KO: Record<string, string> = {
   'invite.welcome': '팀에 초대되었습니다',
   'invite.wrong': '이 초대는 {email} 님을 위한 것입니다. 그 이메일 주소로 로그인하세요.',
   'listen.all.hint': '채널의 모든 사람 메시지에 반응할 수 있습니다.',
-  'listen.all.label': '모든 대화를 보고 끼어들기',
+  'listen.all.label': '모든 대화를 보고 참여',
   'listen.all.warning':
     '봇이 채널의 모든 메시지에 반응할 수 있고, 매 턴의 비용은 내 지갑에서 나갑니다. 월 예산을 확인하세요.',
   'listen.label': '응답 방식',
@@ -152,7 +152,7 @@ export const KO: Record<string, string> = {
   'listen.mention.label': '부를 때만 응답',
   'listen.ownerOnly': '봇 소유자만 변경할 수 있습니다.',
   'listen.thread.hint': '봇이 참여한 스레드의 새 답글에도 반응합니다.',
-  'listen.thread.label': '자기 스레드도 따라가기',
+  'listen.thread.label': '참여한 스레드도 따라가기',
   'login.apple': 'Apple로 계속하기',
   'login.cancel': '취소',
   'login.code': '승인 코드',
@@ -195,16 +195,16 @@ export const KO: Record<string, string> = {
   'picker.allLinked':
     '모든 봇이 이미 연결되어 있습니다. 봇 목록에서 대화를 시작하거나 봇을 하나 더 만드세요.',
   'picker.cancel': '취소',
-  'picker.create': '워크스페이스에서 만들기',
+  'picker.create': '봇 워크스페이스에서 만들기',
   'picker.empty': '아직 만든 봇이 없습니다.',
-  'picker.hint': '기존 봇을 이 팀에 데려오거나 워크스페이스에서 새로 만드세요.',
+  'picker.hint': '기존 봇을 이 팀에 데려오거나 봇 워크스페이스에서 새로 만드세요.',
   'picker.link': '연결',
   'picker.linked': '연결됨',
   'picker.linking': '연결하는 중…',
   'picker.noBots':
-    '워크스페이스에 아직 봇이 없습니다. 워크스페이스에서 봇을 만든 뒤 이 목록을 새로고침하세요.',
+    '워크스페이스에 아직 봇이 없습니다. 봇 워크스페이스에서 봇을 만든 뒤 이 목록을 새로고침하세요.',
   'picker.refresh': '봇 새로고침',
-  'picker.return': '워크스페이스에서 봇을 만든 뒤 봇 페이지로 돌아와 목록을 새로고침하세요.',
+  'picker.return': '봇 워크스페이스에서 봇을 만든 뒤 봇 페이지로 돌아와 목록을 새로고침하세요.',
   'picker.title': '내 봇 초대',
   'profile.adminTopup': '팀 관리자만 크레딧을 충전할 수 있습니다.',
   'profile.budget': '예산: {budget}',
@@ -355,7 +355,7 @@ export const KO: Record<string, string> = {
     '이 이메일로 가입한 계정이 있다면 재설정 링크를 보냈습니다. 받은편지함을 확인하세요.',
   'ui.inAppNotificationsAreLiveSeeTheBellInTheTopBarBrowserPushAndEmailDigestsAre':
     '앱 안 알림을 사용할 수 있습니다 — 상단 바의 종 아이콘을 확인하세요. 브라우저 푸시와 이메일 요약은 준비 중입니다.',
-  'ui.inThisChannel': '이 채널에 있음',
+  'ui.inThisChannel': '(이 채널)',
   'ui.inheritedByEveryAgentIn': '다음 워크스페이스의 모든 에이전트가 물려받습니다:',
   'ui.insertLink': '링크 넣기',
   'ui.insertMention': '멘션 넣기',
@@ -391,7 +391,7 @@ export const KO: Record<string, string> = {
   'ui.nameYourWorkspace': '워크스페이스 이름 정하기',
   'ui.navigate': '이동',
   'ui.needsYou': '확인이 필요한 항목',
-  'ui.new': '새 비밀번호',
+  'ui.new': '새로 만들기',
   'ui.newPassword': '새 비밀번호',
   'ui.newWorkspace': '새 워크스페이스',
   'ui.newline': '줄바꿈',
@@ -516,7 +516,7 @@ export const KO: Record<string, string> = {
     '비밀번호를 변경했습니다. 새 비밀번호로 로그인하세요.',
   'welcome.concept.board.body':
     '카드는 백로그에서 완료로 움직입니다. 봇은 자기에게 배정된 카드를 가져가 카드 스레드에 결과를 보고합니다.',
-  'welcome.concept.board.title': '일은 보드에 있습니다',
+  'welcome.concept.board.title': '모든 일은 보드에서',
   'welcome.concept.bot.body':
     '봇에게는 이름과 핸들, 그리고 채널의 자리가 있습니다. 멘션하면 답하고, 카드를 주면 그 일을 합니다.',
   'welcome.concept.bot.title': '봇도 팀원입니다',
@@ -528,7 +528,7 @@ export const KO: Record<string, string> = {
   'welcome.concept.safety.title': '결정은 사람이 합니다',
   'welcome.concept.valve.body':
     '되돌릴 수 없는 일을 하기 전에 봇은 먼저 묻습니다. 확인이 필요한 항목에서 승인하거나 거절하세요.',
-  'welcome.concept.valve.title': '위험한 단계는 당신을 기다립니다',
+  'welcome.concept.valve.title': '위험한 작업은 승인을 기다립니다',
   'welcome.concept.wallet.body':
     '봇은 팀 지갑에서 비용을 씁니다. 봇마다 월 예산을 둘 수 있고, 팀 전체에도 상한을 둘 수 있습니다.',
   'welcome.concept.wallet.title': '매 턴에는 비용이 듭니다',

@@ -12,6 +12,8 @@ struct Settings {
   bool allow_remote = false;
   std::string data_dir;
   std::string database;       // "postgres://…" or "sqlite:PATH"; empty: SQLite at DATA_DIR/brindlow.db
+  std::string bus;            // "redis://…" or "unix:PATH": events and shared state of several nodes
+  std::size_t bus_retention = 20000;  // newest events kept per workspace stream on the bus
   std::string web_root;       // empty: no web client served
   std::string public_origin;  // scheme://host[:port] used in links; derived from --listen when empty
   bool demo = false;

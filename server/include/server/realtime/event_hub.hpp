@@ -16,6 +16,10 @@
 namespace brindlow::server {
 
 class Database;
+namespace bus {
+class RedisBus;
+struct BusOptions;
+}  // namespace bus
 
 // Who may see an event. Empty `member_ids` means every connection of the workspace.
 struct EventScope {
@@ -63,6 +67,8 @@ class RealtimeSink {
 };
 
 // Stamps cursors, keeps the durable replay log (the `events` table) and fans events out to connections.
+// With a bus (several nodes), the `events` table is the outbox the bus drains into shared streams: the
+// log, replay and every live event then come from the bus, for this node's connections as for others'.
 // A durable event is written in the same transaction as the change it announces and fanned out only
 // after that transaction commits, in commit order; a rolled-back change announces nothing. The log
 // table is thus also an outbox that a bus shared by several nodes can drain after commit.
@@ -71,6 +77,12 @@ class RealtimeSink {
 class EventHub {
  public:
   EventHub(Database& db, boost::asio::any_io_executor executor, std::size_t log_capacity = 20000);
+  ~EventHub();
+
+  // Switches to the shared bus; call once, before any connection attaches.
+  void connect_bus(const bus::BusOptions& options);
+  // The bus, when one is connected (shared state lives there too).
+  bus::RedisBus* bus() { return bus_.get(); }
 
   // Durable events: called inside an open Database::Transaction on this thread, the log row is written
   // in it and connections hear of it after the commit (never, on rollback); called outside one, it is
@@ -101,8 +113,14 @@ class EventHub {
   std::size_t connection_count() const;
 
  private:
+  struct Attached {
+    std::weak_ptr<RealtimeSink> sink;
+    // Durable events up to here reached the connection through its replay (or predate it): skipped live.
+    std::uint64_t floor = 0;
+  };
   void fan_out(std::shared_ptr<const OutboundEvent> event);
   void trim_log();
+  void publish_presence(const std::string& workspace_id, const std::string& member_id, bool online);
 
   Database& db_;
   boost::asio::strand<boost::asio::any_io_executor> strand_;
@@ -111,8 +129,9 @@ class EventHub {
   std::uint64_t clock_ms_ = 0;              // newest time stamped, committed or not
   std::optional<Cursor> newest_;            // newest committed event
   std::uint64_t published_since_trim_ = 0;  // counted under the database lock
-  std::map<std::string, std::vector<std::weak_ptr<RealtimeSink>>> sinks_;  // by workspace
+  std::map<std::string, std::vector<Attached>> sinks_;  // by workspace
   std::map<std::string, std::map<std::string, int>> online_;  // workspace → member → connections
+  std::unique_ptr<bus::RedisBus> bus_;
 };
 
 std::shared_ptr<OutboundEvent> encode_event(std::uint64_t seq, std::uint64_t ms, EventScope scope,

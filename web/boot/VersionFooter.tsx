@@ -1,5 +1,5 @@
-import { useAppStore } from '@/boot/appStore';
-import { getBridge } from '@/boot/bridge';
+import { useAppStore } from './appStore';
+import { getBridge } from '@/api/bridge';
 import { useT } from '@/i18n';
 import { applyUpdate, checkForUpdate } from './update';
 

@@ -1,5 +1,5 @@
-import { appStore } from '@/boot/appStore';
-import { getBridge } from '@/boot/bridge';
+import { appStore } from './appStore';
+import { getBridge } from '@/api/bridge';
 import { reportError } from '@/telemetry';
 
 const busy = () => {

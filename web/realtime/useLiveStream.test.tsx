@@ -32,19 +32,19 @@ function identity(user = 'u1', member = 'm1', workspace: string | null = 'w1', n
   };
 }
 
-function Page({ onResynced }: { onResynced?: (event: StreamEvent) => void }) {
-  useLiveStream(onResynced ? { onResynced } : {});
+function Page() {
+  useLiveStream();
   return null;
 }
 
 let client: QueryClient;
 
-function mount(me: Me | null, onResynced?: (event: StreamEvent) => void) {
+function mount(me: Me | null) {
   client = new QueryClient();
   client.setQueryData(queryKeys.me(), me);
   return render(
     <QueryClientProvider client={client}>
-      <Page onResynced={onResynced} />
+      <Page />
     </QueryClientProvider>,
   );
 }
@@ -95,8 +95,8 @@ describe('the page stream wiring', () => {
   });
 
   it('a resynchronisation refreshes everything but the timelines; a refusal only the identity', () => {
-    const onResynced = vi.fn();
-    const view = mount(identity(), onResynced);
+    // The shown timelines are refreshed by the conversation listener on the hello that follows.
+    const view = mount(identity());
     const members = queryKeys.members();
     const timeline = queryKeys.messages('c1');
     client.setQueryData(members, { humans: [], agents: [] });
@@ -112,7 +112,6 @@ describe('the page stream wiring', () => {
     const resynced = { type: 'bus.resynced', gapMs: 9000 };
     act(() => stream.emit(resynced));
     expect([invalidated(members), invalidated(timeline)]).toEqual([true, false]);
-    expect(onResynced).toHaveBeenCalledWith(resynced);
     view.unmount();
   });
 });

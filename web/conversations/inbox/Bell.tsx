@@ -62,7 +62,7 @@ export function Bell() {
       <button
         ref={buttonRef}
         type="button"
-        className="icon-button bell__button"
+        className="icon-btn bell__button"
         title={t('ui.notifications')}
         aria-expanded={open}
         onClick={() => {
@@ -90,7 +90,7 @@ export function Bell() {
             )}
             <button
               type="button"
-              className="icon-button"
+              className="icon-btn"
               title={t('ui.close')}
               aria-label={t('ui.closeNotifications')}
               onClick={() => setOpen(false)}

@@ -95,6 +95,7 @@ describe('the page stream wiring', () => {
   });
 
   it('a resynchronisation refreshes everything but the timelines; a refusal only the identity', () => {
+    // The shown timelines are refreshed by the conversation listener on the hello that follows.
     const view = mount(identity());
     const members = queryKeys.members();
     const timeline = queryKeys.messages('c1');

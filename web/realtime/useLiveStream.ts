@@ -9,9 +9,9 @@ import { eventStream } from './eventStream';
 import { uiStoreListener } from './uiStore';
 
 /**
- * Mounted once at the application root. The message timelines are not refetched here: the conversation
- * listener refreshes the shown lists and the conversation list on every hello, resynchronised or not. A changed identity or workspace disconnects and connects again,
- * so a new account never sees the previous one's stream.
+ * Mounted once at the application root. A changed identity or workspace disconnects and connects again,
+ * so a new account never sees the previous one's stream. The message timelines are not refetched here:
+ * the conversation listener refreshes the shown lists and the conversation list on every hello.
  */
 export function useLiveStream(): void {
   const queryClient = useQueryClient();

@@ -32,19 +32,20 @@ export default async function filesFlow({ browser }) {
   const general = (await conversationsOf(a.page)).find(
     (c) => c.kind === "channel",
   );
+  // A created the team and is its admin; B is a plain member, so A uploads and B is the one refused.
   const notes = await upload(
-    b.page,
+    a.page,
     "meeting-notes.txt",
     "text/plain",
     "agenda and minutes",
   );
   const plan = await upload(
-    b.page,
+    a.page,
     "launch-plan.txt",
     "text/plain",
     "steps to launch",
   );
-  await postAs(b.page, general.id, "two files", {
+  await postAs(a.page, general.id, "two files", {
     attachments: [{ key: notes.key }, { key: plan.key }],
   });
   const row = (page, key) => page.locator(`.files-row[data-file-key="${key}"]`);
@@ -52,63 +53,70 @@ export default async function filesFlow({ browser }) {
   await step(
     "both files are listed and the filter narrows to one",
     async () => {
-      await a.page.goto(`${BASE}/files`);
-      await row(a.page, notes.key).waitFor();
-      await row(a.page, plan.key).waitFor();
-      await axeCheck(a.page);
-      await a.page.getByRole("searchbox", { name: /filter/i }).fill("launch");
-      await row(a.page, notes.key).waitFor({ state: "detached" });
-      assert.equal(await row(a.page, plan.key).count(), 1);
+      await b.page.goto(`${BASE}/files`);
+      await row(b.page, notes.key).waitFor();
+      await row(b.page, plan.key).waitFor();
+      await axeCheck(b.page);
+      await b.page.getByRole("searchbox", { name: /filter/i }).fill("launch");
+      await row(b.page, notes.key).waitFor({ state: "detached" });
+      assert.equal(await row(b.page, plan.key).count(), 1);
     },
   );
 
   await step(
-    "Preview shows the text in the viewer; Escape closes it",
+    "Preview shows the text in the viewer; Escape closes it and focus goes back",
     async () => {
-      await row(a.page, plan.key)
-        .getByRole("button", { name: "Preview" })
-        .click();
-      await a.page
+      const button = row(b.page, plan.key).getByRole("button", {
+        name: "Preview",
+      });
+      await button.click();
+      await b.page
         .locator(".file-viewer")
         .getByText("steps to launch")
         .waitFor();
-      await a.page.keyboard.press("Escape");
-      await a.page.locator(".file-viewer").waitFor({ state: "detached" });
+      await b.page.keyboard.press("Escape");
+      await b.page.locator(".file-viewer").waitFor({ state: "detached" });
+      assert.equal(
+        await button.evaluate((el) => el === document.activeElement),
+        true,
+      );
     },
   );
 
   await step(
     "another member gets no Delete, and the server refuses theirs",
     async () => {
-      assert.equal(
-        await row(a.page, plan.key)
-          .getByRole("button", { name: "Delete" })
-          .count(),
-        0,
+      const buttons = await row(b.page, plan.key)
+        .getByRole("button")
+        .allTextContents();
+      assert.deepEqual(
+        buttons.filter((t) => /delete/i.test(t)),
+        [],
       );
-      const refused = await apiAs(a.page, "POST", "/files/delete", {
+      const entry = (await apiAs(b.page, "GET", "/files")).body.files.find(
+        (f) => f.key === plan.key,
+      );
+      const refused = await apiAs(b.page, "POST", "/files/delete", {
         key: plan.key,
         source: "message",
-        id: (await apiAs(a.page, "GET", "/files")).body.files.find(
-          (f) => f.key === plan.key,
-        ).messageId,
+        id: entry.messageId,
       });
       assert.equal(refused.status, 403);
     },
   );
 
   await step("the author deletes a file and it leaves the list", async () => {
-    await b.page.goto(`${BASE}/files`);
-    b.page.once("dialog", (d) => d.accept());
-    await row(b.page, notes.key)
+    await a.page.goto(`${BASE}/files`);
+    a.page.once("dialog", (d) => d.accept());
+    await row(a.page, notes.key)
       .getByRole("button", { name: "Delete" })
       .click();
-    await row(b.page, notes.key).waitFor({ state: "detached" });
-    await row(b.page, plan.key).waitFor();
-    const left = (await apiAs(b.page, "GET", "/files")).body.files.map(
+    await row(a.page, notes.key).waitFor({ state: "detached" });
+    await row(a.page, plan.key).waitFor();
+    const left = (await apiAs(a.page, "GET", "/files")).body.files.map(
       (f) => f.key,
     );
-    assert.deepEqual(left.includes(notes.key), false);
+    assert.equal(left.includes(notes.key), false);
   });
 
   await a.context.close();

@@ -19,9 +19,7 @@ const row = (page, id) =>
 const rowByText = (page, text) =>
   page.locator(`${MAIN} .message`, { hasText: text });
 // Regions of the frame around the conversation are checked by their own suites.
-// A reaction's accessible name is "<emoji> reacted by …" while its visible text is the count, which axe
-// reads as a label/name mismatch; the wording of that name is an open question, so reactions are left out.
-const AXE_OUTSIDE = [".sidebar", ".search-box", ".conv-header", ".reaction"];
+const AXE_OUTSIDE = [".sidebar", ".search-box", ".conv-header"];
 
 async function scrollTimeline(page, where) {
   await page.locator(`${MAIN} .timeline-scroll`).evaluate((el, where) => {
@@ -163,7 +161,10 @@ export default async function timelineFlow({ browser }) {
       const mine = row(a.page, target.id).locator(".reaction");
       await mine.waitFor();
       assert.equal(await mine.getAttribute("title"), "you reacted with 👍");
-      assert.equal(await mine.getAttribute("aria-label"), "👍 reacted by you");
+      assert.equal(
+        await mine.getAttribute("aria-label"),
+        "👍 1, reacted by you",
+      );
       const theirs = row(b.page, target.id).locator(".reaction");
       await theirs.waitFor();
       assert.equal(

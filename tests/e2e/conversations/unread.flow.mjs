@@ -93,7 +93,7 @@ export default async function unreadFlow({ browser }) {
     async () => {
       // With a notification waiting, axe reads the frame's icon buttons (the bell with its count) as a
       // label/name mismatch; that finding is open, so icon buttons are left out here.
-      await axeCheck(a.page, { exclude: [".icon-button"] });
+      await axeCheck(a.page);
     },
   );
 

@@ -7,11 +7,11 @@ import { mediaUrl } from '@/api/media';
 import { meQuery } from '@/api/me';
 import { queryKeys } from '@/api/queryKeys';
 import { api } from '@/api/request';
-import { useT } from '@/i18n';
-import { ATTACHMENT_LABELS, attachmentKind } from '../render/attachmentKind';
+import { formatDateTime, useT } from '@/i18n';
+import { ATTACHMENT_LABELS, attachmentKind } from '../render/fileKinds';
 import { formatFileListSize } from '../render/sizes';
 import { FileViewerPanel } from '../viewer/FileViewer';
-import type { ViewerFile } from '../viewer/fileKind';
+import type { ViewerFile } from '../render/fileKinds';
 import {
   canDelete,
   filterFiles,
@@ -23,16 +23,9 @@ import {
 } from './fileRules';
 import './files.css';
 
-const timeFormat = new Intl.DateTimeFormat(undefined, {
-  month: 'short',
-  day: 'numeric',
-  hour: '2-digit',
-  minute: '2-digit',
-});
-
+// In the reader's language, like every other date on screen.
 function formatTs(ts: string) {
-  const d = new Date(ts);
-  return Number.isNaN(d.getTime()) ? '' : timeFormat.format(d);
+  return Number.isNaN(new Date(ts).getTime()) ? '' : formatDateTime(ts);
 }
 
 function Source({ file }: { file: LibraryFile }) {
@@ -136,15 +129,22 @@ export function FilesPage() {
                 )}
                 <span className="files-row__main">
                   {f.exists ? (
-                    <button type="button" className="files-row__name link-button" onClick={() => preview(f)}>
+                    <button
+                      type="button"
+                      className="files-row__name btn--link"
+                      dir="auto"
+                      onClick={() => preview(f)}
+                    >
                       {f.name}
                     </button>
                   ) : (
-                    <span className="files-row__name">{f.name}</span>
+                    <span className="files-row__name" dir="auto">
+                      {f.name}
+                    </span>
                   )}
                   <span className="files-row__meta">
-                    <span>{formatFileListSize(f.size)}</span>
-                    <span>{f.contentType}</span>
+                    <bdi>{formatFileListSize(f.size)}</bdi>
+                    <bdi>{f.contentType}</bdi>
                     {!f.exists && (
                       <span className="files-row__missing">
                         <AlertTriangle size={14} aria-hidden="true" /> {p('missing')}
@@ -156,18 +156,26 @@ export function FilesPage() {
                       {f.author?.kind === 'agent' && ` · ${t('ui.agent')}`}
                     </span>
                     <time dateTime={f.ts}>{formatTs(f.ts)}</time>
-                    <code title={p('storage key')}>{f.key}</code>
+                    <code title={p('storage key')} dir="ltr">
+                      {f.key}
+                    </code>
                   </span>
                 </span>
                 <span className="files-row__actions">
                   {f.exists && (
-                    <button type="button" title={p('Preview file')} onClick={() => preview(f)}>
+                    <button
+                      type="button"
+                      className="btn"
+                      title={p('Preview file')}
+                      onClick={() => preview(f)}
+                    >
                       <Eye size={14} aria-hidden="true" /> {p('Preview')}
                     </button>
                   )}
                   {canDelete(f, me) && (
                     <button
                       type="button"
+                      className="btn btn--danger"
                       title={p('Delete file')}
                       disabled={deleting === row}
                       onClick={() => void remove(f)}

@@ -62,7 +62,7 @@ export function Bell() {
       <button
         ref={buttonRef}
         type="button"
-        className="icon-button bell__button"
+        className="icon-btn bell__button"
         title={t('ui.notifications')}
         aria-expanded={open}
         onClick={() => {
@@ -90,7 +90,7 @@ export function Bell() {
             )}
             <button
               type="button"
-              className="icon-button"
+              className="icon-btn"
               title={t('ui.close')}
               aria-label={t('ui.closeNotifications')}
               onClick={() => setOpen(false)}
@@ -112,11 +112,15 @@ export function Bell() {
                   >
                     <KindIcon kind={g.latest.kind} />
                     <span className="bell__text">
-                      <span className="bell__title">
+                      <span className="bell__title" dir="auto">
                         {g.latest.title}
                         {g.total > 1 && <span className="bell__total"> ({g.total})</span>}
                       </span>
-                      {g.latest.body && <span className="bell__body">{g.latest.body}</span>}
+                      {g.latest.body && (
+                        <span className="bell__body" dir="auto">
+                          {g.latest.body}
+                        </span>
+                      )}
                     </span>
                     <span className="bell__age">{ageLabel(g.latest.createdAt, now, p('just now'))}</span>
                   </button>

@@ -11,12 +11,7 @@ import {
 } from 'lucide-react';
 import { mediaUrl } from '@/api';
 import { useUiStore } from '@/realtime';
-import {
-  ATTACHMENT_LABELS,
-  attachmentKind,
-  type AttachmentKind,
-  type AttachmentRecord,
-} from './attachmentKind';
+import { ATTACHMENT_LABELS, attachmentKind, type AttachmentKind, type AttachmentRecord } from './fileKinds';
 import { formatAttachmentSize } from './sizes';
 
 export const ATTACHMENT_ICONS: Record<AttachmentKind, LucideIcon> = {

@@ -4,7 +4,7 @@ import { useNavigate } from 'react-router-dom';
 import { detectShell, loadBridge } from '@/api/bridge';
 import { openExternal } from '@/boot/externalLinks';
 import { Attachments } from './Attachments';
-import type { AttachmentRecord } from './attachmentKind';
+import type { AttachmentRecord } from './fileKinds';
 import { ImageCardStrip } from './ImageCardStrip';
 import { segmentBody } from './imageCards';
 import { LinkPreviewCards } from './LinkPreviewCards';

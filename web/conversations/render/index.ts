@@ -4,14 +4,9 @@ export { extractMentionIds, normalizeHandle, type DirectoryMember } from './ment
 export { humanizeInternalRefs } from './humanize';
 export { messageTime, dayLabel } from './times';
 export { formatAttachmentSize, formatFileListSize } from './sizes';
-export {
-  attachmentKind,
-  ATTACHMENT_LABELS,
-  type AttachmentKind,
-  type AttachmentRecord,
-} from './attachmentKind';
+export { attachmentKind, ATTACHMENT_LABELS, type AttachmentKind, type AttachmentRecord } from './fileKinds';
 export { ATTACHMENT_ICONS } from './Attachments';
 export { segmentBody, type ImageCard, type BodySegment } from './imageCards';
 export { MessageBody, type MessageBodyProps } from './MessageBody';
 export { FileViewer, FileViewerPanel } from '../viewer/FileViewer';
-export { fileKind, type FileKind, type ViewerFile } from '../viewer/fileKind';
+export { fileKind, type FileKind, type ViewerFile } from './fileKinds';

@@ -24,6 +24,7 @@ export function ChannelMenu({ conversationId, name, muted, archived, channelAdmi
   const [open, setOpen] = useState(false);
   const menuId = useId();
   const root = useRef<HTMLDivElement>(null);
+  const trigger = useRef<HTMLButtonElement>(null);
   const shownName = deleteConfirmName(name, p('this channel'));
 
   useEffect(() => {
@@ -31,8 +32,19 @@ export function ChannelMenu({ conversationId, name, muted, archived, channelAdmi
     const onDown = (e: MouseEvent) => {
       if (!root.current?.contains(e.target as Node)) setOpen(false);
     };
+    // Escape hands focus back to the button that opened the menu; arrows move between the items.
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') setOpen(false);
+      if (e.key === 'Escape') {
+        setOpen(false);
+        trigger.current?.focus();
+      } else if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+        const items = [...(root.current?.querySelectorAll<HTMLElement>('[role="menuitem"]') ?? [])];
+        if (items.length === 0) return;
+        e.preventDefault();
+        const at = items.indexOf(document.activeElement as HTMLElement);
+        const step = e.key === 'ArrowDown' ? 1 : -1;
+        items[(at + step + items.length) % items.length]?.focus();
+      }
     };
     document.addEventListener('mousedown', onDown);
     document.addEventListener('keydown', onKey);
@@ -114,6 +126,7 @@ export function ChannelMenu({ conversationId, name, muted, archived, channelAdmi
   return (
     <div className="conv-menu" ref={root}>
       <button
+        ref={trigger}
         type="button"
         className="icon-btn"
         aria-haspopup="menu"
@@ -123,7 +136,7 @@ export function ChannelMenu({ conversationId, name, muted, archived, channelAdmi
         title={t('ui.channelActions')}
         onClick={() => setOpen((o) => !o)}
       >
-        <MoreHorizontal size={18} />
+        <MoreHorizontal size={18} aria-hidden="true" />
       </button>
       {open && (
         <div className="menu conv-menu__list" role="menu" id={menuId} aria-label={t('ui.channelActions')}>

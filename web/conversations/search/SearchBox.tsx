@@ -18,7 +18,7 @@ import './search.css';
 /** The excerpt as text nodes: whatever markup the message holds is shown, never interpreted. */
 export function Excerpt({ text }: { text: string }) {
   return (
-    <span className="search-result__excerpt">
+    <span className="search-result__excerpt" dir="auto">
       {splitExcerpt(text).map((part, i) => (part.hit ? <mark key={i}>{part.text}</mark> : part.text))}
     </span>
   );

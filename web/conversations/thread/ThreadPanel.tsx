@@ -1,5 +1,5 @@
 // The side panel of one thread: its root message, the thread's newest replies and a composer of its own.
-import { useMemo, useRef, type KeyboardEvent, type PointerEvent } from 'react';
+import { useEffect, useMemo, useRef, type KeyboardEvent, type PointerEvent } from 'react';
 import { X } from 'lucide-react';
 import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime/uiStore';
@@ -32,6 +32,28 @@ export function ThreadPanel(props: ThreadPanelProps) {
   const { replies, send } = useThreadData(props.conversationId, props.rootId, Boolean(props.skipRefresh));
   const drag = useRef<{ x: number; width: number } | null>(null);
 
+  // Closing hands focus back to what opened this thread, when focus was in the panel (or fell to the page
+  // because the panel went away under it).
+  useEffect(() => {
+    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    return () => {
+      const active = document.activeElement;
+      if (active && active !== document.body && !active.closest('.thread-panel')) return;
+      // A toolbar button that opened it may be gone with the hover; its message row is the next best.
+      const row = document.querySelector<HTMLElement>(
+        `.message[data-message-id="${CSS.escape(props.rootId)}"]`,
+      );
+      (opener?.isConnected ? opener : row)?.focus();
+    };
+  }, [props.rootId]);
+  const onPanelKey = (e: KeyboardEvent<HTMLElement>) => {
+    if (e.key !== 'Escape' || e.defaultPrevented) return;
+    e.preventDefault();
+    openThread(null);
+  };
+  // The panel sits at the end of the line: on the right, or on the left when the page reads right to left.
+  const towardsStart = () => (document.documentElement.dir === 'rtl' ? -1 : 1);
+
   const messages = useMemo(
     () =>
       props.rootMessage ? [props.rootMessage, ...replies.filter((r) => r.id !== props.rootId)] : replies,
@@ -43,22 +65,22 @@ export function ThreadPanel(props: ThreadPanelProps) {
     drag.current = { x: e.clientX, width };
     e.currentTarget.setPointerCapture(e.pointerId);
   };
-  // The panel sits on the right, so moving the separator left widens it.
+  // Moving the separator away from the panel's edge widens it.
   const onPointerMove = (e: PointerEvent<HTMLDivElement>) => {
-    if (drag.current) setWidth(drag.current.width + (drag.current.x - e.clientX));
+    if (drag.current) setWidth(drag.current.width + towardsStart() * (drag.current.x - e.clientX));
   };
   const onPointerUp = () => {
     drag.current = null;
   };
   const onSeparatorKey = (e: KeyboardEvent<HTMLDivElement>) => {
-    if (e.key === 'ArrowLeft') setWidth(width + KEY_STEP_PX);
-    else if (e.key === 'ArrowRight') setWidth(width - KEY_STEP_PX);
+    if (e.key === 'ArrowLeft') setWidth(width + towardsStart() * KEY_STEP_PX);
+    else if (e.key === 'ArrowRight') setWidth(width - towardsStart() * KEY_STEP_PX);
     else return;
     e.preventDefault();
   };
 
   return (
-    <aside className="thread-panel" style={{ width }} aria-label={t('ui.thread')}>
+    <aside className="thread-panel" style={{ width }} aria-label={t('ui.thread')} onKeyDown={onPanelKey}>
       <div
         className="thread-separator"
         role="separator"

@@ -53,10 +53,11 @@ export function reactionTooltip(names: readonly string[], emoji: string, words: 
   return `${joinNames(names, words.listLocale)} ${words.reactedWith} ${emoji}`;
 }
 
+/** Starts with what the button shows (the emoji and the count), so the spoken name matches the visible one. */
 export function reactionAccessibleName(
   names: readonly string[],
   emoji: string,
   words: ReactionWords,
 ): string {
-  return `${emoji} ${words.reactedBy} ${joinNames(names, words.listLocale)}`;
+  return `${emoji} ${names.length}, ${words.reactedBy} ${joinNames(names, words.listLocale)}`;
 }

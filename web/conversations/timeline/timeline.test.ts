@@ -133,12 +133,12 @@ describe('reaction texts', () => {
   });
 
   it.each([
-    { ids: ['me1'], tooltip: 'you reacted with 👍', label: '👍 reacted by you' },
-    { ids: ['m2', 'me1'], tooltip: 'Bo and you reacted with 👍', label: '👍 reacted by Bo and you' },
+    { ids: ['me1'], tooltip: 'you reacted with 👍', label: '👍 1, reacted by you' },
+    { ids: ['m2', 'me1'], tooltip: 'Bo and you reacted with 👍', label: '👍 2, reacted by Bo and you' },
     {
       ids: ['m2', 'm3', 'm4'],
       tooltip: 'Bo, Cy, and Di reacted with 👍',
-      label: '👍 reacted by Bo, Cy, and Di',
+      label: '👍 3, reacted by Bo, Cy, and Di',
     },
   ])('$tooltip', ({ ids, tooltip, label }) => {
     const [group] = groupReactions(

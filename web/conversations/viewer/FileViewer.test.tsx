@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { uiStore } from '@/realtime';
 import { FileViewer } from './FileViewer';
-import { fileKind } from './fileKind';
+import { fileKind } from '../render/fileKinds';
 
 const file = (key: string, name: string, contentType: string, size = 2048) => ({
   key,

@@ -7,7 +7,8 @@ import { useUiStore } from '@/realtime';
 import { renderMessageHtml } from '../render/renderMessageHtml';
 import { sanitizeDefault } from '../render/sanitize';
 import { formatAttachmentSize } from '../render/sizes';
-import { fileKind, shownKind, siblingStep, type ViewerFile } from './fileKind';
+import { fileKind, type ViewerFile } from '../render/fileKinds';
+import { shownKind, siblingStep } from './viewerRules';
 import './viewer.css';
 
 async function fetchText(url: string): Promise<string> {

@@ -142,7 +142,6 @@ export class WireReader {
 // Strings up to this many bytes are decoded here: the platform decoder's fixed cost per call is larger
 // than the work for an id, a handle or a chat line, and a frame carries a dozen of them.
 const SHORT_STRING_LIMIT = 512;
-const shortUnits = new Uint16Array(SHORT_STRING_LIMIT);
 
 /** Strict UTF-8, with the platform decoder's rules: overlong forms, surrogates and values past U+10FFFF are refused. */
 export function decodeUtf8(bytes: Uint8Array, start: number, end: number): string {
@@ -155,13 +154,12 @@ export function decodeUtf8(bytes: Uint8Array, start: number, end: number): strin
 }
 
 function decodeShort(bytes: Uint8Array, start: number, end: number): string {
-  const units = shortUnits;
-  let n = 0;
+  let out = '';
   let i = start;
   while (i < end) {
     const b0 = bytes[i]!;
     if (b0 < 0x80) {
-      units[n++] = b0;
+      out += String.fromCharCode(b0);
       i++;
       continue;
     }
@@ -196,13 +194,12 @@ function decodeShort(bytes: Uint8Array, start: number, end: number): string {
     i += need + 1;
     if (cp >= 0x10000) {
       cp -= 0x10000;
-      units[n++] = 0xd800 | (cp >> 10);
-      units[n++] = 0xdc00 | (cp & 0x3ff);
+      out += String.fromCharCode(0xd800 | (cp >> 10), 0xdc00 | (cp & 0x3ff));
     } else {
-      units[n++] = cp;
+      out += String.fromCharCode(cp);
     }
   }
-  return String.fromCharCode.apply(null, units.subarray(0, n) as unknown as number[]);
+  return out;
 }
 
 // ---------------------------------------------------------------------------------------------------------

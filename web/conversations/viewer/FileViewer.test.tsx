@@ -39,6 +39,21 @@ describe('FileViewer', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
+  it('pages the other way round in a right-to-left page, as its buttons are mirrored', () => {
+    document.documentElement.dir = 'rtl';
+    try {
+      act(() => uiStore.getState().openViewer(images[1], images));
+      render(<FileViewer />);
+      fireEvent.keyDown(window, { key: 'ArrowLeft' });
+      expect(screen.getByText('image/png · 2 KB · 3 of 3')).toBeTruthy();
+      fireEvent.keyDown(window, { key: 'ArrowRight' });
+      fireEvent.keyDown(window, { key: 'ArrowRight' });
+      expect(screen.getByText('image/png · 2 KB · 1 of 3')).toBeTruthy();
+    } finally {
+      document.documentElement.dir = '';
+    }
+  });
+
   it('shows fetched text, and the mapped error when the fetch fails', async () => {
     const fetchMock = vi
       .spyOn(globalThis, 'fetch')

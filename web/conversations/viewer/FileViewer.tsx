@@ -118,13 +118,17 @@ export function FileViewerPanel({ file, siblings, onShow, onClose }: FileViewerP
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
+      // The arrows point the way the mirrored buttons sit: in a right-to-left page "next" is on the left.
+      const rtl = document.documentElement.dir === 'rtl';
+      const towardsNext = rtl ? 'ArrowLeft' : 'ArrowRight';
+      const towardsPrevious = rtl ? 'ArrowRight' : 'ArrowLeft';
       if (event.key === 'Escape') {
         event.preventDefault();
         onClose();
-      } else if (event.key === 'ArrowLeft' && previous) {
+      } else if (event.key === towardsPrevious && previous) {
         event.preventDefault();
         onShow(previous);
-      } else if (event.key === 'ArrowRight' && next) {
+      } else if (event.key === towardsNext && next) {
         event.preventDefault();
         onShow(next);
       }

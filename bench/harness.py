@@ -85,8 +85,9 @@ class Server:
     def __init__(self, data_dir, web_root=None, extra=()):
         self.port = free_port()
         self.origin = f"http://localhost:{self.port}"
+        # No link previews: the messages' links would have the server fetch pages from outside the machine.
         command = [f"{BUILD}/bin/brindlow-server", "--listen", f"127.0.0.1:{self.port}", "--data-dir", data_dir,
-                   *extra]
+                   "--no-link-previews", *extra]
         if web_root:
             command += ["--web-root", web_root]
         output = _server_output()

@@ -63,17 +63,39 @@ def wait_until(what, probe, timeout_s=30, every_s=0.1):
         time.sleep(every_s)
 
 
+SERVER_LOG = os.environ.get("BENCH_SERVER_LOG", "")
+
+
+def _server_output():
+    """The server's output goes nowhere unless BENCH_SERVER_LOG asks for it (`1` for build/bench/server.log,
+    or a path): every server of the run appends there, each under a line naming its start."""
+    if SERVER_LOG in ("", "0"):
+        return {}
+    path = os.path.join(OUT, "server.log") if SERVER_LOG == "1" else SERVER_LOG
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    out = open(path, "a")
+    out.write(f"==== server started {time.strftime('%H:%M:%S')}\n")
+    out.flush()
+    return {"stdout": out, "stderr": subprocess.STDOUT}
+
+
 class Server:
     """brindlow-server on a loopback port with its own data folder, serving the given web root."""
 
     def __init__(self, data_dir, web_root=None, extra=()):
         self.port = free_port()
         self.origin = f"http://localhost:{self.port}"
+        # No link previews: the messages' links would have the server fetch pages from outside the machine.
         command = [f"{BUILD}/bin/brindlow-server", "--listen", f"127.0.0.1:{self.port}", "--data-dir", data_dir,
-                   *extra]
+                   "--no-link-previews", *extra]
         if web_root:
             command += ["--web-root", web_root]
-        self.proc = spawn(command)
+        output = _server_output()
+        try:
+            self.proc = spawn(command, **output)
+        finally:
+            if "stdout" in output:
+                output["stdout"].close()  # the server holds its own copy
         wait_until("the server", self._up, 30)
 
     def _up(self):

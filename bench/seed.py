@@ -14,21 +14,44 @@ from urllib.parse import urlparse
 POSTS_PER_MINUTE = 290  # under the server's 300 per account, so a window never runs out mid-flood
 
 
+# One kept-alive connection per thread and server, shared by every account: the account rides in each
+# request's headers, so a connection per account and thread would only multiply the connections (the
+# server allows one address a few hundred).
+_connections = threading.local()
+
+ATTEMPTS = 6  # a call gives up after this many refused or broken tries
+
+
+def _retry_after_s(res, attempt):
+    """The wait a 429 or 503 asks for, else a growing pause."""
+    try:
+        return min(10.0, float(res.getheader("retry-after", "")))
+    except (TypeError, ValueError):
+        return min(5.0, 0.2 * 2 ** attempt)
+
+
 class Api:
-    """One account's keep-alive connection; `credential` is a bearer token or a session cookie."""
+    """One account against the bench server; `credential` is a bearer token or a session cookie."""
 
     def __init__(self, origin, token=None, cookie=None):
         url = urlparse(origin)
         assert url.hostname in ("localhost", "127.0.0.1"), "bench servers are loopback only"
         self.origin, self.host, self.port = origin, url.hostname, url.port
         self.token, self.cookie = token, cookie
-        self._local = threading.local()
 
     def _connection(self):
-        conn = getattr(self._local, "conn", None)
-        if conn is None:
-            conn = self._local.conn = http.client.HTTPConnection(self.host, self.port, timeout=30)
-        return conn
+        key = (self.host, self.port)
+        pool = getattr(_connections, "pool", None)
+        if pool is None:
+            pool = _connections.pool = {}
+        if key not in pool:
+            pool[key] = http.client.HTTPConnection(self.host, self.port, timeout=30)
+        return pool[key]
+
+    def _drop_connection(self):
+        conn = getattr(_connections, "pool", {}).pop((self.host, self.port), None)
+        if conn:
+            conn.close()
 
     def call(self, method, path, body=None, content_type="application/json", raw=False):
         headers = {"origin": self.origin}
@@ -40,18 +63,26 @@ class Api:
             headers["authorization"] = f"Bearer {self.token}"
         if self.cookie:
             headers["cookie"] = f"bw_session={self.cookie}"
-        for attempt in range(2):
-            conn = self._connection()
+        for attempt in range(ATTEMPTS):
+            last = attempt == ATTEMPTS - 1
             try:
+                conn = self._connection()
                 conn.request(method, "/api" + path, body=body, headers=headers)
                 res = conn.getresponse()
                 data = res.read()
-                break
             except (http.client.HTTPException, OSError):
-                conn.close()
-                self._local.conn = None
-                if attempt:
+                # A kept-alive connection the server closed or refused: try again on a fresh one.
+                self._drop_connection()
+                if last:
                     raise
+                time.sleep(min(5.0, 0.1 * 2 ** attempt))
+                continue
+            if res.will_close:
+                self._drop_connection()
+            if res.status in (429, 503) and not last:
+                time.sleep(_retry_after_s(res, attempt))
+                continue
+            break
         if res.status >= 300:
             raise RuntimeError(f"{method} {path}: {res.status} {data[:200]!r}")
         if raw:
@@ -151,7 +182,7 @@ class Team:
                     body["attachments"] = [{"key": k} for k in keys]
                 try:
                     poster.call("POST", f"/conversations/{targets[i % len(targets)]}/messages", body)
-                except RuntimeError as e:
+                except Exception as e:  # any failure ends the flood and is raised below, never just a thread
                     errors.append(e)
 
         workers = [threading.Thread(target=work, daemon=True) for _ in range(threads)]

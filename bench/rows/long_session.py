@@ -23,6 +23,15 @@ DOCUMENT = """return document.getElementsByTagName('*').length + ' elements, '
   + document.querySelectorAll('.timeline .message').length + ' message rows';"""
 
 
+def _picture(window):
+    """The window at the end, for a look at what it holds; the figures do not depend on it."""
+    started = time.monotonic()
+    try:
+        return window.screenshot(os.path.join(OUT, "long-session-end.png"))
+    except Exception as e:  # a page that cannot draw a picture in time is worth a line, not the row
+        return f"no picture after {time.monotonic() - started:.0f} s ({e!r})"
+
+
 def _one(subjects, team, channels):
     running = subjects.shell()
     try:
@@ -51,9 +60,8 @@ def _one(subjects, team, channels):
             raise outcome["error"]
         time.sleep(IDLE_S)
         after = tree_pss_mib(running.pid)
-        log(f"long session: by process at the end {tree_breakdown(running.pid)}; "
-            f"{running.window.run(DOCUMENT)}; the window: "
-            f"{running.window.screenshot(os.path.join(OUT, 'long-session-end.png'))}")
+        log(f"long session: by process at the end {tree_breakdown(running.pid)}; {running.window.run(DOCUMENT)}")
+        log(f"long session: the window: {_picture(running.window)}")
         log(f"long session: {before:.0f} → peak {peak:.0f} → idle {after:.0f} MiB, {switches} switches "
             f"({missed} without the link), {outcome['rate']:.0f} posts/s")
         return before, peak, after

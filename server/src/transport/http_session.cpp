@@ -1,3 +1,4 @@
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <iostream>
@@ -15,6 +16,12 @@ namespace {
 constexpr std::size_t kHeaderLimit = 16 * 1024;
 constexpr auto kReadTimeout = std::chrono::seconds(30);
 constexpr auto kIdleTimeout = std::chrono::seconds(75);
+// A connection over its address's allowance is only told to come back later: it gets a short while to
+// send its request line, not the full read timeout.
+constexpr auto kRefusedReadTimeout = std::chrono::seconds(2);
+// How long a closing connection keeps reading and dropping what the peer still sends, and how much.
+constexpr auto kLingerTimeout = std::chrono::seconds(2);
+constexpr std::size_t kLingerBytes = 4 * 1024 * 1024;
 
 void add_cors(const Request& req, http::response<http::string_body>& res) {
   auto origin = req.header("origin");
@@ -71,8 +78,13 @@ ConnectionsPerAddress& open_connections() {
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(Context ctx, tcp::socket&& socket, std::string address)
-      : ctx_(ctx), stream_(std::move(socket)), address_(std::move(address)) {}
+  // `admitted` is false for a connection beyond its address's allowance: it is answered 503 and closed.
+  HttpSession(Context ctx, tcp::socket&& socket, std::string address, bool admitted)
+      : ctx_(ctx),
+        stream_(std::move(socket)),
+        address_(std::move(address)),
+        refused_(!admitted),
+        counted_(admitted) {}
   ~HttpSession() { stop_counting(); }
 
   void run() {
@@ -87,7 +99,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     // The largest body anywhere (an upload); on_header narrows it once the target is known, because
     // Beast checks a Content-Length against the limit while parsing the header.
     parser_->body_limit(ctx_.services.settings.upload_limit + 1024 * 1024);
-    stream_.expires_after(first_ ? kReadTimeout : kIdleTimeout);
+    stream_.expires_after(refused_ ? kRefusedReadTimeout : first_ ? kReadTimeout : kIdleTimeout);
     first_ = false;
     http::async_read_header(stream_, buffer_, *parser_,
                             beast::bind_front_handler(&HttpSession::on_header, shared_from_this()));
@@ -96,6 +108,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void on_header(beast::error_code ec, std::size_t) {
     if (ec) return fail_and_close(ec);
     started_ = std::chrono::steady_clock::now();
+    if (refused_) return reply_busy();
     auto& req = parser_->get();
     auto target = std::string(req.target());
     if (target.rfind("/api/uploads", 0) != 0) {
@@ -223,6 +236,14 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                       });
   }
 
+  // Answered rather than dropped, so that a client can tell a full server from a broken one and retry.
+  void reply_busy() {
+    Request empty;
+    auto res = to_beast(empty, Response::error(503, "busy"), 11, false);
+    res.set(http::field::retry_after, "1");
+    write(std::move(res), "-", "over-connection-limit");
+  }
+
   void reply_too_large() {
     Request empty;
     write(to_beast(empty, Response::error(413, "too_large"), 11, false), "-", "-");
@@ -250,6 +271,20 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void close() {
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    linger();
+  }
+
+  // Bytes the peer sent that were never read (the body behind a refused request, a request pipelined
+  // behind a final answer) make the kernel reset the connection when it is closed, and a reset can throw
+  // away the answer before the peer has read it. So the closing side keeps reading and dropping until the
+  // peer closes too, within a short time and byte budget; the socket closes when the session is released.
+  void linger() {
+    stream_.expires_after(kLingerTimeout);
+    stream_.async_read_some(asio::buffer(drain_),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              self->drained_ += n;
+                              if (!ec && self->drained_ < kLingerBytes) self->linger();
+                            });
   }
 
   Context ctx_;
@@ -259,7 +294,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   bool first_ = true;
   std::string address_;
-  bool counted_ = true;
+  bool refused_;
+  bool counted_;
+  std::array<char, 4096> drain_{};
+  std::size_t drained_ = 0;
 };
 
 }  // namespace
@@ -324,12 +362,13 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
   static void admit(const transport::Context& ctx, transport::tcp::socket socket) {
     boost::beast::error_code peer_ec;
     auto address = socket.remote_endpoint(peer_ec).address().to_string();
-    if (peer_ec || !transport::open_connections().try_add(address)) {
+    if (peer_ec) {
       boost::beast::error_code ignored;
       socket.close(ignored);
       return;
     }
-    std::make_shared<transport::HttpSession>(ctx, std::move(socket), std::move(address))->run();
+    bool admitted = transport::open_connections().try_add(address);
+    std::make_shared<transport::HttpSession>(ctx, std::move(socket), std::move(address), admitted)->run();
   }
 
   boost::asio::io_context& ioc;

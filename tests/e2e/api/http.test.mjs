@@ -25,10 +25,12 @@ after(async () => {
   rmSync(site, { recursive: true, force: true });
 });
 
-// Sends raw bytes and collects everything the server answers until it closes or goes quiet.
-function exchange(bytes, { quietMs = 1000 } = {}) {
+// Sends raw bytes and collects everything the server answers until it closes or goes quiet. With `rest`,
+// those bytes follow once the answer has begun (a body the server did not wait for), and a reset fails it
+// even after an answer arrived.
+function exchange(bytes, { quietMs = 1000, port = server.port, rest = null } = {}) {
   return new Promise((resolve, reject) => {
-    const socket = net.connect(server.port, '127.0.0.1');
+    const socket = net.connect(port, '127.0.0.1');
     const chunks = [];
     let timer;
     const finish = () => {
@@ -45,11 +47,13 @@ function exchange(bytes, { quietMs = 1000 } = {}) {
       rearm();
     });
     socket.on('data', (d) => {
+      if (rest !== null && !chunks.length) socket.end(rest);
       chunks.push(d);
-      rearm();
+      if (rest === null) rearm();
     });
-    socket.on('end', finish);
-    socket.on('error', (e) => (chunks.length ? finish() : reject(e)));
+    if (rest === null) socket.on('end', finish);
+    else socket.on('close', (hadError) => hadError || finish());
+    socket.on('error', (e) => (chunks.length && rest === null ? finish() : reject(e)));
   });
 }
 
@@ -81,6 +85,18 @@ describe('HTTP framing', () => {
       assert.match(text, /^HTTP\/1\.1 400/, name);
       assert.match(text, /"error":"bad_request"/, name);
     }
+  });
+
+  test('a request refused before its body was read is answered and closed without a reset', async () => {
+    // The body still in flight when the answer goes out must not turn the close into a reset, which
+    // can destroy the answer before the client reads it.
+    const body = 'x'.repeat(3 * 1024 * 1024);
+    const text = await exchange(
+      `POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: ${body.length}\r\n\r\n`,
+      { rest: body },
+    );
+    assert.match(text, /^HTTP\/1\.1 413/);
+    assert.match(text, /"error":"too_large"/);
   });
 });
 
@@ -132,8 +148,15 @@ describe('connections per address', () => {
     const open = [];
     try {
       for (let i = 0; i < 256; i += 1) open.push(await served(own.port));
-      // Refused at once: closed, or reset when the request was already on its way.
-      await assert.rejects(served(own.port), /closed without an answer|ECONNRESET|EPIPE/);
+      // The next one is told to come back later, then closed, and not reset even with a body on its way.
+      const refused = await exchange('POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: 65536\r\n\r\n', {
+        port: own.port,
+        rest: 'x'.repeat(65536),
+      });
+      assert.match(refused, /^HTTP\/1\.1 503/);
+      assert.match(refused, /retry-after: 1\r\n/i);
+      assert.match(refused, /connection: close\r\n/i);
+      assert.match(refused, /"error":"busy"/);
       (await served(own.port, '127.0.0.3')).destroy();
       // Once one closes, that address may connect again.
       open.pop().destroy();

@@ -50,25 +50,37 @@ http::response<http::string_body> to_beast(const Request& req, Response r, unsig
 }
 
 // Open HTTP connections per client address, so that one address cannot hold every descriptor. A
-// connection stops counting once it becomes a realtime stream (those are bounded by sessions).
+// connection stops counting once it becomes a realtime stream (those are bounded by sessions). Past the
+// allowance a few connections at a time are answered "busy" so that a client can tell a full server from
+// a broken one; beyond those they are dropped, or the answers would become the way to hold descriptors.
+enum class Admission { admitted, answered_busy, dropped };
+
 class ConnectionsPerAddress {
  public:
   static constexpr std::size_t kLimit = 256;
-  bool try_add(const std::string& address) {
+  static constexpr std::size_t kBusyAnswers = 16;
+  Admission try_add(const std::string& address) {
     std::lock_guard lock(mutex_);
     auto& n = counts_[address];
-    if (n >= kLimit) return false;
-    ++n;
-    return true;
+    if (n < kLimit) {
+      ++n;
+      return Admission::admitted;
+    }
+    auto& busy = busy_[address];
+    if (busy >= kBusyAnswers) return Admission::dropped;
+    ++busy;
+    return Admission::answered_busy;
   }
-  void remove(const std::string& address) {
+  void remove(const std::string& address, Admission how) {
     std::lock_guard lock(mutex_);
-    if (auto it = counts_.find(address); it != counts_.end() && --it->second == 0) counts_.erase(it);
+    auto& counts = how == Admission::admitted ? counts_ : busy_;
+    if (auto it = counts.find(address); it != counts.end() && --it->second == 0) counts.erase(it);
   }
 
  private:
   std::mutex mutex_;
   std::map<std::string, std::size_t> counts_;
+  std::map<std::string, std::size_t> busy_;
 };
 
 ConnectionsPerAddress& open_connections() {
@@ -78,13 +90,13 @@ ConnectionsPerAddress& open_connections() {
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  // `admitted` is false for a connection beyond its address's allowance: it is answered 503 and closed.
-  HttpSession(Context ctx, tcp::socket&& socket, std::string address, bool admitted)
+  // A connection beyond its address's allowance (`answered_busy`) is answered 503 and closed.
+  HttpSession(Context ctx, tcp::socket&& socket, std::string address, Admission admission)
       : ctx_(ctx),
         stream_(std::move(socket)),
         address_(std::move(address)),
-        refused_(!admitted),
-        counted_(admitted) {}
+        admission_(admission),
+        refused_(admission != Admission::admitted) {}
   ~HttpSession() { stop_counting(); }
 
   void run() {
@@ -264,7 +276,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   void stop_counting() {
-    if (counted_) open_connections().remove(address_);
+    if (counted_) open_connections().remove(address_, admission_);
     counted_ = false;
   }
 
@@ -294,8 +306,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   bool first_ = true;
   std::string address_;
+  Admission admission_;
   bool refused_;
-  bool counted_;
+  bool counted_ = true;
   std::array<char, 4096> drain_{};
   std::size_t drained_ = 0;
 };
@@ -367,8 +380,13 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
       socket.close(ignored);
       return;
     }
-    bool admitted = transport::open_connections().try_add(address);
-    std::make_shared<transport::HttpSession>(ctx, std::move(socket), std::move(address), admitted)->run();
+    auto admission = transport::open_connections().try_add(address);
+    if (admission == transport::Admission::dropped) {
+      boost::beast::error_code ignored;
+      socket.close(ignored);
+      return;
+    }
+    std::make_shared<transport::HttpSession>(ctx, std::move(socket), std::move(address), admission)->run();
   }
 
   boost::asio::io_context& ioc;

@@ -1,4 +1,4 @@
-import { QueryClient } from '@tanstack/react-query';
+import { QueryClient, QueryObserver } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { vi } from 'vitest';
 import { scriptedServer, settle } from '../testServer';
@@ -74,6 +74,31 @@ describe('refreshing and older pages', () => {
 });
 
 describe('message events', () => {
+  it('keep a list off screen to its newest messages as new ones arrive, and a list on screen whole', () => {
+    client.setQueryData(listKey('c1'), singlePage(range(1, 150), false));
+    client.setQueryData(
+      listKey('c2'),
+      singlePage(
+        range(1, 150).map((m) => ({ ...m, conversationId: 'c2' })),
+        false,
+      ),
+    );
+    const unobserve = new QueryObserver(client, { queryKey: listKey('c2'), enabled: false }).subscribe(
+      () => {},
+    );
+    for (const conversationId of ['c1', 'c2']) {
+      applyMessageEvent(client, {
+        type: 'message.new',
+        conversationId,
+        message: { ...msg(151), conversationId },
+      });
+    }
+    const hidden = flatten(client.getQueryData<MessagePages>(listKey('c1')));
+    expect([hidden.length, hidden[0]!.id, hidden.at(-1)!.id]).toEqual([100, 'm52', 'm151']);
+    expect(client.getQueryData<MessagePages>(listKey('c1'))!.pages[0]!.hasMore).toBe(true);
+    expect(flatten(client.getQueryData<MessagePages>(listKey('c2')))).toHaveLength(151);
+    unobserve();
+  });
   it('reach every cached list of the conversation and never create one', () => {
     client.setQueryData(listKey('c1'), singlePage([msg(1), msg(2)], false));
     client.setQueryData(listKey('c1', 'm1'), singlePage([msg(3, { parentId: 'm1' })], false));

@@ -4,8 +4,19 @@ import type { QueryClient } from '@tanstack/react-query';
 import type { Me } from '@/api/me';
 import { queryKeys } from '@/api/queryKeys';
 import type { StreamEvent } from '@/realtime/events';
-import { applyEdited, applyNewMessage, applyPinned, applyReaction, hasPages, removeMessage } from './merge';
-import { threadOfKey } from './listCache';
+import {
+  applyEdited,
+  applyNewMessage,
+  applyPinned,
+  applyReaction,
+  hasPages,
+  removeMessage,
+  trimToNewest,
+} from './merge';
+import { PAGE_LIMIT, threadOfKey } from './listCache';
+
+/** Two pages: a conversation opened again shows at once, and more comes back as it is scrolled. */
+const HIDDEN_LIST_KEEP = 2 * PAGE_LIMIT;
 import type { Message, MessagePages } from './types';
 
 export const MESSAGE_EVENT_TYPES: readonly string[] = [
@@ -76,7 +87,11 @@ export function applyMessageEvent(client: QueryClient, event: StreamEvent): void
     if (!hasPages(list)) continue;
     const change = changeFor(event, threadOfKey(query.queryKey), ownMemberId);
     if (!change) return;
-    const next = change(list);
+    let next = change(list);
+    // A list off screen keeps only its newest messages while new ones arrive (see trimToNewest).
+    if (next && event.type === 'message.new' && query.getObserversCount() === 0) {
+      next = trimToNewest(next, HIDDEN_LIST_KEEP);
+    }
     if (next && next !== list) client.setQueryData(query.queryKey, next);
   }
   if ((event.type === 'message.deleted' || event.type === 'message.pinned') && conversationId) {

@@ -10,6 +10,7 @@ import {
   olderCursor,
   prependOlder,
   singlePage,
+  trimToNewest,
 } from './merge';
 import type { Message, MessagePages } from './types';
 
@@ -281,5 +282,37 @@ describe('merge properties', () => {
         }
       }),
     );
+  });
+});
+
+describe('trimToNewest', () => {
+  it.each([
+    ['a short list stays as it is', singlePage(range(1, 3), false), ['m1', 'm2', 'm3'], false],
+    [
+      'a long list keeps its newest and marks older history',
+      singlePage(range(1, 6), false),
+      ['m4', 'm5', 'm6'],
+      true,
+    ],
+    [
+      'pages fold into one',
+      prependOlder(
+        singlePage(range(4, 6), false),
+        { messages: range(1, 3), hasMore: false },
+        { beforeSeq: 4 },
+      ),
+      ['m4', 'm5', 'm6'],
+      true,
+    ],
+  ])('%s', (_, list, kept, older) => {
+    const trimmed = trimToNewest(list, 3);
+    expect(ids(trimmed)).toEqual(kept);
+    expect(olderCursor(trimmed)).toEqual(older ? { beforeSeq: 4 } : null);
+  });
+
+  it('leaves a list whole while a send among the dropped messages is being answered', () => {
+    const pending = msg(null);
+    const list = singlePage([msg(1), pending, msg(2), msg(3), msg(4)], false);
+    expect(trimToNewest(list, 3)).toBe(list);
   });
 });

@@ -236,3 +236,17 @@ export function mergeAroundWindow(current: MessagePages | undefined, window: Aro
   }
   return singlePage(messages, window.hasEarlier, window.hasLater);
 }
+
+/**
+ * Keeps only the newest `keep` messages of a list nobody is looking at, so that a long session does not
+ * hold every message of every conversation it ever opened while their live messages keep arriving. What
+ * is dropped is marked as older history and comes back page by page when the list is scrolled again. A
+ * list with a placeholder among the dropped messages is left whole: that send is still being answered.
+ */
+export function trimToNewest(list: MessagePages, keep: number): MessagePages {
+  const messages = flatten(list);
+  if (messages.length <= keep) return list;
+  const cut = messages.length - keep;
+  if (messages.slice(0, cut).some(isPlaceholder)) return list;
+  return singlePage(messages.slice(cut), true, list.hasLater ?? false);
+}

@@ -1,6 +1,6 @@
 // Timeline benchmark (a program, not a test): a conversation of 10,000 messages on a private loopback
-// server; from navigation to the first page of messages painted, long tasks while scrolling back through
-// 2,000 messages, and the page's heap growth per 1,000 loaded messages, in Chromium.
+// server; from a click on its sidebar entry to the first page of messages painted, long tasks while
+// scrolling back through 2,000 messages, and the page's heap growth per 1,000 loaded messages, in Chromium.
 //
 //   node tests/e2e/conversations/timeline.bench.mjs [messages=10000] [scrollBack=2000] [runs=3] [--json]
 //
@@ -133,9 +133,17 @@ try {
   const loaded = () => page.evaluate(() => document.querySelectorAll('.timeline .message').length);
   const figures = [];
   for (let run = 0; run < runs; run += 1) {
-    await page.goto(`${process.env.BASE}/c/${general.id}`);
+    // Opening a conversation is timed inside the running client, the way a user meets it: from a click
+    // on its sidebar entry on another screen to its first page painted. The client's own start-up is the
+    // desktop row's business.
+    await page.goto(`${process.env.BASE}/files`);
+    await page.locator(`a[href="/c/${general.id}"]`).first().waitFor();
+    await page.evaluate((href) => {
+      window.__bench.clickedAt = performance.now();
+      document.querySelector(`a[href="${href}"]`).click();
+    }, `/c/${general.id}`);
     await page.waitForFunction(() => window.__bench.firstPaint !== null);
-    const firstPaintMs = await page.evaluate(() => window.__bench.firstPaint);
+    const firstPaintMs = await page.evaluate(() => window.__bench.firstPaint - window.__bench.clickedAt);
 
     const heapBefore = await heap();
     const seen = new Set();
@@ -157,7 +165,7 @@ try {
     const worst = tasks.reduce((m, t) => Math.max(m, t.ms), 0);
     const perThousand = ((heapAfter - heapBefore) / Math.max(1, seen.size - 50)) * 1000;
     console.log(
-      `run ${run + 1}: first page painted ${firstPaintMs.toFixed(0)} ms after navigation; scrolled back through ${seen.size} messages: ${tasks.length} long tasks, ${tasks.filter((t) => t.ms > 50).length} over 50 ms, worst ${worst.toFixed(0)} ms (rows in the DOM: ${await loaded()}); JS heap ${(heapBefore / 1048576).toFixed(1)} → ${(heapAfter / 1048576).toFixed(1)} MiB, about ${(perThousand / 1048576).toFixed(2)} MiB per 1,000 loaded messages`,
+      `run ${run + 1}: first page painted ${firstPaintMs.toFixed(0)} ms after the click; scrolled back through ${seen.size} messages: ${tasks.length} long tasks, ${tasks.filter((t) => t.ms > 50).length} over 50 ms, worst ${worst.toFixed(0)} ms (rows in the DOM: ${await loaded()}); JS heap ${(heapBefore / 1048576).toFixed(1)} → ${(heapAfter / 1048576).toFixed(1)} MiB, about ${(perThousand / 1048576).toFixed(2)} MiB per 1,000 loaded messages`,
     );
     figures.push({
       firstPaintMs,

@@ -134,6 +134,11 @@ RedisReply RedisConnection::read_reply() {
 
 RedisReply RedisConnection::command_keep_errors(const std::vector<std::string>& args) {
   if (broken_) throw RedisError("bus connection failed earlier");
+  append(args);
+  return read_reply();
+}
+
+void RedisConnection::append(const std::vector<std::string>& args) {
   std::vector<const char*> argv;
   std::vector<std::size_t> lengths;
   for (const auto& a : args) {
@@ -145,7 +150,6 @@ RedisReply RedisConnection::command_keep_errors(const std::vector<std::string>& 
     broken_ = true;
     throw RedisError("bus connection failed");
   }
-  return read_reply();
 }
 
 RedisReply RedisConnection::command(const std::vector<std::string>& args) {
@@ -156,19 +160,7 @@ RedisReply RedisConnection::command(const std::vector<std::string>& args) {
 
 std::vector<RedisReply> RedisConnection::pipeline(const std::vector<std::vector<std::string>>& commands) {
   if (broken_) throw RedisError("bus connection failed earlier");
-  for (const auto& args : commands) {
-    std::vector<const char*> argv;
-    std::vector<std::size_t> lengths;
-    for (const auto& a : args) {
-      argv.push_back(a.data());
-      lengths.push_back(a.size());
-    }
-    if (redisAppendCommandArgv(context_, static_cast<int>(argv.size()), argv.data(), lengths.data()) !=
-        REDIS_OK) {
-      broken_ = true;
-      throw RedisError("bus connection failed");
-    }
-  }
+  for (const auto& args : commands) append(args);
   std::vector<RedisReply> out;
   out.reserve(commands.size());
   for (std::size_t i = 0; i < commands.size(); ++i) out.push_back(read_reply());

@@ -10,6 +10,26 @@ namespace {
 constexpr const char* kMark = "\xE2\x81\xA3";
 constexpr std::int64_t kExcerptTokens = 16;
 
+// The query's words (split at white space), each character of `doubled` written twice: that is how both
+// engines escape a quote inside a quoted term.
+std::vector<std::string> quoted_words(const std::string& query, const std::string& doubled) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < query.size()) {
+    while (i < query.size() && std::isspace(static_cast<unsigned char>(query[i]))) ++i;
+    auto start = i;
+    while (i < query.size() && !std::isspace(static_cast<unsigned char>(query[i]))) ++i;
+    if (i == start) break;
+    std::string word;
+    for (auto k = start; k < i; ++k) {
+      if (doubled.find(query[k]) != std::string::npos) word += query[k];
+      word += query[k];
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
 }  // namespace
 
 void MessageSearch::index(const std::string& message_id, const std::string& body_md) {
@@ -47,17 +67,7 @@ void MessageSearch::remove_conversation(const std::string& conversation_id) {
 
 std::string MessageSearch::match_expression(const std::string& query) {
   std::string out;
-  std::size_t i = 0;
-  while (i < query.size()) {
-    while (i < query.size() && std::isspace(static_cast<unsigned char>(query[i]))) ++i;
-    auto start = i;
-    while (i < query.size() && !std::isspace(static_cast<unsigned char>(query[i]))) ++i;
-    if (i == start) break;
-    std::string word;
-    for (auto k = start; k < i; ++k) {
-      if (query[k] == '"') word += '"';  // a quote inside a quoted word is doubled
-      word += query[k];
-    }
+  for (const auto& word : quoted_words(query, "\"")) {
     if (!out.empty()) out += ' ';
     out += '"' + word + "\"*";
   }
@@ -66,17 +76,7 @@ std::string MessageSearch::match_expression(const std::string& query) {
 
 std::string MessageSearch::tsquery_expression(const std::string& query) {
   std::string out;
-  std::size_t i = 0;
-  while (i < query.size()) {
-    while (i < query.size() && std::isspace(static_cast<unsigned char>(query[i]))) ++i;
-    auto start = i;
-    while (i < query.size() && !std::isspace(static_cast<unsigned char>(query[i]))) ++i;
-    if (i == start) break;
-    std::string word;
-    for (auto k = start; k < i; ++k) {
-      if (query[k] == '\'' || query[k] == '\\') word += query[k];  // doubled inside a quoted lexeme
-      word += query[k];
-    }
+  for (const auto& word : quoted_words(query, "'\\")) {
     if (!out.empty()) out += " & ";
     out += "'" + word + "':*";
   }

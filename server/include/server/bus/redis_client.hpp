@@ -59,6 +59,8 @@ class RedisConnection {
   bool broken() const { return broken_; }
 
  private:
+  // Queues one command on the connection; the reply is read later.
+  void append(const std::vector<std::string>& args);
   RedisReply read_reply();
   redisContext* context_ = nullptr;
   bool broken_ = false;

@@ -2,7 +2,7 @@
 // members, and who may do what (checked by the server, whatever the client shows).
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { api, demoTeam, openEvents } from "./helpers.mjs";
+import { api, demoTeam, openStream } from "./helpers.mjs";
 import { decodeFrame } from "./wire.mjs";
 
 let server;
@@ -21,18 +21,7 @@ before(async () => {
 after(() => server.stop());
 
 const actors = () => ({ ben, ada, chloe, outsider, spectator });
-const connect = async (who) => {
-  const { ticket } = (
-    await api(server, "POST", "/auth/ws-ticket", { token: who.token })
-  ).body;
-  const events = openEvents(
-    server,
-    `ticket=${encodeURIComponent(ticket)}`,
-    decodeFrame,
-  );
-  await events.next("hello");
-  return events;
-};
+const connect = (who) => openStream(server, who.token, decodeFrame);
 
 // A public channel that Ben created (so he is its channel admin) with Chloe as a plain participant.
 async function bensChannel(name = "Team Updates!", extra = {}) {

@@ -202,6 +202,14 @@ export async function outboxLink(server, needle) {
 }
 
 // Opens /events and collects frames; `decode` turns a binary frame into an event object.
+// A member's realtime stream, opened with a fresh one-time ticket and past its "hello".
+export async function openStream(server, token, decode, extraQuery = '') {
+  const { ticket } = (await api(server, 'POST', '/auth/ws-ticket', { token })).body;
+  const events = openEvents(server, `ticket=${encodeURIComponent(ticket)}${extraQuery}`, decode);
+  await events.next('hello');
+  return events;
+}
+
 export function openEvents(server, query, decode) {
   const ws = new WebSocket(`ws://127.0.0.1:${server.port}/events?${query}`);
   const events = [];

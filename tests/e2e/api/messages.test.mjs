@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import {
   api,
-  openEvents,
+  openStream,
   signInDemo,
   signUp,
   startServer,
@@ -41,18 +41,7 @@ const post = async (who, bodyMd, parentId, conversationId = general) => {
   assert.equal(res.status, 201, JSON.stringify(res.body));
   return res.body.message;
 };
-const connect = async (who, srv = server) => {
-  const { ticket } = (
-    await api(srv, "POST", "/auth/ws-ticket", { token: who.token })
-  ).body;
-  const events = openEvents(
-    srv,
-    `ticket=${encodeURIComponent(ticket)}`,
-    decodeFrame,
-  );
-  await events.next("hello");
-  return events;
-};
+const connect = (who, srv = server) => openStream(srv, who.token, decodeFrame);
 const page = async (who, query = "") =>
   (
     await call(

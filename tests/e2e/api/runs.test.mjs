@@ -2,7 +2,7 @@
 // connect, and the development switch that makes the next run fail.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { api, openEvents, signInDemo, startServer } from "./helpers.mjs";
+import { api, openStream, signInDemo, startServer } from "./helpers.mjs";
 import { decodeFrame } from "./wire.mjs";
 
 let server;
@@ -29,18 +29,7 @@ before(async () => {
 });
 after(() => server.stop());
 
-const connect = async (extra = "") => {
-  const { ticket } = (
-    await api(server, "POST", "/auth/ws-ticket", { token: ada.token })
-  ).body;
-  const events = openEvents(
-    server,
-    `ticket=${encodeURIComponent(ticket)}${extra}`,
-    (b) => decodeFrame(b),
-  );
-  await events.next("hello");
-  return events;
-};
+const connect = (extra = "") => openStream(server, ada.token, (b) => decodeFrame(b), extra);
 const post = async (conversationId, bodyMd) =>
   (
     await api(server, "POST", `/conversations/${conversationId}/messages`, {

@@ -2,7 +2,7 @@
 // and the files page.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { api, demoTeam, openEvents } from "./helpers.mjs";
+import { api, demoTeam, openStream } from "./helpers.mjs";
 import { decodeFrame } from "./wire.mjs";
 
 let server;
@@ -52,18 +52,7 @@ const search = async (who, q) => {
   return res.body.matches;
 };
 const ids = (matches) => matches.map((m) => m.id);
-const connect = async (who) => {
-  const { ticket } = (
-    await api(server, "POST", "/auth/ws-ticket", { token: who.token })
-  ).body;
-  const events = openEvents(
-    server,
-    `ticket=${encodeURIComponent(ticket)}`,
-    decodeFrame,
-  );
-  await events.next("hello");
-  return events;
-};
+const connect = (who) => openStream(server, who.token, decodeFrame);
 
 describe("search", () => {
   test("nobody finds what they may not see: private channels, other teams, spectators", async () => {

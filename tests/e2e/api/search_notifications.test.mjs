@@ -2,7 +2,7 @@
 // and the files page.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { api, demoTeam, openStream } from "./helpers.mjs";
+import { demoTeam, openStream } from "./helpers.mjs";
 import { decodeFrame } from "./wire.mjs";
 
 let server;

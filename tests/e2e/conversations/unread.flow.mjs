@@ -56,21 +56,24 @@ export default async function unreadFlow({ browser }) {
   const channelUrl = `${BASE}/c/${general.id}`;
   const elsewhere = `${BASE}/d/${a.memberId}`;
   const item = channelItem(a.page, general.id);
+  // Resolves once the next stream the page opens has subscribed to the conversation.
+  const subscribedTo = (conversationId) =>
+    a.page.waitForEvent("websocket").then((socket) =>
+      socket.waitForEvent("framesent", {
+        predicate: (frame) =>
+          typeof frame.payload === "string" &&
+          frame.payload.includes('"subscribe"') &&
+          frame.payload.includes(conversationId),
+        timeout: 30_000,
+      }),
+    );
 
   await step(
     "another member's message raises a bold plain count, a mention turns it into a mention badge",
     async () => {
       // The count rises from the live stream: post only once the page has subscribed to the channel, or
       // the message would land before the page listens.
-      const subscribed = a.page.waitForEvent("websocket").then((socket) =>
-        socket.waitForEvent("framesent", {
-          predicate: (frame) =>
-            typeof frame.payload === "string" &&
-            frame.payload.includes('"subscribe"') &&
-            frame.payload.includes(general.id),
-          timeout: 30_000,
-        }),
-      );
+      const subscribed = subscribedTo(general.id);
       await a.page.goto(elsewhere);
       await item.waitFor();
       await subscribed;
@@ -120,15 +123,7 @@ export default async function unreadFlow({ browser }) {
     "a message arriving while the page is hidden stays unread until the page is visible",
     async () => {
       // As above: post only once the page listens to the channel.
-      const listening = a.page.waitForEvent("websocket").then((socket) =>
-        socket.waitForEvent("framesent", {
-          predicate: (frame) =>
-            typeof frame.payload === "string" &&
-            frame.payload.includes('"subscribe"') &&
-            frame.payload.includes(general.id),
-          timeout: 30_000,
-        }),
-      );
+      const listening = subscribedTo(general.id);
       await a.page.goto(channelUrl);
       await listening;
       await until(

@@ -132,6 +132,15 @@ EventHub::Attachment EventHub::attach(const std::shared_ptr<RealtimeSink>& sink,
                                       const std::string& workspace_id) {
   Attachment out;
   bool first_connection = false;
+  if (bus_) {
+    // Rows a node committed just before it died may not be in their stream yet: bring them in first, so
+    // that a resume's replay holds everything committed before this connection came.
+    try {
+      bus_->drain_now();
+    } catch (const std::exception& e) {
+      std::cerr << "[bus] draining before a resume failed: " << e.what() << '\n';
+    }
+  }
   {
     std::lock_guard lock(mutex_);
     auto& list = sinks_[workspace_id];

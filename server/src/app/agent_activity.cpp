@@ -81,7 +81,7 @@ json runs_snapshot_event(Services& s, const std::string& workspace_id) {
 
 void start_agent_activity(Services& s) {
   if (auto n = s.agent_runs.close_orphans("run interrupted: server_restart"); n > 0)
-    std::cerr << "[server] closed " << n << " agent run(s) left open by the previous process\n";
+    std::cerr << "[server] closed " << n << " agent run(s) left open with no reply to post\n";
   schedule_snapshots(s, std::make_shared<boost::asio::steady_timer>(s.executor));
 }
 

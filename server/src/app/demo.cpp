@@ -2,8 +2,6 @@
 
 #include <boost/asio/steady_timer.hpp>
 #include <iostream>
-#include <map>
-#include <mutex>
 
 #include "server/app/agent_activity.hpp"
 #include "server/util/crypto.hpp"
@@ -98,32 +96,102 @@ void seed_demo(Services& s, std::ostream& out) {
 
 namespace {
 
-// Development switch: the next run of the built-in bot in a workspace fails with this error.
-struct PlannedFailures {
-  std::mutex mutex;
-  std::map<std::string, std::string> by_workspace;
-};
-PlannedFailures& planned_failures() {
-  static PlannedFailures p;
-  return p;
+// A node that took a message posts the bot's reply when it is due; when that node is gone, the others
+// notice the reply overdue by this much and post it themselves.
+constexpr std::int64_t kTakeOverAfterMs = 5000;
+constexpr auto kSweepEvery = std::chrono::seconds(1);
+// A reply this late (every node was down) would answer a conversation that has moved on: the run fails.
+constexpr std::int64_t kGiveUpAfterMs = 2 * 60 * 1000;
+
+std::string planned_failure_key(const std::string& workspace_id) {
+  return "bot_fail_next:" + workspace_id;
 }
 
-std::optional<std::string> take_planned_failure(const std::string& workspace_id) {
-  auto& p = planned_failures();
-  std::lock_guard lock(p.mutex);
-  auto it = p.by_workspace.find(workspace_id);
-  if (it == p.by_workspace.end()) return std::nullopt;
-  auto error = it->second;
-  p.by_workspace.erase(it);
+// The development switch is kept in the database, so it holds whichever node takes the next message.
+std::optional<std::string> take_planned_failure(Services& s, const std::string& workspace_id) {
+  std::optional<std::string> error;
+  s.db.query("DELETE FROM settings WHERE key = ? RETURNING value", {planned_failure_key(workspace_id)},
+             [&](const Row& r) { error = r.text(0); });
   return error;
+}
+
+void publish_bot_status(Services& s, const std::string& workspace_id, const std::string& member_id,
+                        const char* status) {
+  s.hub.publish(EventScope{workspace_id, "", {}, false, false},
+                {{"type", "presence.update"}, {"memberId", member_id}, {"status", status}});
+}
+
+// Posts the reply a run owes (or fails the run), once across all nodes: taking the reply, posting it and
+// finishing the run are one transaction, so a node that loses the race or dies half-way changes nothing.
+void answer_pending(Services& s, const std::string& run_id) {
+  auto pending = s.agent_runs.pending_reply(run_id);
+  if (!pending) return;  // answered already, here or on another node
+  auto reply = json::parse(pending->reply_json);
+  auto agent_member = reply.at("agentMemberId").get<std::string>();
+  auto agent = s.workspaces.agent_by_member(agent_member);
+  auto conversation = s.conversations.find(reply.at("conversationId").get<std::string>());
+
+  std::vector<std::string> errors;
+  if (reply.contains("error")) {
+    errors.push_back(reply["error"].get<std::string>());
+  } else if (now_ms() > pending->due_at + kGiveUpAfterMs) {
+    errors.emplace_back("run interrupted: server_restart");
+  } else if (!agent || !conversation) {
+    errors.emplace_back("reply failed: conversation_gone");
+  }
+  auto finish = [&](const std::vector<std::string>& why) {
+    if (agent) {
+      finish_agent_run(s, *agent, pending->run, why);
+    } else {
+      s.agent_runs.finish(run_id, "failed", why);  // the bot was removed; nobody shows its runs
+    }
+  };
+  try {
+    auto tx = s.db.transaction();
+    if (!s.agent_runs.take_pending_reply(run_id)) return;
+    if (errors.empty()) {
+      NewMessage m;
+      m.conversation_id = conversation->id;
+      m.member_id = agent_member;
+      if (reply.contains("parentId")) m.parent_id = reply["parentId"].get<std::string>();
+      m.body_md = reply.at("bodyMd").get<std::string>();
+      post_message(s, *conversation, m);
+    }
+    finish(errors);
+    tx.commit();
+  } catch (const std::exception& e) {
+    std::cerr << "[server] demo bot reply failed: " << e.what() << '\n';
+    try {
+      auto tx = s.db.transaction();
+      if (!s.agent_runs.take_pending_reply(run_id)) return;
+      finish({std::string("reply failed: ") + e.what()});
+      tx.commit();
+    } catch (const std::exception&) {
+    }
+  }
+  publish_bot_status(s, pending->run.workspace_id, agent_member, "idle");
+}
+
+void sweep_overdue_replies(Services& s, std::shared_ptr<boost::asio::steady_timer> timer) {
+  try {
+    for (const auto& run_id : s.agent_runs.overdue_replies(now_ms() - kTakeOverAfterMs))
+      answer_pending(s, run_id);
+  } catch (const std::exception& e) {
+    std::cerr << "[server] overdue bot replies: " << e.what() << '\n';
+  }
+  timer->expires_after(kSweepEvery);
+  timer->async_wait([&s, timer](const boost::system::error_code& ec) {
+    if (!ec) sweep_overdue_replies(s, timer);
+  });
 }
 
 }  // namespace
 
-void fail_next_bot_run(const std::string& workspace_id, const std::string& error) {
-  auto& p = planned_failures();
-  std::lock_guard lock(p.mutex);
-  p.by_workspace[workspace_id] = error;
+void fail_next_bot_run(Services& s, const std::string& workspace_id, const std::string& error) {
+  s.db.exec(
+      "INSERT INTO settings (key, value) VALUES (?, ?) "
+      "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+      {planned_failure_key(workspace_id), error});
 }
 
 void install_demo_bot(Services& s) {
@@ -143,41 +211,32 @@ void install_demo_bot(Services& s) {
       if (author->user_id)
         if (auto u = s.accounts.find(*author->user_id)) handle = u->handle;
 
+      // The run and the reply it owes are stored together, so the reply survives this node.
+      json reply = {{"agentMemberId", member}, {"conversationId", c.id}};
+      auto parent = m.parent_id ? m.parent_id : (direct ? std::nullopt : std::optional<std::string>(m.id));
+      if (parent) reply["parentId"] = *parent;
+      reply["bodyMd"] = (handle.empty() ? std::string("Hi!") : "Hi @" + handle + "!") +
+                        " I'm the demo helper. You wrote: \"" + m.body_md.substr(0, 200) + "\"";
+      auto tx = s.db.transaction();
+      if (auto error = take_planned_failure(s, c.workspace_id)) reply["error"] = *error;
       auto run = begin_agent_run(s, *agent, c.id, direct ? "dm" : "mention");
-      s.hub.publish(EventScope{c.workspace_id, "", {}, false, false},
-                    {{"type", "presence.update"}, {"memberId", member}, {"status", "working"}});
+      s.agent_runs.set_pending_reply(run.id, now_ms() + s.settings.bot_reply_ms, reply.dump());
+      tx.commit();
+      publish_bot_status(s, c.workspace_id, member, "working");
+
       auto timer = std::make_shared<boost::asio::steady_timer>(
           s.executor, std::chrono::milliseconds(s.settings.bot_reply_ms));
-      std::string quoted = m.body_md.substr(0, 200);
-      auto parent = m.parent_id ? m.parent_id : (direct ? std::nullopt : std::optional<std::string>(m.id));
-      timer->async_wait(
-          [&s, timer, c, agent = *agent, run, handle, quoted, parent](const boost::system::error_code& ec) {
-            if (ec) return;
-            try {
-              if (auto error = take_planned_failure(c.workspace_id)) {
-                finish_agent_run(s, agent, run, {*error});
-              } else {
-                NewMessage reply;
-                reply.conversation_id = c.id;
-                reply.member_id = agent.member_id;
-                reply.parent_id = parent;
-                reply.body_md = (handle.empty() ? std::string("Hi!") : "Hi @" + handle + "!") +
-                                " I'm the demo helper. You wrote: \"" + quoted + "\"";
-                post_message(s, c, reply);
-                finish_agent_run(s, agent, run, {});
-              }
-            } catch (const std::exception& e) {
-              std::cerr << "[server] demo bot reply failed: " << e.what() << '\n';
-              try {
-                finish_agent_run(s, agent, run, {std::string("reply failed: ") + e.what()});
-              } catch (const std::exception&) {
-              }
-            }
-            s.hub.publish(EventScope{c.workspace_id, "", {}, false, false},
-                          {{"type", "presence.update"}, {"memberId", agent.member_id}, {"status", "idle"}});
-          });
+      timer->async_wait([&s, timer, run_id = run.id](const boost::system::error_code& ec) {
+        if (ec) return;
+        try {
+          answer_pending(s, run_id);
+        } catch (const std::exception& e) {
+          std::cerr << "[server] demo bot reply failed: " << e.what() << '\n';
+        }
+      });
     }
   });
+  sweep_overdue_replies(s, std::make_shared<boost::asio::steady_timer>(s.executor));
 }
 
 }  // namespace brindlow::server

@@ -16,7 +16,7 @@ struct Step {
   std::string sqlite;
   std::string postgres;
 };
-[[maybe_unused]] Step portable(std::string sql) {
+Step portable(std::string sql) {
   return Step{std::move(sql), {}, {}};
 }
 Step per_engine(std::string sqlite, std::string postgres) {
@@ -536,6 +536,13 @@ ALTER TABLE messages ADD COLUMN search_tsv tsvector;
 UPDATE messages SET search_tsv = to_tsvector('simple', body_md) WHERE deleted_at IS NULL;
 CREATE INDEX messages_search ON messages USING GIN (search_tsv);
 )sql"},
+      // 4: the built-in bot's reply in progress, kept with its run so that any node can post it when the
+      // node that took the message is gone.
+      portable(R"sql(
+ALTER TABLE agent_runs ADD COLUMN reply_due_at BIGINT;
+ALTER TABLE agent_runs ADD COLUMN reply_json TEXT;
+CREATE INDEX agent_runs_replies_due ON agent_runs(reply_due_at) WHERE status = 'running';
+)sql"),
   };
   return list;
 }

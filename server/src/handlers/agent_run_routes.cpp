@@ -11,7 +11,7 @@ void add_agent_run_routes(Router& r, Services& s) {
   r.add("POST", "/api/dev/agent-runs/fail-next", Access::User, [&s](Call& c) {
     const auto& id = c.member();
     auto error = optional_text_field(c.body(), "error", 200).value_or("");
-    fail_next_bot_run(id.workspace_id, error.empty() ? "reply rejected: empty_body" : error);
+    fail_next_bot_run(s, id.workspace_id, error.empty() ? "reply rejected: empty_body" : error);
     return Response::no_content();
   });
 }

@@ -48,8 +48,44 @@ std::vector<std::string> AgentRunStore::recently_active_workspaces(std::int64_t 
 
 int AgentRunStore::close_orphans(const std::string& error) {
   return db_.exec(
-      "UPDATE agent_runs SET status = 'failed', errors_json = ?, finished_at = ? WHERE status = 'running'",
+      "UPDATE agent_runs SET status = 'failed', errors_json = ?, finished_at = ? "
+      "WHERE status = 'running' AND reply_due_at IS NULL",
       {nlohmann::json::array({error}).dump(), now_ms()});
+}
+
+void AgentRunStore::set_pending_reply(const std::string& run_id, std::int64_t due_at,
+                                      const std::string& reply_json) {
+  db_.exec("UPDATE agent_runs SET reply_due_at = ?, reply_json = ? WHERE id = ?",
+           {due_at, reply_json, run_id});
+}
+
+std::optional<PendingReply> AgentRunStore::pending_reply(const std::string& run_id) {
+  std::optional<PendingReply> out;
+  db_.query(
+      "SELECT id, workspace_id, agent_id, conversation_id, trigger, status, errors_json, started_at, "
+      "reply_due_at, reply_json "
+      "FROM agent_runs WHERE id = ? AND status = 'running' AND reply_due_at IS NOT NULL",
+      {run_id}, [&](const Row& r) {
+        out = PendingReply{AgentRun{r.text(0), r.text(1), r.text(2), r.opt_text(3), r.text(4), r.text(5),
+                                    r.text(6), r.integer(7), std::nullopt},
+                           r.integer(8), r.text(9)};
+      });
+  return out;
+}
+
+std::vector<std::string> AgentRunStore::overdue_replies(std::int64_t due_before) {
+  std::vector<std::string> out;
+  db_.query(
+      "SELECT id FROM agent_runs WHERE status = 'running' AND reply_due_at < ? ORDER BY reply_due_at, id",
+      {due_before}, [&](const Row& r) { out.push_back(r.text(0)); });
+  return out;
+}
+
+bool AgentRunStore::take_pending_reply(const std::string& run_id) {
+  return db_.exec(
+             "UPDATE agent_runs SET reply_due_at = NULL, reply_json = NULL "
+             "WHERE id = ? AND status = 'running' AND reply_due_at IS NOT NULL",
+             {run_id}) == 1;
 }
 
 }  // namespace brindlow::server

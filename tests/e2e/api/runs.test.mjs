@@ -1,17 +1,18 @@
 // Agent runs of the built-in bot: started and finished events, the snapshot of runs in progress sent on
-// connect, and the development switch that makes the next run fail.
+// connect, the development switch that makes the next run fail, and a reply that outlives its server.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { api, openStream, signInDemo, startServer } from "./helpers.mjs";
 import { decodeFrame } from "./wire.mjs";
 
+const serverArgs = ["--demo", "--dev", "--bot-reply-ms", "1500"];
 let server;
 let ada;
 let general;
 let helperDm;
 before(async () => {
   // A slow bot, so that a connection opened during a run sees it in the snapshot.
-  server = await startServer(["--demo", "--dev", "--bot-reply-ms", "1500"]);
+  server = await startServer(serverArgs);
   ada = await signInDemo(server, "ada");
   const list = (
     await api(server, "GET", "/conversations", { token: ada.token })
@@ -131,5 +132,38 @@ describe("agent runs", () => {
     );
     assert.equal(next.status, "ok");
     watcher.close();
+  });
+
+  // Last in the file: it replaces the server.
+  test("a reply owed when the server was killed is posted once by the next server", async () => {
+    const watcher = await connect();
+    const asked = await post(general, "@helper are you still there?");
+    const started = await watcher.next("agent.run.started");
+    watcher.close();
+    await server.crash();
+    server = await startServer(serverArgs, { reuse: server });
+
+    const resumed = await connect();
+    const snapshot = await resumed.next("agent.runs.snapshot");
+    assert.deepEqual(
+      snapshot.runs.map((r) => r.runId),
+      [started.runId],
+      "the run is still in progress, not closed by the start",
+    );
+    const finished = await resumed.until(
+      (evs) =>
+        evs.find(
+          (e) => e.type === "agent.run.finished" && e.runId === started.runId,
+        ),
+      20000,
+    );
+    assert.equal(finished.status, "ok");
+    await new Promise((r) => setTimeout(r, 1500)); // a second answer would be swept by now
+    const replies = resumed.events.filter(
+      (e) => e.type === "message.new" && e.message.parentId === asked.id,
+    );
+    assert.equal(replies.length, 1);
+    assert.match(replies[0].message.bodyMd, /are you still there/);
+    resumed.close();
   });
 });

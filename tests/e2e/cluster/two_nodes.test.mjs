@@ -2,7 +2,7 @@
 // announces, the other must honour.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { api, openEvents, signUp, startServer } from '../api/helpers.mjs';
+import { api, openEvents, signInDemo, signUp, startServer } from '../api/helpers.mjs';
 
 const retention = 40;
 let a;
@@ -206,5 +206,41 @@ describe('losing a node', () => {
     const stored = history.body.messages.map((m) => m.id).filter((id) => id !== after);
     for (const id of stored) assert.ok(got.includes(id), `stored message ${id} was delivered`);
     watcher.close();
+  });
+});
+
+describe("the built-in bot's work", () => {
+  test("a node starting up leaves a live node's run alone; a reply owed by a killed node is posted once by the other", async () => {
+    const c = await startServer(['--demo', '--bot-reply-ms', '2500']);
+    let d;
+    try {
+      const ada = await signInDemo(c, 'ada');
+      const channel = await general(c, ada.token);
+      const repliesTo = (events, message) => newMessages(events, channel.id).filter((m) => m.parentId === message.id);
+      const finishedRun = (events, run) => (evs) => evs.find((e) => e.type === 'agent.run.finished' && e.runId === run.runId);
+
+      const onC = await connect(c, ada.token);
+      await onC.next('hello');
+      const first = (await post(c, ada.token, channel.id, '@helper first')).body.message;
+      const firstRun = await onC.next('agent.run.started');
+      d = await startServer(['--bot-reply-ms', '2500'], { reuse: c });
+      assert.equal((await onC.until(finishedRun(onC.events, firstRun), 15000)).status, 'ok');
+      assert.equal(repliesTo(onC.events, first).length, 1);
+      onC.close();
+
+      const onD = await connect(d, ada.token);
+      await onD.next('hello');
+      const second = (await post(c, ada.token, channel.id, '@helper second')).body.message;
+      const secondRun = await onD.next('agent.run.started');
+      await c.crash();
+      const finished = await onD.until(finishedRun(onD.events, secondRun), 20000);
+      assert.equal(finished.status, 'ok');
+      await sleep(1500); // a second answer would be swept by now
+      assert.equal(repliesTo(onD.events, second).length, 1);
+      onD.close();
+    } finally {
+      await c.crash();
+      await d?.stop();
+    }
   });
 });

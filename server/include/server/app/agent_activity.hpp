@@ -16,7 +16,7 @@ AgentRun begin_agent_run(Services& s, const Agent& agent, const std::optional<st
 void finish_agent_run(Services& s, const Agent& agent, const AgentRun& run,
                       const std::vector<std::string>& errors);
 json runs_snapshot_event(Services& s, const std::string& workspace_id);
-// Closes runs a previous process left open and starts the periodic snapshot.
+// Closes runs left open with no reply to post and starts the periodic snapshot.
 void start_agent_activity(Services& s);
 
 }  // namespace brindlow::server

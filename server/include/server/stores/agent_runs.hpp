@@ -21,6 +21,14 @@ struct AgentRun {
   std::optional<std::int64_t> finished_at;
 };
 
+// A reply the built-in bot owes, kept with its run: the node that took the message posts it when it is
+// due, and any node posts it (or gives up on it) when that node is gone.
+struct PendingReply {
+  AgentRun run;
+  std::int64_t due_at = 0;
+  std::string reply_json;
+};
+
 class AgentRunStore {
  public:
   explicit AgentRunStore(Database& db) : db_(db) {}
@@ -31,8 +39,18 @@ class AgentRunStore {
   std::vector<AgentRun> running(const std::string& workspace_id);
   // Workspaces with a run started since `since_ms` or still running: the ones whose clients need snapshots.
   std::vector<std::string> recently_active_workspaces(std::int64_t since_ms);
-  // Runs left "running" by a previous process can never finish: they are closed as failed at start.
+  // Runs left "running" with no reply to post (written before replies were kept with their runs) can
+  // never finish: they are closed as failed at start. Runs with a pending reply are finished by whichever
+  // node takes the reply.
   int close_orphans(const std::string& error);
+
+  void set_pending_reply(const std::string& run_id, std::int64_t due_at, const std::string& reply_json);
+  std::optional<PendingReply> pending_reply(const std::string& run_id);
+  // Runs whose reply was due before `due_before` and is still not posted, oldest first.
+  std::vector<std::string> overdue_replies(std::int64_t due_before);
+  // Takes the reply for the caller: true for exactly one caller across all nodes (inside the caller's
+  // transaction, so a rollback hands it back).
+  bool take_pending_reply(const std::string& run_id);
 
  private:
   Database& db_;

@@ -7,6 +7,7 @@
 
 #include "server/bus/redis_bus.hpp"
 #include "server/db/database.hpp"
+#include "server/util/time.hpp"
 #include "test_database.hpp"
 
 namespace brindlow::server {
@@ -147,6 +148,31 @@ TEST_F(BusTest, ReplayReadsTheStreamAndNeverSkipsSilently) {
   ASSERT_EQ(r.events.size(), 3u);
   EXPECT_EQ(r.events[0]->cursor, cursors[5]);
   EXPECT_EQ(json::parse(r.events[2]->text).value("n", -1), 7);
+}
+
+TEST_F(BusTest, MembersLeftOnAVanishedNodeAreAnnouncedOfflineOnce) {
+  auto* bus = hub_->bus();
+  bus->follow("w3");
+  auto key = prefix() + "online:w3";
+  auto expired = std::to_string(now_ms() - 1);
+  auto valid = std::to_string(now_ms() + 60'000);
+  // "gone" was only on the node that stopped renewing; "moved" is also connected through a live node.
+  redis_->command({"ZADD", key, expired, "gone|dead-node"});
+  redis_->command({"ZADD", key, expired, "moved|dead-node"});
+  redis_->command({"ZADD", key, valid, "moved|live-node"});
+  auto notices = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : redis_->command({"XRANGE", prefix() + "live:w3", "-", "+"}).elements) {
+      auto event = json::parse(e.elements[1].elements[1].str).at("e");
+      out.push_back(event.value("memberId", "") + " " + event.value("status", ""));
+    }
+    return out;
+  };
+  EXPECT_EQ(bus->online_members("w3"), std::vector<std::string>{"moved"});
+  bus->reap_vanished_presence();
+  bus->reap_vanished_presence();  // a second node (or a second pass) finds nothing left to announce
+  EXPECT_EQ(notices(), std::vector<std::string>{"gone offline"});
+  EXPECT_EQ(redis_->command({"ZCARD", key}).integer, 1);
 }
 
 }  // namespace

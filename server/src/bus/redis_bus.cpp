@@ -16,8 +16,12 @@ using namespace std::chrono_literals;
 constexpr std::size_t kDrainBatch = 500;
 // Undrained rows must stay; drained ones are kept a little while (the newest one stamps the next cursor).
 constexpr std::int64_t kDrainedRowsKept = 1000;
-constexpr std::int64_t kPresenceTtlMs = 60'000;
-constexpr auto kPresenceRefresh = 20s;
+// Each node renews its members' "online" entries every refresh; entries of a node that stopped renewing
+// expire, and whichever node removes one first tells the workspace the member went offline.
+constexpr std::int64_t kPresenceTtlMs = 30'000;
+constexpr auto kPresenceRefresh = 10s;
+// Expired entries of workspaces no node follows (nobody to tell) are dropped when read after this long.
+constexpr std::int64_t kPresenceGarbageMs = 10 * 60'000;
 constexpr std::size_t kLiveRetention = 1000;
 
 // Appends one outbox row to its workspace stream and advances the drained mark, atomically. A row at or
@@ -242,6 +246,7 @@ void RedisBus::drain_loop() {
       if (std::chrono::steady_clock::now() >= next_refresh) {
         std::lock_guard lock(drain_run_mutex_);
         refresh_presence(drain_connection());
+        reap_vanished_presence();
         next_refresh = std::chrono::steady_clock::now() + kPresenceRefresh;
       }
       if (reported) std::cerr << "[bus] draining the event log again\n";
@@ -352,15 +357,13 @@ RedisBus::Replay RedisBus::replay(const std::string& workspace_id, const Cursor&
 }
 
 void RedisBus::set_online(const std::string& workspace_id, const std::string& member_id, bool online) {
-  {
-    std::lock_guard lock(follow_mutex_);
-    if (online) {
-      ++local_online_[workspace_id][member_id];
-    } else {
-      auto& members = local_online_[workspace_id];
-      if (--members[member_id] <= 0) members.erase(member_id);
-      if (members.empty()) local_online_.erase(workspace_id);
-    }
+  std::lock_guard lock(follow_mutex_);
+  if (online) {
+    ++local_online_[workspace_id][member_id];
+  } else {
+    auto& members = local_online_[workspace_id];
+    if (--members[member_id] <= 0) members.erase(member_id);
+    if (members.empty()) local_online_.erase(workspace_id);
   }
   auto entry = member_id + "|" + node_id_;
   if (online)
@@ -370,21 +373,56 @@ void RedisBus::set_online(const std::string& workspace_id, const std::string& me
 }
 
 void RedisBus::refresh_presence(RedisConnection& redis) {
-  std::vector<std::vector<std::string>> commands;
+  std::vector<std::pair<std::string, std::string>> readded;  // workspace, member
   {
+    // Held through the pipeline: a member leaving meanwhile (set_online) cannot be renewed after its
+    // entry was removed.
     std::lock_guard lock(follow_mutex_);
+    std::vector<std::vector<std::string>> commands;
+    std::vector<std::pair<std::string, std::string>> renewed;
     auto until = std::to_string(now_ms() + kPresenceTtlMs);
     for (const auto& [ws, members] : local_online_)
-      for (const auto& [member, n] : members)
-        commands.push_back({"ZADD", online_key(ws), "XX", until, member + "|" + node_id_});
+      for (const auto& [member, n] : members) {
+        commands.push_back({"ZADD", online_key(ws), until, member + "|" + node_id_});
+        renewed.emplace_back(ws, member);
+      }
+    if (commands.empty()) return;
+    auto replies = redis.pipeline(commands);
+    for (std::size_t i = 0; i < replies.size() && i < renewed.size(); ++i)
+      if (replies[i].integer == 1) readded.push_back(renewed[i]);
   }
-  if (!commands.empty()) redis.pipeline(commands);
+  // An entry that had to be added again was reaped while this node could not renew it (Redis or this
+  // node stalled), and the workspace was told the member left: tell it they are back.
+  for (const auto& [ws, member] : readded)
+    publish_live(EventScope{ws, "", {}, false, false},
+                 json{{"type", "presence.update"}, {"memberId", member}, {"status", "online"}});
+}
+
+void RedisBus::reap_vanished_presence() {
+  std::vector<std::string> workspaces;
+  {
+    std::lock_guard lock(follow_mutex_);
+    for (const auto& [ws, f] : followed_) workspaces.push_back(ws);
+  }
+  for (const auto& ws : workspaces) {
+    auto expired = command({"ZRANGEBYSCORE", online_key(ws), "-inf", "(" + std::to_string(now_ms())});
+    for (const auto& e : expired.elements) {
+      // Only the node whose ZREM removed the entry speaks, so the notice goes out once.
+      if (command({"ZREM", online_key(ws), e.str}).integer != 1) continue;
+      auto member = e.str.substr(0, e.str.rfind('|'));
+      if (online_anywhere(ws, member)) continue;
+      publish_live(EventScope{ws, "", {}, false, false},
+                   json{{"type", "presence.update"}, {"memberId", member}, {"status", "offline"}});
+    }
+  }
 }
 
 std::vector<std::string> RedisBus::online_members(const std::string& workspace_id) {
-  auto now = std::to_string(now_ms());
-  command({"ZREMRANGEBYSCORE", online_key(workspace_id), "-inf", "(" + now});
-  auto r = command({"ZRANGEBYSCORE", online_key(workspace_id), now, "+inf"});
+  // Recently expired entries stay for the reaper, which announces them offline.
+  auto now = now_ms();
+  command(
+      {"ZREMRANGEBYSCORE", online_key(workspace_id), "-inf", "(" + std::to_string(now - kPresenceGarbageMs)});
+  auto r = command({"ZRANGEBYSCORE", online_key(workspace_id), std::to_string(now), "+inf"});
   std::vector<std::string> out;
   for (const auto& e : r.elements) {
     auto bar = e.str.rfind('|');

@@ -210,7 +210,7 @@ describe('losing a node', () => {
 });
 
 describe("the built-in bot's work", () => {
-  test("a node starting up leaves a live node's run alone; a reply owed by a killed node is posted once by the other", async () => {
+  test("a node starting up leaves a live node's run alone; a killed node's reply is posted once and its members go offline", async () => {
     const c = await startServer(['--demo', '--bot-reply-ms', '2500']);
     let d;
     try {
@@ -228,8 +228,14 @@ describe("the built-in bot's work", () => {
       assert.equal(repliesTo(onC.events, first).length, 1);
       onC.close();
 
+      // Ben is connected through C only.
+      const ben = await signInDemo(c, 'ben');
+      const benOnC = await connect(c, ben.token);
+      await benOnC.next('hello');
       const onD = await connect(d, ada.token);
       await onD.next('hello');
+      const benIs = (status) => (evs) => evs.find((e) => e.type === 'presence.update' && e.memberId === ben.me.memberId && e.status === status);
+      await onD.until(benIs('online'));
       const second = (await post(c, ada.token, channel.id, '@helper second')).body.message;
       const secondRun = await onD.next('agent.run.started');
       await c.crash();
@@ -237,6 +243,8 @@ describe("the built-in bot's work", () => {
       assert.equal(finished.status, 'ok');
       await sleep(1500); // a second answer would be swept by now
       assert.equal(repliesTo(onD.events, second).length, 1);
+      // C never said goodbye: D announces Ben offline once C's renewals of his entry have lapsed.
+      await onD.until(benIs('offline'), 60000);
       onD.close();
     } finally {
       await c.crash();

@@ -80,6 +80,9 @@ class RedisBus : public SharedStore {
   void set_online(const std::string& workspace_id, const std::string& member_id, bool online);
   std::vector<std::string> online_members(const std::string& workspace_id);
   bool online_anywhere(const std::string& workspace_id, const std::string& member_id);
+  // Members whose only "online" entries belonged to a node that stopped renewing them (killed, cut off)
+  // are announced offline to the workspaces this node follows. Runs with each presence refresh.
+  void reap_vanished_presence();
 
   // Drains everything committed so far (tests and shutdown).
   void drain_now();

@@ -1,9 +1,9 @@
-import { useEffect, useId, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { useQueryClient } from '@tanstack/react-query';
 import { MoreHorizontal } from 'lucide-react';
 import { friendlyError } from '@/api/errors';
 import { useT } from '@/i18n';
+import { useMenu } from '@/ui/useMenu';
 import { conversationWrites, invalidateAfter } from './api';
 import { deleteConfirmName, deleteNameMatches } from './rules';
 
@@ -21,42 +21,11 @@ export function ChannelMenu({ conversationId, name, muted, archived, channelAdmi
   const { t, p } = useT();
   const client = useQueryClient();
   const navigate = useNavigate();
-  const [open, setOpen] = useState(false);
-  const menuId = useId();
-  const root = useRef<HTMLDivElement>(null);
-  const trigger = useRef<HTMLButtonElement>(null);
+  const { open, close, root, trigger, menu } = useMenu();
   const shownName = deleteConfirmName(name, p('this channel'));
 
-  useEffect(() => {
-    if (!open) return;
-    const onDown = (e: MouseEvent) => {
-      if (!root.current?.contains(e.target as Node)) setOpen(false);
-    };
-    // Escape hands focus back to the button that opened the menu; arrows move between the items.
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') {
-        setOpen(false);
-        trigger.current?.focus();
-      } else if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
-        const items = [...(root.current?.querySelectorAll<HTMLElement>('[role="menuitem"]') ?? [])];
-        if (items.length === 0) return;
-        e.preventDefault();
-        const at = items.indexOf(document.activeElement as HTMLElement);
-        const step = e.key === 'ArrowDown' ? 1 : -1;
-        items[(at + step + items.length) % items.length]?.focus();
-      }
-    };
-    document.addEventListener('mousedown', onDown);
-    document.addEventListener('keydown', onKey);
-    root.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus();
-    return () => {
-      document.removeEventListener('mousedown', onDown);
-      document.removeEventListener('keydown', onKey);
-    };
-  }, [open]);
-
   async function run(action: () => Promise<unknown>, failure: string, after: () => Promise<unknown> | void) {
-    setOpen(false);
+    close();
     try {
       await action();
     } catch (error) {
@@ -74,7 +43,7 @@ export function ChannelMenu({ conversationId, name, muted, archived, channelAdmi
     );
 
   const archive = () => {
-    setOpen(false);
+    close();
     if (
       !window.confirm(
         p("Archive #{name}? It'll be hidden for everyone but history is preserved.", { name: shownName }),
@@ -100,7 +69,7 @@ export function ChannelMenu({ conversationId, name, muted, archived, channelAdmi
     );
 
   const remove = () => {
-    setOpen(false);
+    close();
     const confirmText = p(
       'Permanently delete #{name}? All messages, reactions, and memberships will be removed. This cannot be undone.',
       { name: shownName },
@@ -126,20 +95,16 @@ export function ChannelMenu({ conversationId, name, muted, archived, channelAdmi
   return (
     <div className="conv-menu" ref={root}>
       <button
-        ref={trigger}
         type="button"
         className="icon-btn"
-        aria-haspopup="menu"
-        aria-expanded={open}
-        aria-controls={open ? menuId : undefined}
+        {...trigger}
         aria-label={t('ui.channelActions')}
         title={t('ui.channelActions')}
-        onClick={() => setOpen((o) => !o)}
       >
         <MoreHorizontal size={18} aria-hidden="true" />
       </button>
       {open && (
-        <div className="menu conv-menu__list" role="menu" id={menuId} aria-label={t('ui.channelActions')}>
+        <div className="menu conv-menu__list" {...menu} aria-label={t('ui.channelActions')}>
           <button type="button" role="menuitem" className="menu__item" onClick={() => void mute()}>
             {muted ? p('Unmute channel') : p('Mute channel')}
           </button>
@@ -150,7 +115,7 @@ export function ChannelMenu({ conversationId, name, muted, archived, channelAdmi
                 role="menuitem"
                 className="menu__item"
                 onClick={() => {
-                  setOpen(false);
+                  close();
                   onRename();
                 }}
               >

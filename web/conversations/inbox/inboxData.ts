@@ -16,7 +16,11 @@ export function useInbox(enabled = true) {
 }
 
 export function handleInboxEvent(client: QueryClient, event: StreamEvent, now = new Date()): void {
-  if (event.type === 'notification.new') {
+  if (event.type === 'hello') {
+    // The stream (re)attached: a notification filed after the inbox was fetched but before the stream
+    // listened reached nobody, and the bell would stay short of it until a reload.
+    void client.invalidateQueries({ queryKey: KEY });
+  } else if (event.type === 'notification.new') {
     const n = event.notification as Notification | undefined;
     if (!n || typeof n.id !== 'string') return;
     if (client.getQueryData(KEY)) {

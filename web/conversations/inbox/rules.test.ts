@@ -96,6 +96,13 @@ describe('live inbox events', () => {
     expect(data?.notifications.map((x) => x.id)).toEqual([fresh.id, first.id]);
   });
 
+  it('fetches the inbox again when the stream (re)attaches', () => {
+    const client = new QueryClient();
+    client.setQueryData(queryKeys.notifications(), page([n({ at: T0 })]));
+    handleInboxEvent(client, { type: 'hello' });
+    expect(client.getQueryState(queryKeys.notifications())?.isInvalidated).toBe(true);
+  });
+
   it('never creates a list from one event', () => {
     const client = new QueryClient();
     handleInboxEvent(client, { type: 'notification.new', notification: n({ at: T0 }) });

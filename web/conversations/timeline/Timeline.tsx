@@ -96,6 +96,18 @@ export function Timeline(props: TimelineProps) {
 
   const rowIndexOf = useCallback((id: string) => rows.findIndex((r) => r.id === id), [rows]);
 
+  // Rows are memoised: handing them the screen's callbacks, which are new on every render of the screen,
+  // would draw every row again each time a page arrives. They get stable functions that call the latest.
+  const latest = useRef(props);
+  useLayoutEffect(() => {
+    latest.current = props;
+  });
+  const openThread = useCallback((messageId: string) => latest.current.onOpenThread(messageId), []);
+  const report = useCallback(
+    (messageId: string, label: string) => latest.current.onReport?.(messageId, label),
+    [],
+  );
+
   const jumpToLatest = useCallback(() => {
     stick.current = true;
     if (rows.length > 0) virtualizer.scrollToIndex(rows.length - 1, { align: 'end' });
@@ -172,12 +184,18 @@ export function Timeline(props: TimelineProps) {
     if (el.scrollTop < LOAD_OLDER_WITHIN_PX && props.hasOlder && !props.isLoadingOlder) props.onLoadOlder?.();
   };
 
-  // A short list that cannot scroll still needs its older page once the first one is in.
+  // A short list that cannot scroll still needs its older page once the first one is in. Asked only when
+  // the rows or their measured height change, and the page's layout is read only when the rows may fit:
+  // reading it after every scroll frame forced a layout in each one.
+  const totalSize = virtualizer.getTotalSize();
+  const viewHeight = virtualizer.scrollRect?.height ?? 0;
   useEffect(() => {
     const el = scrollRef.current;
-    if (!el || !initialised.current) return;
-    if (el.scrollHeight <= el.clientHeight && props.hasOlder && !props.isLoadingOlder) props.onLoadOlder?.();
-  });
+    if (!el || !initialised.current || !props.hasOlder || props.isLoadingOlder) return;
+    if (viewHeight > 0 && totalSize > viewHeight) return;
+    if (el.scrollHeight <= el.clientHeight) props.onLoadOlder?.();
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [rows.length, totalSize, viewHeight, props.hasOlder, props.isLoadingOlder]);
 
   const showNewButton = newCount > 0 && farFromBottom;
   const jumpToNew = () => {
@@ -202,7 +220,7 @@ export function Timeline(props: TimelineProps) {
             {p('Loading earlier messages…')}
           </div>
         )}
-        <div className="timeline-rows" style={{ height: virtualizer.getTotalSize() }}>
+        <div className="timeline-rows" style={{ height: totalSize }}>
           {items.map((item) => {
             const row = rows[item.index] as TimelineRow;
             return (
@@ -233,8 +251,8 @@ export function Timeline(props: TimelineProps) {
                     canReport={blocks.available && Boolean(props.onReport)}
                     blocked={blocks.available && blocks.blocked.has(row.message.memberId)}
                     highlighted={row.message.id === props.highlightId}
-                    onOpenThread={props.onOpenThread}
-                    onReport={props.onReport}
+                    onOpenThread={openThread}
+                    onReport={report}
                     isAgentHandle={handleTests.isAgentHandle}
                     isKnownHandle={handleTests.isKnownHandle}
                     directory={directory}

@@ -77,24 +77,12 @@ export function Timeline(props: TimelineProps) {
   }, [messages, readUpToId, locale]);
   const newCount = useMemo(() => countNewMessages(messages, readUpToId), [messages, readUpToId]);
 
-  // The virtualiser hands back fresh functions on every render; nothing here memoises them.
-  // eslint-disable-next-line react-hooks/incompatible-library
-  const virtualizer = useVirtualizer({
-    count: rows.length,
-    getScrollElement: () => scrollRef.current,
-    estimateSize: () => ESTIMATED_ROW_PX,
-    overscan: OVERSCAN_ROWS,
-    getItemKey: (index) => rows[index]?.id ?? index,
-  });
-
   const stick = useRef(true);
   const initialised = useRef(false);
   const previousCount = useRef(0);
   const previousFirstId = useRef<string | null>(null);
   const handledJump = useRef<number | null>(null);
   const [farFromBottom, setFarFromBottom] = useState(false);
-
-  const rowIndexOf = useCallback((id: string) => rows.findIndex((r) => r.id === id), [rows]);
 
   // Rows are memoised: handing them the screen's callbacks, which are new on every render of the screen,
   // would draw every row again each time a page arrives. They get stable functions that call the latest.
@@ -107,6 +95,22 @@ export function Timeline(props: TimelineProps) {
     (messageId: string, label: string) => latest.current.onReport?.(messageId, label),
     [],
   );
+
+  // The virtualiser hands back fresh functions on every render; nothing here memoises them. It places the
+  // rows and sizes the list itself, so scrolling and measuring draw nothing again until other rows come
+  // into range.
+  // eslint-disable-next-line react-hooks/incompatible-library
+  const virtualizer = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => scrollRef.current,
+    estimateSize: () => ESTIMATED_ROW_PX,
+    overscan: OVERSCAN_ROWS,
+    getItemKey: (index) => rows[index]?.id ?? index,
+    directDomUpdates: true,
+    onChange: (instance) => loadIfShort(instance.getTotalSize(), instance.scrollRect?.height ?? 0),
+  });
+
+  const rowIndexOf = useCallback((id: string) => rows.findIndex((r) => r.id === id), [rows]);
 
   const jumpToLatest = useCallback(() => {
     stick.current = true;
@@ -184,18 +188,20 @@ export function Timeline(props: TimelineProps) {
     if (el.scrollTop < LOAD_OLDER_WITHIN_PX && props.hasOlder && !props.isLoadingOlder) props.onLoadOlder?.();
   };
 
-  // A short list that cannot scroll still needs its older page once the first one is in. Asked only when
-  // the rows or their measured height change, and the page's layout is read only when the rows may fit:
-  // reading it after every scroll frame forced a layout in each one.
-  const totalSize = virtualizer.getTotalSize();
-  const viewHeight = virtualizer.scrollRect?.height ?? 0;
-  useEffect(() => {
+  // A short list that cannot scroll still needs its older page once the first one is in. Asked when the
+  // list or its measured height changes; the page's layout is read only when the rows may fit in the view,
+  // as reading it on every scroll frame forced a layout in each one.
+  function loadIfShort(totalSize: number, viewHeight: number) {
     const el = scrollRef.current;
-    if (!el || !initialised.current || !props.hasOlder || props.isLoadingOlder) return;
+    const current = latest.current;
+    if (!el || !initialised.current || !current.hasOlder || current.isLoadingOlder) return;
     if (viewHeight > 0 && totalSize > viewHeight) return;
-    if (el.scrollHeight <= el.clientHeight) props.onLoadOlder?.();
+    if (el.scrollHeight <= el.clientHeight) current.onLoadOlder?.();
+  }
+  useEffect(() => {
+    loadIfShort(virtualizer.getTotalSize(), virtualizer.scrollRect?.height ?? 0);
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [rows.length, totalSize, viewHeight, props.hasOlder, props.isLoadingOlder]);
+  }, [rows.length, props.hasOlder, props.isLoadingOlder]);
 
   const showNewButton = newCount > 0 && farFromBottom;
   const jumpToNew = () => {
@@ -220,7 +226,7 @@ export function Timeline(props: TimelineProps) {
             {p('Loading earlier messages…')}
           </div>
         )}
-        <div className="timeline-rows" style={{ height: totalSize }}>
+        <div className="timeline-rows" ref={virtualizer.containerRef}>
           {items.map((item) => {
             const row = rows[item.index] as TimelineRow;
             return (
@@ -229,7 +235,6 @@ export function Timeline(props: TimelineProps) {
                 data-index={item.index}
                 ref={virtualizer.measureElement}
                 className="timeline-row"
-                style={{ transform: `translateY(${item.start}px)` }}
               >
                 {row.kind === 'date' ? (
                   <div className="day-divider" role="separator" aria-label={row.label}>

@@ -2,7 +2,7 @@
 // positions rows; when to follow the bottom, hold position on older pages and centre a jump target is
 // decided here.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { useVirtualizer } from '@tanstack/react-virtual';
+import { defaultRangeExtractor, useVirtualizer, type Range } from '@tanstack/react-virtual';
 import { useQuery } from '@tanstack/react-query';
 import { meQuery } from '@/api/me';
 import { useT } from '@/i18n';
@@ -57,6 +57,12 @@ function distanceFromBottom(el: HTMLElement): number {
   return el.scrollHeight - el.scrollTop - el.clientHeight;
 }
 
+/** As many rows as `range` shows, ending with the last one. */
+function atEnd(range: Range): Range {
+  const shown = range.endIndex - range.startIndex + 1;
+  return { ...range, startIndex: Math.max(0, range.count - shown), endIndex: range.count - 1 };
+}
+
 function isOwn(message: Message | undefined, meMemberId: string | null): boolean {
   return Boolean(message && (message.memberId === 'me' || (meMemberId && message.memberId === meMemberId)));
 }
@@ -96,6 +102,8 @@ export function Timeline(props: TimelineProps) {
     [],
   );
 
+  const jumpPending = jumpToMessage !== null && jumpToMessage.request !== handledJump.current;
+
   // The virtualiser hands back fresh functions on every render; nothing here memoises them. It places the
   // rows and sizes the list itself, so scrolling and measuring draw nothing again until other rows come
   // into range.
@@ -107,6 +115,11 @@ export function Timeline(props: TimelineProps) {
     overscan: OVERSCAN_ROWS,
     getItemKey: (index) => rows[index]?.id ?? index,
     directDomUpdates: true,
+    // While the view follows the newest message, the rows drawn are the last ones, even before the scroll
+    // position has caught up: on opening it is still at the top for a frame, and the oldest rows of the
+    // page would be built only to be thrown away.
+    rangeExtractor: (range) =>
+      defaultRangeExtractor(stick.current && !jumpPending && range.count > 0 ? atEnd(range) : range),
     onChange: (instance) => loadIfShort(instance.getTotalSize(), instance.scrollRect?.height ?? 0),
   });
 
@@ -132,8 +145,6 @@ export function Timeline(props: TimelineProps) {
     };
     requestAnimationFrame(step);
   }, []);
-
-  const jumpPending = jumpToMessage !== null && jumpToMessage.request !== handledJump.current;
 
   useLayoutEffect(() => {
     const count = messages.length;

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { apiBase } from '@/api';
 import { linkPreviewCacheFor, previewUrls, type LinkPreview } from './linkPreviews';
 import { useProxiedImage } from './useProxiedImage';
@@ -85,7 +85,8 @@ function DelayedPreview({ url, memberId }: { url: string; memberId: string }) {
 }
 
 export function LinkPreviewCards({ body, memberId }: { body: string; memberId: string }) {
-  const urls = previewUrls(body, ownOrigins());
+  // The body is read as Markdown again to find its links: only when it changes, not on every drawing.
+  const urls = useMemo(() => previewUrls(body, ownOrigins()), [body]);
   if (urls.length === 0) return null;
   return (
     <div className="link-previews">

@@ -8,7 +8,8 @@ import type { AttachmentRecord } from './fileKinds';
 import { ImageCardStrip } from './ImageCardStrip';
 import { segmentBody } from './imageCards';
 import { LinkPreviewCards } from './LinkPreviewCards';
-import { renderMessageHtml, type HandleTest, type TaskTitle } from './renderMessageHtml';
+import { bodyHtml } from './bodyHtmlCache';
+import type { HandleTest, TaskTitle } from './renderMessageHtml';
 
 export interface MessageBodyProps {
   /** The Markdown body (or its shown translation). */
@@ -46,7 +47,7 @@ export const MessageBody = memo(function MessageBody({
     const list = hasCards ? parts : body.trim() ? [{ kind: 'text' as const, text: body }] : [];
     return list.map((s) =>
       s.kind === 'text'
-        ? { kind: 'html' as const, html: renderMessageHtml(s.text, isAgentHandle, taskTitle, isKnownHandle) }
+        ? { kind: 'html' as const, html: bodyHtml(s.text, isAgentHandle, taskTitle, isKnownHandle) }
         : s,
     );
   }, [body, isAgentHandle, isKnownHandle, taskTitle]);

@@ -34,10 +34,8 @@ function statusLine(entry: DirectoryEntry): string | null {
 }
 
 export function MemberHoverCard({ entry, children }: { entry: DirectoryEntry | null; children: ReactNode }) {
-  const { p } = useT();
   const [open, setOpen] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  const presence = useUiStore((s) => (entry ? s.presence[String(entry.memberId ?? entry.id)] : null));
 
   useEffect(() => () => clearTimeout(timer.current), []);
 
@@ -46,9 +44,6 @@ export function MemberHoverCard({ entry, children }: { entry: DirectoryEntry | n
     clearTimeout(timer.current);
     timer.current = setTimeout(() => setOpen(next), delay);
   };
-  const status = hoverStatus(entry, presence);
-  const line = statusLine(entry);
-  const avatar = text(entry.avatarUrl);
   return (
     <span
       className="hover-card-anchor"
@@ -56,28 +51,39 @@ export function MemberHoverCard({ entry, children }: { entry: DirectoryEntry | n
       onMouseLeave={() => schedule(false, CLOSE_DELAY_MS)}
     >
       {children}
-      {open && (
-        <span className="hover-card" role="tooltip">
-          <span className="hover-card-head">
-            <span
-              className={`avatar avatar-lg${entry.kind === 'agent' ? ' avatar-agent' : ''}`}
-              aria-hidden="true"
-            >
-              {avatar ? <img src={avatar} alt="" /> : (text(entry.name) ?? '?').slice(0, 1)}
-              <span className={`status-dot status-${status.dot}`} />
-            </span>
-            <span>
-              <strong>{text(entry.name)}</strong>
-              {text(entry.handle) && <span className="muted"> @{text(entry.handle)}</span>}
-              <span className="hover-card-status">{status.word}</span>
-            </span>
-          </span>
-          {line && <span className="hover-card-line">{line}</span>}
-          {text(entry.title) && <span className="hover-card-line">{text(entry.title)}</span>}
-          {text(entry.brief) && <span className="hover-card-line muted">{text(entry.brief)}</span>}
-          <span className="hover-card-hint">{p('Click avatar or name for full profile')}</span>
+      {open && <HoverCard entry={entry} />}
+    </span>
+  );
+}
+
+// Every drawn message has two anchors and almost none is ever hovered: the card's texts and presence are
+// read only while it is open.
+function HoverCard({ entry }: { entry: DirectoryEntry }) {
+  const { p } = useT();
+  const presence = useUiStore((s) => s.presence[String(entry.memberId ?? entry.id)]);
+  const status = hoverStatus(entry, presence);
+  const line = statusLine(entry);
+  const avatar = text(entry.avatarUrl);
+  return (
+    <span className="hover-card" role="tooltip">
+      <span className="hover-card-head">
+        <span
+          className={`avatar avatar-lg${entry.kind === 'agent' ? ' avatar-agent' : ''}`}
+          aria-hidden="true"
+        >
+          {avatar ? <img src={avatar} alt="" /> : (text(entry.name) ?? '?').slice(0, 1)}
+          <span className={`status-dot status-${status.dot}`} />
         </span>
-      )}
+        <span>
+          <strong>{text(entry.name)}</strong>
+          {text(entry.handle) && <span className="muted"> @{text(entry.handle)}</span>}
+          <span className="hover-card-status">{status.word}</span>
+        </span>
+      </span>
+      {line && <span className="hover-card-line">{line}</span>}
+      {text(entry.title) && <span className="hover-card-line">{text(entry.title)}</span>}
+      {text(entry.brief) && <span className="hover-card-line muted">{text(entry.brief)}</span>}
+      <span className="hover-card-hint">{p('Click avatar or name for full profile')}</span>
     </span>
   );
 }

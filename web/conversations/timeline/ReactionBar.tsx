@@ -12,20 +12,27 @@ import {
 import { toggleReaction } from './messageActions';
 import type { Message } from '@/conversations/messages';
 
-export function ReactionBar({
-  message,
-  meMemberId,
-  readOnly,
-  directory,
-}: {
+interface ReactionBarProps {
   message: Message;
   meMemberId: string | null;
   readOnly: boolean;
   directory: Record<string, DirectoryEntry>;
-}) {
+}
+
+export function ReactionBar(props: ReactionBarProps) {
+  const groups = groupReactions(props.message.reactions, props.meMemberId);
+  // Most messages have no reactions: they draw nothing and read no texts.
+  return groups.length === 0 ? null : <Reactions {...props} groups={groups} />;
+}
+
+function Reactions({
+  message,
+  meMemberId,
+  readOnly,
+  directory,
+  groups,
+}: ReactionBarProps & { groups: ReturnType<typeof groupReactions> }) {
   const { p, locale } = useT();
-  const groups = groupReactions(message.reactions, meMemberId);
-  if (groups.length === 0) return null;
   const words: ReactionWords = {
     you: p('you'),
     reactedWith: p('reacted with'),

@@ -2,7 +2,7 @@
 // positions rows; when to follow the bottom, hold position on older pages and centre a jump target is
 // decided here.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { useVirtualizer } from '@tanstack/react-virtual';
+import { defaultRangeExtractor, useVirtualizer, type Range } from '@tanstack/react-virtual';
 import { useQuery } from '@tanstack/react-query';
 import { meQuery } from '@/api/me';
 import { useT } from '@/i18n';
@@ -57,6 +57,12 @@ function distanceFromBottom(el: HTMLElement): number {
   return el.scrollHeight - el.scrollTop - el.clientHeight;
 }
 
+/** As many rows as `range` shows, ending with the last one. */
+function atEnd(range: Range): Range {
+  const shown = range.endIndex - range.startIndex + 1;
+  return { ...range, startIndex: Math.max(0, range.count - shown), endIndex: range.count - 1 };
+}
+
 function isOwn(message: Message | undefined, meMemberId: string | null): boolean {
   return Boolean(message && (message.memberId === 'me' || (meMemberId && message.memberId === meMemberId)));
 }
@@ -77,7 +83,30 @@ export function Timeline(props: TimelineProps) {
   }, [messages, readUpToId, locale]);
   const newCount = useMemo(() => countNewMessages(messages, readUpToId), [messages, readUpToId]);
 
-  // The virtualiser hands back fresh functions on every render; nothing here memoises them.
+  const stick = useRef(true);
+  const initialised = useRef(false);
+  const previousCount = useRef(0);
+  const previousFirstId = useRef<string | null>(null);
+  const handledJump = useRef<number | null>(null);
+  const [farFromBottom, setFarFromBottom] = useState(false);
+
+  // Rows are memoised: handing them the screen's callbacks, which are new on every render of the screen,
+  // would draw every row again each time a page arrives. They get stable functions that call the latest.
+  const latest = useRef(props);
+  useLayoutEffect(() => {
+    latest.current = props;
+  });
+  const openThread = useCallback((messageId: string) => latest.current.onOpenThread(messageId), []);
+  const report = useCallback(
+    (messageId: string, label: string) => latest.current.onReport?.(messageId, label),
+    [],
+  );
+
+  const jumpPending = jumpToMessage !== null && jumpToMessage.request !== handledJump.current;
+
+  // The virtualiser hands back fresh functions on every render; nothing here memoises them. It places the
+  // rows and sizes the list itself, so scrolling and measuring draw nothing again until other rows come
+  // into range.
   // eslint-disable-next-line react-hooks/incompatible-library
   const virtualizer = useVirtualizer({
     count: rows.length,
@@ -85,14 +114,14 @@ export function Timeline(props: TimelineProps) {
     estimateSize: () => ESTIMATED_ROW_PX,
     overscan: OVERSCAN_ROWS,
     getItemKey: (index) => rows[index]?.id ?? index,
+    directDomUpdates: true,
+    // While the view follows the newest message, the rows drawn are the last ones, even before the scroll
+    // position has caught up: on opening it is still at the top for a frame, and the oldest rows of the
+    // page would be built only to be thrown away.
+    rangeExtractor: (range) =>
+      defaultRangeExtractor(stick.current && !jumpPending && range.count > 0 ? atEnd(range) : range),
+    onChange: (instance) => loadIfShort(instance.getTotalSize(), instance.scrollRect?.height ?? 0),
   });
-
-  const stick = useRef(true);
-  const initialised = useRef(false);
-  const previousCount = useRef(0);
-  const previousFirstId = useRef<string | null>(null);
-  const handledJump = useRef<number | null>(null);
-  const [farFromBottom, setFarFromBottom] = useState(false);
 
   const rowIndexOf = useCallback((id: string) => rows.findIndex((r) => r.id === id), [rows]);
 
@@ -116,8 +145,6 @@ export function Timeline(props: TimelineProps) {
     };
     requestAnimationFrame(step);
   }, []);
-
-  const jumpPending = jumpToMessage !== null && jumpToMessage.request !== handledJump.current;
 
   useLayoutEffect(() => {
     const count = messages.length;
@@ -172,12 +199,20 @@ export function Timeline(props: TimelineProps) {
     if (el.scrollTop < LOAD_OLDER_WITHIN_PX && props.hasOlder && !props.isLoadingOlder) props.onLoadOlder?.();
   };
 
-  // A short list that cannot scroll still needs its older page once the first one is in.
-  useEffect(() => {
+  // A short list that cannot scroll still needs its older page once the first one is in. Asked when the
+  // list or its measured height changes; the page's layout is read only when the rows may fit in the view,
+  // as reading it on every scroll frame forced a layout in each one.
+  function loadIfShort(totalSize: number, viewHeight: number) {
     const el = scrollRef.current;
-    if (!el || !initialised.current) return;
-    if (el.scrollHeight <= el.clientHeight && props.hasOlder && !props.isLoadingOlder) props.onLoadOlder?.();
-  });
+    const current = latest.current;
+    if (!el || !initialised.current || !current.hasOlder || current.isLoadingOlder) return;
+    if (viewHeight > 0 && totalSize > viewHeight) return;
+    if (el.scrollHeight <= el.clientHeight) current.onLoadOlder?.();
+  }
+  useEffect(() => {
+    loadIfShort(virtualizer.getTotalSize(), virtualizer.scrollRect?.height ?? 0);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [rows.length, props.hasOlder, props.isLoadingOlder]);
 
   const showNewButton = newCount > 0 && farFromBottom;
   const jumpToNew = () => {
@@ -202,7 +237,7 @@ export function Timeline(props: TimelineProps) {
             {p('Loading earlier messages…')}
           </div>
         )}
-        <div className="timeline-rows" style={{ height: virtualizer.getTotalSize() }}>
+        <div className="timeline-rows" ref={virtualizer.containerRef}>
           {items.map((item) => {
             const row = rows[item.index] as TimelineRow;
             return (
@@ -211,7 +246,6 @@ export function Timeline(props: TimelineProps) {
                 data-index={item.index}
                 ref={virtualizer.measureElement}
                 className="timeline-row"
-                style={{ transform: `translateY(${item.start}px)` }}
               >
                 {row.kind === 'date' ? (
                   <div className="day-divider" role="separator" aria-label={row.label}>
@@ -233,8 +267,8 @@ export function Timeline(props: TimelineProps) {
                     canReport={blocks.available && Boolean(props.onReport)}
                     blocked={blocks.available && blocks.blocked.has(row.message.memberId)}
                     highlighted={row.message.id === props.highlightId}
-                    onOpenThread={props.onOpenThread}
-                    onReport={props.onReport}
+                    onOpenThread={openThread}
+                    onReport={report}
                     isAgentHandle={handleTests.isAgentHandle}
                     isKnownHandle={handleTests.isKnownHandle}
                     directory={directory}

@@ -2,7 +2,9 @@ import { isRtl, resolveSystemLocale, type Locale, type Preference } from './loca
 import { parsePreference, PREFERENCE_KEY, readStoredPreference, storePreference } from './preference';
 
 // Page-wide locale state. The preference lives in local storage; an in-memory copy, once set, wins so that
-// a failing storage still lets the user switch language for this page.
+// a failing storage still lets the user switch language for this page. The stored value is read once: every
+// text drawn asks for the locale, and a storage read per text was a measurable share of scrolling. Another
+// window's change arrives as a storage event and replaces the copy.
 let memoryPreference: Preference | null = null;
 let systemLocales: string[] = [];
 let version = 0;
@@ -10,7 +12,8 @@ const listeners = new Set<() => void>();
 let windowListenersInstalled = false;
 
 export function getPreference(): Preference {
-  return memoryPreference ?? readStoredPreference();
+  memoryPreference ??= readStoredPreference();
+  return memoryPreference;
 }
 
 function browserLanguages(): { list: readonly string[]; language: string | undefined } {

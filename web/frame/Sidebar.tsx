@@ -9,6 +9,7 @@ import {
   type KeyboardEvent,
 } from 'react';
 import { NavLink, useLocation } from 'react-router-dom';
+import { useQueryClient } from '@tanstack/react-query';
 import {
   BarChart3,
   Bot,
@@ -33,6 +34,7 @@ import {
   type DmEntry,
   type SidebarMember,
 } from '@/conversations/list';
+import { messageListQuery } from '@/conversations/messages';
 import { useT, useLocale } from '@/i18n';
 import { useUiStore } from '@/realtime/uiStore';
 import {
@@ -281,20 +283,36 @@ function ConversationLink({
   active,
   unread,
   children,
+  conversationId,
   ...data
 }: {
   to: string;
   active: boolean;
   unread: boolean;
   children: ReactNode;
+  /** Known: its first page of messages is asked for as the press begins, not once the screen has drawn. */
+  conversationId?: string | null;
   'data-conversation-id'?: string;
   'data-member-id'?: string;
 }) {
+  const client = useQueryClient();
   const classes = ['nav-item', 'conv-item'];
   if (active) classes.push('nav-item--active');
   if (unread) classes.push('conv-item--unread');
+  // A list already held is left alone here: the screen merges the newest page in when it opens.
+  const prefetch = () => {
+    if (conversationId) void client.prefetchQuery(messageListQuery(client, conversationId, null));
+  };
   return (
-    <NavLink to={to} end className={classes.join(' ')} aria-current={active ? 'page' : undefined} {...data}>
+    <NavLink
+      to={to}
+      end
+      className={classes.join(' ')}
+      aria-current={active ? 'page' : undefined}
+      onPointerDown={prefetch}
+      onClick={prefetch}
+      {...data}
+    >
       {children}
     </NavLink>
   );
@@ -337,7 +355,13 @@ export function SidebarConversations({ me }: { me: Me }) {
         <ul className="conv-group__list">
           {channels.map((c) => (
             <li key={c.id}>
-              <ConversationLink to={c.to} active={c.active} unread={c.unread} data-conversation-id={c.id}>
+              <ConversationLink
+                to={c.to}
+                active={c.active}
+                unread={c.unread}
+                conversationId={c.id}
+                data-conversation-id={c.id}
+              >
                 <span className="nav-item__icon conv-item__glyph" aria-hidden="true">
                   #
                 </span>
@@ -372,7 +396,13 @@ export function SidebarConversations({ me }: { me: Me }) {
           </li>
           {people.map((p) => (
             <li key={p.memberId}>
-              <ConversationLink to={p.to} active={p.active} unread={p.unread} data-member-id={p.memberId}>
+              <ConversationLink
+                to={p.to}
+                active={p.active}
+                unread={p.unread}
+                conversationId={p.conversationId}
+                data-member-id={p.memberId}
+              >
                 <PresenceDot dot={p.dot} />
                 <span className="nav-item__label">
                   {p.name}

@@ -138,6 +138,9 @@ try {
     // desktop row's business.
     await page.goto(`${process.env.BASE}/files`);
     await page.locator(`a[href="/c/${general.id}"]`).first().waitFor();
+    // The first waitForFunction installs Playwright's helper script in the page: done here, outside the
+    // timed window, so the figure is the client's alone.
+    await page.waitForFunction(() => true);
     await page.evaluate((href) => {
       window.__bench.clickedAt = performance.now();
       document.querySelector(`a[href="${href}"]`).click();

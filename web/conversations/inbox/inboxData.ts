@@ -25,6 +25,9 @@ export function handleInboxEvent(client: QueryClient, event: StreamEvent, now = 
     if (!n || typeof n.id !== 'string') return;
     if (client.getQueryData(KEY)) {
       client.setQueryData<NotificationPage>(KEY, (page) => insertNotification(page, n));
+      // A fetch already on its way may have been answered before this notification was filed; landing
+      // after it, it would wipe it out. Asked again, the answer holds it.
+      if (client.isFetching({ queryKey: KEY }) > 0) void client.invalidateQueries({ queryKey: KEY });
     } else {
       // No loaded list to add to: a one-item list would pretend to be the whole inbox.
       void client.invalidateQueries({ queryKey: KEY });

@@ -1,5 +1,5 @@
-import { describe, expect, it } from 'vitest';
-import { QueryClient } from '@tanstack/react-query';
+import { describe, expect, it, vi } from 'vitest';
+import { QueryClient, QueryObserver } from '@tanstack/react-query';
 import { queryKeys } from '@/api/queryKeys';
 import { handleInboxEvent } from './inboxData';
 import { ageLabel, badgeText, groupNotifications, inAppPath, type Notification } from './rules';
@@ -101,6 +101,29 @@ describe('live inbox events', () => {
     client.setQueryData(queryKeys.notifications(), page([n({ at: T0 })]));
     handleInboxEvent(client, { type: 'hello' });
     expect(client.getQueryState(queryKeys.notifications())?.isInvalidated).toBe(true);
+  });
+
+  it('keeps a new notification that arrives while an older answer is on its way', async () => {
+    const client = new QueryClient();
+    const first = n({ at: T0 });
+    client.setQueryData(queryKeys.notifications(), page([first]));
+    const fresh = n({ at: T0 + 1 });
+    // The server's answers: the first was taken before `fresh` was filed, the next after.
+    const answers = [page([first]), page([fresh, first])];
+    const serve = () => new Promise<ReturnType<typeof page>>((r) => setTimeout(() => r(answers.shift()!), 5));
+    const observer = new QueryObserver(client, {
+      queryKey: queryKeys.notifications(),
+      queryFn: serve,
+      staleTime: Infinity,
+    });
+    const stop = observer.subscribe(() => {});
+    const inFlight = client.refetchQueries({ queryKey: queryKeys.notifications() });
+    handleInboxEvent(client, { type: 'notification.new', notification: fresh });
+    await inFlight;
+    await vi.waitFor(() => expect(client.isFetching()).toBe(0));
+    const data = client.getQueryData<ReturnType<typeof page>>(queryKeys.notifications());
+    expect(data?.notifications.map((x) => x.id)).toEqual([fresh.id, first.id]);
+    stop();
   });
 
   it('never creates a list from one event', () => {

@@ -59,6 +59,12 @@ xlib.XQueryTree.restype = ctypes.c_int
 xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
 xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
+# A window can vanish between listing it and asking about it (a shell just killed): Xlib's default handler
+# would end this tool on that BadWindow. Errors are ignored; the calls' own results say the window is gone.
+ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_ignore_errors = ERROR_HANDLER(lambda _display, _event: 0)
+xlib.XSetErrorHandler(_ignore_errors)
+
 IS_VIEWABLE = 2
 CLIENT_MESSAGE = 33
 
@@ -77,8 +83,8 @@ def windows(display, title):
         if xlib.XFetchName(display, children[i], ctypes.byref(name)) and name.value is not None:
             if name.value.decode("utf-8", "replace") == title:
                 attrs = XWindowAttributes()
-                xlib.XGetWindowAttributes(display, children[i], ctypes.byref(attrs))
-                found.append((children[i], attrs))
+                if xlib.XGetWindowAttributes(display, children[i], ctypes.byref(attrs)):
+                    found.append((children[i], attrs))
     if children:
         xlib.XFree(children)
     return found
@@ -134,11 +140,10 @@ def main():
         print("focused" if inside else "unfocused")
         return 0
     if command == "state":
-        if window is None:
+        attrs = XWindowAttributes()
+        if window is None or not xlib.XGetWindowAttributes(display, window, ctypes.byref(attrs)):
             print("missing")
         else:
-            attrs = XWindowAttributes()
-            xlib.XGetWindowAttributes(display, window, ctypes.byref(attrs))
             print("viewable" if attrs.map_state == IS_VIEWABLE else "hidden")
         return 0
     if command == "close":

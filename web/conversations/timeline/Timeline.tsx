@@ -84,6 +84,8 @@ export function Timeline(props: TimelineProps) {
   const newCount = useMemo(() => countNewMessages(messages, readUpToId), [messages, readUpToId]);
 
   const stick = useRef(true);
+  // True from mount until the view first scrolls: the only time the scroll position lags the rows to show.
+  const opening = useRef(true);
   const initialised = useRef(false);
   const previousCount = useRef(0);
   const previousFirstId = useRef<string | null>(null);
@@ -115,11 +117,14 @@ export function Timeline(props: TimelineProps) {
     overscan: OVERSCAN_ROWS,
     getItemKey: (index) => rows[index]?.id ?? index,
     directDomUpdates: true,
-    // While the view follows the newest message, the rows drawn are the last ones, even before the scroll
-    // position has caught up: on opening it is still at the top for a frame, and the oldest rows of the
-    // page would be built only to be thrown away.
+    // On opening, while the view follows the newest message, the rows drawn are the last ones before the
+    // scroll position has caught up: it is still at the top for a frame, and the oldest rows of the page
+    // would be built only to be thrown away. Once the view has scrolled, the rows drawn are the ones in
+    // view (a jump's target in a short window sits near the bottom without being among the last rows).
     rangeExtractor: (range) =>
-      defaultRangeExtractor(stick.current && !jumpPending && range.count > 0 ? atEnd(range) : range),
+      defaultRangeExtractor(
+        opening.current && stick.current && !jumpPending && range.count > 0 ? atEnd(range) : range,
+      ),
     onChange: (instance) => loadIfShort(instance.getTotalSize(), instance.scrollRect?.height ?? 0),
   });
 
@@ -185,6 +190,7 @@ export function Timeline(props: TimelineProps) {
     const index = rowIndexOf(jumpToMessage.id);
     if (index < 0) return;
     handledJump.current = jumpToMessage.request;
+    opening.current = false;
     initialised.current = true;
     stick.current = false;
     virtualizer.scrollToIndex(index, { align: 'center' });
@@ -193,6 +199,7 @@ export function Timeline(props: TimelineProps) {
   const onScroll = () => {
     const el = scrollRef.current;
     if (!el) return;
+    opening.current = false;
     const fromBottom = distanceFromBottom(el);
     stick.current = fromBottom < STICK_WITHIN_PX;
     setFarFromBottom(fromBottom > NEW_BUTTON_BEYOND_PX);

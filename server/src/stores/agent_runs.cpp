@@ -6,6 +6,18 @@
 #include "server/util/time.hpp"
 
 namespace brindlow::server {
+namespace {
+
+// The columns every read of a run selects, in the order `run_from_row` reads them.
+const std::string kRunColumns =
+    "id, workspace_id, agent_id, conversation_id, trigger, status, errors_json, started_at, finished_at";
+
+AgentRun run_from_row(const Row& r) {
+  return AgentRun{r.text(0), r.text(1), r.text(2),    r.opt_text(3),   r.text(4),
+                  r.text(5), r.text(6), r.integer(7), r.opt_integer(8)};
+}
+
+}  // namespace
 
 AgentRun AgentRunStore::start(const std::string& workspace_id, const std::string& agent_id,
                               const std::optional<std::string>& conversation_id, const std::string& trigger) {
@@ -26,14 +38,10 @@ void AgentRunStore::finish(const std::string& run_id, const std::string& status,
 
 std::vector<AgentRun> AgentRunStore::running(const std::string& workspace_id) {
   std::vector<AgentRun> out;
-  db_.query(
-      "SELECT id, workspace_id, agent_id, conversation_id, trigger, status, errors_json, started_at, "
-      "finished_at "
-      "FROM agent_runs WHERE workspace_id = ? AND status = 'running' ORDER BY started_at, id",
-      {workspace_id}, [&](const Row& r) {
-        out.push_back(AgentRun{r.text(0), r.text(1), r.text(2), r.opt_text(3), r.text(4), r.text(5),
-                               r.text(6), r.integer(7), r.opt_integer(8)});
-      });
+  db_.query("SELECT " + kRunColumns +
+                " FROM agent_runs WHERE workspace_id = ? AND status = 'running' "
+                "ORDER BY started_at, id",
+            {workspace_id}, [&](const Row& r) { out.push_back(run_from_row(r)); });
   return out;
 }
 
@@ -61,15 +69,12 @@ void AgentRunStore::set_pending_reply(const std::string& run_id, std::int64_t du
 
 std::optional<PendingReply> AgentRunStore::pending_reply(const std::string& run_id) {
   std::optional<PendingReply> out;
-  db_.query(
-      "SELECT id, workspace_id, agent_id, conversation_id, trigger, status, errors_json, started_at, "
-      "reply_due_at, reply_json "
-      "FROM agent_runs WHERE id = ? AND status = 'running' AND reply_due_at IS NOT NULL",
-      {run_id}, [&](const Row& r) {
-        out = PendingReply{AgentRun{r.text(0), r.text(1), r.text(2), r.opt_text(3), r.text(4), r.text(5),
-                                    r.text(6), r.integer(7), std::nullopt},
-                           r.integer(8), r.text(9)};
-      });
+  db_.query("SELECT " + kRunColumns +
+                ", reply_due_at, reply_json "
+                "FROM agent_runs WHERE id = ? AND status = 'running' AND reply_due_at IS NOT NULL",
+            {run_id}, [&](const Row& r) {
+              out = PendingReply{run_from_row(r), r.integer(9), r.text(10)};
+            });
   return out;
 }
 

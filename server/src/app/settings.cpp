@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "server/app/config_file.hpp"
 #include "server/fetch/address_policy.hpp"
 
 namespace brindlow::server {
@@ -38,6 +39,8 @@ Usage: brindlow-server --data-dir DIR [options]
                             (development servers otherwise fetch nothing beyond the allow-list)
   --dev-fetch-allow HOST:PORT  (with --dev, for tests) let the image proxy and link previews reach this
                             loopback address, e.g. a fixture server; repeatable; never on by default
+  --config FILE             read options from FILE first, one per line ("listen = 127.0.0.1:8787",
+                            "demo"); options after --config on the command line take precedence
   --help                    show this text
 )";
 }  // namespace
@@ -53,12 +56,24 @@ std::string database_location(const Settings& settings) {
 ParsedOptions parse_options(int argc, char** argv) {
   Settings s;
   bool outside_fetch = false;
-  std::vector<std::string_view> args(argv + 1, argv + argc);
   auto fail = [](std::string msg) {
     return ParsedOptions{std::nullopt, std::move(msg) + "\n(see --help)", true};
   };
+  // A configuration file's options take the place of --config FILE, so whatever follows on the command
+  // line overrides them.
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) != "--config") {
+      args.emplace_back(argv[i]);
+      continue;
+    }
+    if (i + 1 >= argc) return fail("--config needs a value");
+    auto words = read_config_file(argv[++i]);
+    if (!words) return fail(words.error());
+    args.insert(args.end(), words->begin(), words->end());
+  }
   for (std::size_t i = 0; i < args.size(); ++i) {
-    auto a = args[i];
+    const std::string_view a = args[i];
     auto value = [&]() -> std::optional<std::string> {
       if (i + 1 >= args.size()) return std::nullopt;
       return std::string(args[++i]);

@@ -121,6 +121,13 @@ std::string signed_version(std::string_view trusted_comment) {
   return {};
 }
 
+std::string package_manager_of(const std::filesystem::path& program) {
+  const auto marker = program.parent_path().parent_path() / "share" / "brindlow" / "package-manager";
+  const std::string text = read_file(marker);
+  const auto end = std::min(text.find_first_of("\r\n"), text.size());
+  return core::clean(std::string_view(text).substr(0, end), 32);
+}
+
 UpdaterConfig UpdaterConfig::from_build_settings() {
   UpdaterConfig config;
   std::string origin = BRINDLOW_UPDATE_ORIGIN;
@@ -139,6 +146,7 @@ UpdaterConfig UpdaterConfig::from_build_settings() {
   config.current_version = core::kAppVersion;
   std::error_code error;
   config.program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) config.package_manager = package_manager_of(config.program);
   return config;
 }
 
@@ -227,7 +235,11 @@ std::expected<std::optional<std::string>, std::string> Updater::check() {
     pending_ = std::move(**found);
   }
   log("update available: " + version);
-  if (emit_) emit_("shell://update", {{"version", version}});
+  if (emit_) {
+    nlohmann::ordered_json found_event = {{"version", version}};
+    if (!config_.package_manager.empty()) found_event["packageManager"] = config_.package_manager;
+    emit_("shell://update", found_event);
+  }
   return std::optional<std::string>(version);
 }
 
@@ -238,6 +250,11 @@ std::expected<void, std::string> Updater::apply() {
     manifest = std::exchange(pending_, std::nullopt);
   }
   if (!manifest) return std::unexpected(std::string("update: none pending"));
+  // The package manager owns the program file and its neighbours (desktop entry, icons): replacing one
+  // of them would leave the package database describing files that are no longer there.
+  if (!config_.package_manager.empty())
+    return std::unexpected("update: installed by " + config_.package_manager + "; update it with " +
+                           config_.package_manager);
 
   auto package =
       http_get(manifest->url, "application/octet-stream", kMaxPackageBytes, config_.allow_loopback_http);

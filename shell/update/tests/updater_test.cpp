@@ -204,6 +204,29 @@ TEST_F(UpdaterTest, ApplyRefusesAPackageWhoseSignatureNamesAnotherVersion) {
   }
 }
 
+// A packaged program is told about a newer release but leaves the files its package owns alone.
+TEST_F(UpdaterTest, APackagedProgramIsNeverReplaced) {
+  auto c = config(server_.origin());
+  c.package_manager = "apt";
+  auto u = updater(c);
+  const std::string package = "#!/bin/sh\necho new program\n";
+  offer("0.1.34", package, signer_->sign(package, false, "version:0.1.34"));
+  EXPECT_EQ(text(u->check()), "0.1.34");
+  EXPECT_EQ(events(),
+            std::vector<std::string>{R"(shell://update {"version":"0.1.34","packageManager":"apt"})"});
+  EXPECT_EQ(text(u->apply()), "error: update: installed by apt; update it with apt");
+  EXPECT_EQ(slurp(dir_ / "brindlow"), "old program");
+  EXPECT_TRUE(calls_.empty());
+  for (const auto& request : server_.requests()) EXPECT_EQ(request.find("GET /package"), std::string::npos);
+
+  // The package says so in a file beside the program's folder; a copy without one is replaceable.
+  fs::create_directories(dir_ / "usr/bin");
+  fs::create_directories(dir_ / "usr/share/brindlow");
+  EXPECT_EQ(package_manager_of(dir_ / "usr/bin/brindlow"), "");
+  spit(dir_ / "usr/share/brindlow/package-manager", "apt\n# written by the package\n");
+  EXPECT_EQ(package_manager_of(dir_ / "usr/bin/brindlow"), "apt");
+}
+
 TEST(RestartArguments, DropsDeepLinksAndKeepsEverythingElse) {
   EXPECT_EQ(
       restart_arguments({"/opt/brindlow/brindlow", "--gtk-debug=x", "brindlow://d/bob?m=12",

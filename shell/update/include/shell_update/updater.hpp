@@ -28,12 +28,17 @@ struct UpdaterConfig {
   std::string current_version;       // "0.1.33"
   std::filesystem::path program;     // the file an installed update replaces
   bool allow_loopback_http = false;  // plain http to 127.0.0.1/localhost (test builds only)
+  // The package manager that installed the program ("apt"), empty for a copy the updater may replace.
+  // A packaged program still learns of new versions but never writes over files the package owns.
+  std::string package_manager;
   std::chrono::milliseconds first_check{10'000};
   std::chrono::milliseconds interval{6 * 3600 * 1000};
 
   // The build's settings (download origin, public key, version, linux and this machine's architecture,
-  // /proc/self/exe). Test builds let KESTRUNE_TEST_UPDATE_ORIGIN and KESTRUNE_TEST_UPDATE_PUBKEY replace
-  // the origin and key and allow loopback http; release builds ignore them.
+  // /proc/self/exe, and the package manager named by share/brindlow/package-manager beside the program's
+  // folder, e.g. /usr/share/brindlow/package-manager for /usr/bin/brindlow). Test builds let
+  // KESTRUNE_TEST_UPDATE_ORIGIN and KESTRUNE_TEST_UPDATE_PUBKEY replace the origin and key and allow loopback
+  // http; release builds ignore them.
   static UpdaterConfig from_build_settings();
 };
 
@@ -51,6 +56,10 @@ struct InstallHooks {
 // The command line the restarted program gets: this one without its deep links. The links were delivered
 // by this run already; replaying them would open the same conversations again after every update.
 std::vector<std::string> restart_arguments(const std::vector<std::string>& command_line);
+
+// The package manager that installed PROGRAM, as its package says in share/brindlow/package-manager beside
+// the program's folder (/usr/bin/brindlow -> /usr/share/brindlow/package-manager); empty when none did.
+std::string package_manager_of(const std::filesystem::path& program);
 
 // The version the release signer wrote into the signature's trusted comment (the "version:<v>" word), which
 // the signature covers; empty when the comment names none.
@@ -72,7 +81,8 @@ class Updater {
   std::expected<std::optional<std::string>, std::string> check();
 
   // Installs the pending update: "update: none pending", "update: <error>", or (on success) the process is
-  // replaced and this does not return. Blocks on the network.
+  // replaced and this does not return. Blocks on the network. A packaged program answers
+  // "update: installed by <manager>; update it with <manager>" without downloading anything.
   std::expected<void, std::string> apply();
 
  private:

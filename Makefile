@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: setup web build run test bench fmt lint clean
+.PHONY: setup web build run test bench fmt lint clean package package-test
 
 setup:
 	@scripts/setup
@@ -20,6 +20,16 @@ run: build
 
 test: build
 	@scripts/test-all
+
+# The desktop program and the server as Debian packages in build/packages/, from the release preset
+# (build/release, a separate full compile). packaging/README.md says what goes where.
+package: web
+	@scripts/package
+
+# Lints, installs, runs and purges those packages on this machine (as root or through sudo); .ci/run runs it
+# after make test.
+package-test: package
+	@scripts/package-test
 
 # Every benchmark against its baseline, one table (bench/README.md). Not part of `make test`.
 bench: build

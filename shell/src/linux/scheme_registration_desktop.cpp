@@ -43,7 +43,7 @@ std::string quoted_exec_path(const std::string& path) {
 
 // The first lines of every entry this program writes; an entry that starts otherwise is the user's own.
 std::string entry_head() {
-  return std::string("[Desktop Entry]\nType=Application\nName=") + core::kProductName + "\nExec=";
+  return std::string("[Desktop Entry]\nType=Application\nName=").append(core::kProductName) + "\nExec=";
 }
 
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {

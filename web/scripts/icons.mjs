@@ -1,7 +1,7 @@
 #!/usr/bin/env node
-// Renders the PNG and ICO icons in public/ from their SVG sources with Chromium (the same browser the
-// end-to-end suites use) and ImageMagick for the ICO container. The results are committed, so the build
-// never needs either; run this after changing a logo SVG.
+// Renders the PNG and ICO icons in public/, and the desktop program's in packaging/icons/, from their SVG
+// sources with Chromium (the same browser the end-to-end suites use) and ImageMagick for the ICO container.
+// The results are committed, so the build never needs either; run this after changing a logo SVG.
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -21,6 +21,14 @@ const targets = [
   ['apple-touch-icon.svg', 180, 180, 'apple-touch-icon.png', false],
   ['logo-mark-sm.svg', 32, 32, 'favicon-ico-32.png', true],
   ['og-cover.svg', 1200, 630, 'og-cover.png', false],
+  // The desktop program's icons in the hicolor theme, installed by its Debian package.
+  ...[16, 24, 32, 48, 64, 128, 256, 512].map((size) => [
+    'favicon.svg',
+    size,
+    size,
+    `../../packaging/icons/${size}x${size}.png`,
+    true,
+  ]),
 ];
 
 const browser = await chromium.launch({

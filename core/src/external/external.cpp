@@ -128,7 +128,8 @@ std::string sanitize_download_name(std::string_view name) {
     }
     cleaned = std::string(trim_end_if(cleaned, is_space_or_dot));
   }
-  if (is_reserved_device_name(cleaned)) cleaned.insert(0, "_");
+  // Built by appending: GCC 12 at -O3 reports a false -Wrestrict overlap in insert at the front.
+  if (is_reserved_device_name(cleaned)) cleaned = std::string("_").append(cleaned);
   if (cleaned.empty()) cleaned = "download";
   return cleaned;
 }

@@ -72,7 +72,8 @@ bool compress(const std::string& plain, int quality, std::string& out) {
 }
 
 std::string asset_key(const fs::path& root, const fs::path& file) {
-  return "/" + file.lexically_relative(root).generic_string();
+  // Built by appending: GCC 12 at -O3 reports a false -Wrestrict overlap in "/" + string.
+  return std::string("/").append(file.lexically_relative(root).generic_string());
 }
 
 }  // namespace

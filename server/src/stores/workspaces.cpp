@@ -208,13 +208,17 @@ std::string WorkspaceStore::free_handle(const std::string& workspace_id, const s
 Agent WorkspaceStore::link_bot(const std::string& workspace_id, const BotLink& link,
                                const std::optional<Agent>& previous) {
   auto tx = db_.transaction();
+  // The Bots page lists links in the order they were made: two made in one millisecond keep theirs.
+  auto linked_at = std::max(
+      now_ms(),
+      db_.count("SELECT COALESCE(MAX(linked_at), 0) FROM agents WHERE workspace_id = ?", {workspace_id}) + 1);
   std::string agent_id;
   if (previous) {
     agent_id = previous->id;
     db_.exec(
         "UPDATE agents SET name = ?, listen = ?, budget_micros = ?, owner_user_id = ?, linked_at = ?, "
         "unlinked_at = NULL WHERE id = ?",
-        {link.name, link.listen, db_opt(link.budget_micros), link.owner_user_id, now_ms(), agent_id});
+        {link.name, link.listen, db_opt(link.budget_micros), link.owner_user_id, linked_at, agent_id});
   } else {
     auto a = create_agent(workspace_id, link.name, free_handle(workspace_id, link.name), "", "", false);
     agent_id = a.id;
@@ -222,7 +226,7 @@ Agent WorkspaceStore::link_bot(const std::string& workspace_id, const BotLink& l
         "UPDATE agents SET platform_bot_id = ?, listen = ?, budget_micros = ?, owner_user_id = ?, "
         "config_json = ?, linked_at = ? WHERE id = ?",
         {link.platform_bot_id, link.listen, db_opt(link.budget_micros), link.owner_user_id, link.config_json,
-         now_ms(), agent_id});
+         linked_at, agent_id});
   }
   tx.commit();
   return *agent(agent_id);

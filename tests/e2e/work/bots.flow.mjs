@@ -4,7 +4,7 @@
 // reply appear), then delete the workspace: the Bots card turns stale, Remove works, the messages stay.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { apiAs, axeCheck, BASE, conversationsOf, postAs, step } from '../conversations/harness.mjs';
+import { apiAs, axeCheck, BASE, conversationsOf, postAs, shot, step } from '../conversations/harness.mjs';
 
 function demoPerson(name) {
   const log = readFileSync(process.env.SERVER_LOG, 'utf8');
@@ -13,8 +13,8 @@ function demoPerson(name) {
   return { email: m[1], password: m[2] };
 }
 
-async function signIn(browser, name) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+async function signIn(browser, name, options = { viewport: { width: 1280, height: 800 } }) {
+  const context = await browser.newContext(options);
   const page = await context.newPage();
   page.setDefaultTimeout(15_000);
   await page.goto(`${BASE}/login`);
@@ -82,6 +82,7 @@ export default async function botsFlow({ browser }) {
     await card.locator('.work-card__spec', { hasText: '4 GB' }).waitFor();
     await card.locator('.work-card__spec', { hasText: '1/10' }).waitFor();
     await axeCheck(page);
+    await shot(page, 'work-workspaces-en-light');
   });
 
   let reply;
@@ -134,4 +135,30 @@ export default async function botsFlow({ browser }) {
   });
 
   await context.close();
+
+  // Ada in Arabic, dark and 800 px wide: her Demo Lab and the team's bots, reached by keyboard alone.
+  const ada = await signIn(browser, 'ada', { viewport: { width: 800, height: 700 }, locale: 'ar', colorScheme: 'dark' });
+  await step('right to left, dark and narrow: both screens stay clean and work by keyboard', async () => {
+    const p = ada.page;
+    for (const path of ['/workspaces', '/bots']) {
+      await p.goto(`${BASE}${path}`);
+      await p.locator('.work-card').first().waitFor();
+      assert.equal(await p.evaluate(() => document.documentElement.dir), 'rtl');
+      assert.equal(await p.evaluate(() => document.documentElement.dataset.theme), 'dark');
+      const width = await p.evaluate(() => document.querySelector('.work-page').scrollWidth <= document.querySelector('.work-page').clientWidth);
+      assert.ok(width, `${path}: nothing sticks out sideways`);
+      await axeCheck(p);
+      await shot(p, `work${path.replace('/', '-')}-ar-dark-800`);
+    }
+    // Keyboard alone: reach the invite button, open the picker, choose the free Drafter, leave with Escape.
+    const invite = p.locator('.work-page__actions .btn--primary');
+    for (let i = 0; i < 60 && !(await invite.evaluate((el) => el === document.activeElement)); i += 1) await p.keyboard.press('Tab');
+    await p.keyboard.press('Enter');
+    const picker = p.getByRole('dialog');
+    await picker.locator('.work-picker__row:not([disabled])').first().waitFor();
+    await axeCheck(p);
+    await p.keyboard.press('Escape');
+    await picker.waitFor({ state: 'detached' });
+  });
+  await ada.context.close();
 }

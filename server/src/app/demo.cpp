@@ -255,7 +255,7 @@ constexpr std::size_t kQuotedChars = 200;
 struct Turn {
   std::string trigger;  // "dm" or "mention"
   std::int64_t price_micros = 0;
-  std::optional<std::string> payer;  // the bot's owner; none for the built-in bot, which costs nothing
+  std::optional<std::string> payer;  // the bot's owner; none for a built-in bot nobody owns, which is free
   std::int64_t wake_ms = 0;
 };
 

@@ -20,16 +20,21 @@ import { Bell } from '@/conversations/inbox/Bell';
 import { FilesPage } from '@/conversations/files/FilesPage';
 import { SearchBox } from '@/conversations/search/SearchBox';
 import { NewTeamPage } from '@/team/NewTeamPage';
+import { BotsPage } from '@/work/bots/BotsPage';
+import { WorkspacesPage } from '@/work/workspaces/WorkspacesPage';
 import { firstChannel, useConversations } from './data';
 import { Frame, frameSlots } from './Frame';
+import { NotFoundPage } from './NotFoundPage';
 import { sidebarSlots } from './Sidebar';
 import { WelcomePage } from './WelcomePage';
 
-/** Screens of other areas register here as they land; a route without one renders nothing. */
+/** Screens of other areas register here as they land; a route without one shows the not-found page. */
 export const screens: Partial<Record<string, React.ComponentType>> = {
   '/c/:id': ChannelScreen,
   '/d/:memberId': DmScreen,
   '/files': FilesPage,
+  '/bots': BotsPage,
+  '/workspaces': WorkspacesPage,
 };
 sidebarSlots.createChannel = () => <CreateChannelButton />;
 frameSlots.bell = () => <Bell />;
@@ -57,7 +62,7 @@ const FRAME_SCREENS = [
 
 function Screen({ path }: { path: string }) {
   const Component = screens[path];
-  return Component ? <Component /> : null;
+  return Component ? <Component /> : <NotFoundPage />;
 }
 
 function useRegistrationOpen(enabled: boolean): boolean | null {
@@ -162,14 +167,17 @@ export function AppRoutes() {
         <Route path="/invite/:token" element={<InvitePage />} />
         <Route path="/new-team" element={<NewTeamPage />} />
         <Route path="/index.html" element={<StartPageRedirect />} />
-        <Route
-          path="/admin"
-          element={
-            <Suspense fallback={<Loading />}>
-              <AdminConsole />
-            </Suspense>
-          }
-        />
+        {/* Without the console registered, "/admin" is an unknown page of the frame. */}
+        {screens['/admin'] && (
+          <Route
+            path="/admin"
+            element={
+              <Suspense fallback={<Loading />}>
+                <AdminConsole />
+              </Suspense>
+            }
+          />
+        )}
         <Route element={<FrameRoute />}>
           <Route path="/" element={<HomeRedirect />} />
           <Route path="/welcome" element={<WelcomePage />} />
@@ -178,8 +186,8 @@ export function AppRoutes() {
           {FRAME_SCREENS.map((path) => (
             <Route key={path} path={path} element={<Screen path={path} />} />
           ))}
+          <Route path="*" element={<NotFoundPage />} />
         </Route>
-        <Route path="*" element={null} />
       </Route>
     </Routes>
   );

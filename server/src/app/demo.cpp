@@ -1,9 +1,12 @@
 #include "server/app/demo.hpp"
 
+#include <algorithm>
 #include <boost/asio/steady_timer.hpp>
 #include <iostream>
 
 #include "server/app/agent_activity.hpp"
+#include "server/app/bot_links.hpp"
+#include "server/app/validate.hpp"
 #include "server/util/crypto.hpp"
 #include "server/util/time.hpp"
 
@@ -18,7 +21,9 @@ void apply_public_workspace(Services& s) {
   }
 }
 
-void seed_demo(Services& s, std::ostream& out) {
+namespace {
+
+void seed_demo_team(Services& s, std::ostream& out) {
   if (s.db.count("SELECT COUNT(*) FROM settings WHERE key = 'demo_seeded'") > 0) {
     out << "[demo] demo workspace already seeded (passwords were printed when it was created)" << std::endl;
     return;
@@ -94,6 +99,48 @@ void seed_demo(Services& s, std::ostream& out) {
   out << "[demo] the bot @helper answers when mentioned; mail goes to /api/dev/outbox" << std::endl;
 }
 
+// Ada's bot workspace "Demo Lab": @helper becomes her bot there, beside Scout (linked, follows its threads)
+// and Drafter (not linked yet). It has its own key, so data directories seeded before it gain it too.
+void seed_demo_bots(Services& s, std::ostream& out) {
+  if (s.db.count("SELECT COUNT(*) FROM settings WHERE key = 'demo_seeded_work'") > 0) return;
+  auto team = s.workspaces.find_by_handle("demo");
+  auto ada = s.accounts.find_by_email("ada@demo.brindlow.test");
+  if (!team || !ada) return;
+  auto tx = s.db.transaction();
+  std::string lab_name = "Demo Lab";
+  for (int n = 2; s.platform.name_taken(ada->id, lab_name); ++n) lab_name = "Demo Lab " + std::to_string(n);
+  auto lab = s.platform.create_workspace(ada->id, lab_name, WorkspaceSpec{1, 4096, 10, 10}, "eco");
+  s.db.exec("UPDATE platform_workspaces SET state = 'running' WHERE id = ?", {lab.id});
+  auto helper_bot = s.platform.create_bot(lab, "Helper", "flow");
+  auto scout_bot = s.platform.create_bot(lab, "Scout", "logic");
+  s.platform.create_bot(lab, "Drafter", "flow");
+
+  constexpr std::int64_t kDemoBudgetMicros = 10'000'000;
+  for (const auto& agent : s.workspaces.agents(team->id)) {
+    if (agent.handle != "helper" || agent.platform_bot_id) continue;
+    s.db.exec(
+        "UPDATE agents SET platform_bot_id = ?, owner_user_id = ?, listen = 'mention', budget_micros = ?, "
+        "config_json = ?, linked_at = ? WHERE id = ?",
+        {helper_bot.id, ada->id, kDemoBudgetMicros, R"({"dmPolicy":"team"})", now_ms(), agent.id});
+  }
+  auto scout = s.workspaces.link_bot(
+      team->id,
+      BotLink{scout_bot.id, ada->id, "Scout", "thread", kDemoBudgetMicros, R"({"dmPolicy":"owner"})"},
+      std::nullopt);
+  join_team_channel(s, team->id, scout.member_id);
+  s.db.exec("INSERT INTO settings (key, value) VALUES ('demo_seeded_work', '1')");
+  tx.commit();
+  out << "[demo] Ada's bot workspace \"" << lab_name << "\" runs @helper, @" << scout.handle
+      << " and an unlinked Drafter" << std::endl;
+}
+
+}  // namespace
+
+void seed_demo(Services& s, std::ostream& out) {
+  seed_demo_team(s, out);
+  seed_demo_bots(s, out);
+}
+
 namespace {
 
 // A node that took a message posts the bot's reply when it is due; when that node is gone, the others
@@ -119,6 +166,17 @@ void publish_bot_status(Services& s, const std::string& workspace_id, const std:
                         const char* status) {
   s.hub.publish(EventScope{workspace_id, "", {}, false, false},
                 {{"type", "presence.update"}, {"memberId", member_id}, {"status", status}});
+}
+
+// Takes a turn's price from the owner's wallet and books it as the agent's spend in the team.
+bool charge_turn(Services& s, const Agent& agent, const std::string& run_id, const std::string& payer,
+                 std::int64_t micros) {
+  if (micros <= 0) return true;
+  if (!s.platform.charge(payer, micros, "bot_turn", run_id)) return false;
+  s.db.exec(
+      "INSERT INTO agent_spend (id, workspace_id, agent_id, run_id, micros, at) VALUES (?, ?, ?, ?, ?, ?)",
+      {random_id("sp_"), agent.workspace_id, agent.id, run_id, micros, now_ms()});
+  return true;
 }
 
 // Posts the reply a run owes (or fails the run), once across all nodes: taking the reply, posting it and
@@ -149,6 +207,11 @@ void answer_pending(Services& s, const std::string& run_id) {
   try {
     auto tx = s.db.transaction();
     if (!s.agent_runs.take_pending_reply(run_id)) return;
+    // The turn is paid with its reply: both or neither.
+    if (errors.empty() && reply.contains("payerUserId") && agent)
+      if (!charge_turn(s, *agent, run_id, reply["payerUserId"].get<std::string>(),
+                       reply.value("priceMicros", std::int64_t{0})))
+        errors.emplace_back("wallet_empty");
     if (errors.empty()) {
       NewMessage m;
       m.conversation_id = conversation->id;
@@ -160,7 +223,7 @@ void answer_pending(Services& s, const std::string& run_id) {
     finish(errors);
     tx.commit();
   } catch (const std::exception& e) {
-    std::cerr << "[server] demo bot reply failed: " << e.what() << '\n';
+    std::cerr << "[server] bot reply failed: " << e.what() << '\n';
     try {
       auto tx = s.db.transaction();
       if (!s.agent_runs.take_pending_reply(run_id)) return;
@@ -185,6 +248,64 @@ void sweep_overdue_replies(Services& s, std::shared_ptr<boost::asio::steady_time
   });
 }
 
+// How much of the message a reply quotes.
+constexpr std::size_t kQuotedChars = 200;
+
+// A turn an agent takes on a message: why, who pays and how long its workspace needs to wake.
+struct Turn {
+  std::string trigger;  // "dm" or "mention"
+  std::int64_t price_micros = 0;
+  std::optional<std::string> payer;  // the bot's owner; none for a built-in bot nobody owns, which is free
+  std::int64_t wake_ms = 0;
+};
+
+// Whether an agent answers a message. The checks run in this order, each ending the turn before it costs
+// anything; every later rule about who may wake a bot (listen modes, DM policy, chain pauses, budgets)
+// belongs in this list, in its place.
+std::optional<Turn> plan_turn(Services& s, const Agent& agent, const Message& m, const Conversation& c,
+                              const std::vector<std::string>& mentioned) {
+  // 1. Engine-answered: the built-in bot, or an agent linked to a bot that still exists.
+  if (agent.unlinked_at) return std::nullopt;
+  std::optional<PlatformBot> bot;
+  std::optional<BotWorkspace> home;
+  if (agent.platform_bot_id) {
+    bot = s.platform.bot(*agent.platform_bot_id);
+    if (bot) home = s.platform.workspace(bot->workspace_id);
+    if (!bot || !home) return std::nullopt;  // deleted on the platform: the link is stale
+  } else if (!agent.builtin) {
+    return std::nullopt;
+  }
+
+  // 2. Trigger: a direct message with the agent, or a mention where it may speak.
+  Turn turn;
+  bool is_mentioned = std::find(mentioned.begin(), mentioned.end(), agent.member_id) != mentioned.end();
+  bool is_participant = s.conversations.is_member(c.id, agent.member_id);
+  if (c.kind == "dm" && is_participant) {
+    turn.trigger = "dm";
+  } else if (c.kind == "channel" && is_mentioned && (is_participant || !c.is_private)) {
+    turn.trigger = "mention";
+  } else {
+    return std::nullopt;
+  }
+
+  // 3. Author: people only; bots never wake bots here.
+  auto author = s.workspaces.member(m.member_id);
+  if (!author || author->kind == "agent") return std::nullopt;
+
+  // 4. Wallet: the owner pays each turn, and the wallet never goes below zero.
+  if (bot) {
+    turn.price_micros = turn_micros(bot->model).value_or(0);
+    turn.payer = bot->owner_user_id;
+    if (s.platform.balance(*turn.payer) < turn.price_micros) return std::nullopt;
+  }
+
+  // 5. Workspace: a stopped one starts, and the reply waits for it.
+  if (home) turn.wake_ms = s.platform.wake(*home);
+  // A mention in a public channel it is not in brings the agent in first, so its reply is seen there.
+  if (turn.trigger == "mention" && !is_participant) s.conversations.add_member(c.id, agent.member_id);
+  return turn;
+}
+
 }  // namespace
 
 void fail_next_bot_run(Services& s, const std::string& workspace_id, const std::string& error) {
@@ -197,41 +318,45 @@ void fail_next_bot_run(Services& s, const std::string& workspace_id, const std::
 void install_demo_bot(Services& s) {
   start_agent_activity(s);
   s.message_observers.push_back([&s](const Message& m, const Conversation& c) {
-    auto participants = s.conversations.member_ids(c.id);
-    for (const auto& member : participants) {
+    auto mentioned = json::parse(m.mentions_json).get<std::vector<std::string>>();
+    auto candidates = s.conversations.member_ids(c.id);
+    for (const auto& id : mentioned)
+      if (std::find(candidates.begin(), candidates.end(), id) == candidates.end()) candidates.push_back(id);
+    for (const auto& member : candidates) {
       if (member == m.member_id) continue;
       auto agent = s.workspaces.agent_by_member(member);
-      if (!agent || !agent->builtin) continue;
-      bool mentioned = m.mentions_json.find("\"" + member + "\"") != std::string::npos;
-      bool direct = c.kind == "dm";
-      if (!mentioned && !direct) continue;
-      auto author = s.workspaces.member(m.member_id);
-      if (!author || author->kind == "agent") continue;  // bots never answer bots here
+      if (!agent) continue;
+      auto turn = plan_turn(s, *agent, m, c, mentioned);
+      if (!turn) continue;
       std::string handle;
-      if (author->user_id)
+      if (auto author = s.workspaces.member(m.member_id); author && author->user_id)
         if (auto u = s.accounts.find(*author->user_id)) handle = u->handle;
+      bool direct = turn->trigger == "dm";
 
       // The run and the reply it owes are stored together, so the reply survives this node.
-      json reply = {{"agentMemberId", member}, {"conversationId", c.id}};
+      json reply = {{"agentMemberId", member}, {"conversationId", c.id}, {"priceMicros", turn->price_micros}};
+      if (turn->payer) reply["payerUserId"] = *turn->payer;
       auto parent = m.parent_id ? m.parent_id : (direct ? std::nullopt : std::optional<std::string>(m.id));
       if (parent) reply["parentId"] = *parent;
-      reply["bodyMd"] = (handle.empty() ? std::string("Hi!") : "Hi @" + handle + "!") +
-                        " I'm the demo helper. You wrote: \"" + m.body_md.substr(0, 200) + "\"";
+      reply["bodyMd"] = (handle.empty() ? std::string("Hi!") : "Hi @" + handle + "!") + " I'm " +
+                        agent->name + ", a demo bot. You wrote: \"" + shortened(m.body_md, kQuotedChars) +
+                        "\"";
+      auto delay_ms = s.settings.bot_reply_ms + turn->wake_ms;
       auto tx = s.db.transaction();
       if (auto error = take_planned_failure(s, c.workspace_id)) reply["error"] = *error;
-      auto run = begin_agent_run(s, *agent, c.id, direct ? "dm" : "mention");
-      s.agent_runs.set_pending_reply(run.id, now_ms() + s.settings.bot_reply_ms, reply.dump());
+      auto run = begin_agent_run(s, *agent, c.id, turn->trigger);
+      s.agent_runs.set_pending_reply(run.id, now_ms() + delay_ms, reply.dump());
       tx.commit();
       publish_bot_status(s, c.workspace_id, member, "working");
 
-      auto timer = std::make_shared<boost::asio::steady_timer>(
-          s.executor, std::chrono::milliseconds(s.settings.bot_reply_ms));
+      auto timer =
+          std::make_shared<boost::asio::steady_timer>(s.executor, std::chrono::milliseconds(delay_ms));
       timer->async_wait([&s, timer, run_id = run.id](const boost::system::error_code& ec) {
         if (ec) return;
         try {
           answer_pending(s, run_id);
         } catch (const std::exception& e) {
-          std::cerr << "[server] demo bot reply failed: " << e.what() << '\n';
+          std::cerr << "[server] bot reply failed: " << e.what() << '\n';
         }
       });
     }

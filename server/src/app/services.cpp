@@ -435,7 +435,15 @@ Message post_message(Services& s, const Conversation& conversation, NewMessage i
       json{{"type", "message.new"}, {"conversationId", conversation.id}, {"message", message_json(stored)}});
   file_notifications(s, conversation, stored, in.mentions);
   tx.commit();
-  for (const auto& observer : s.message_observers) observer(stored, conversation);
+  // The message is stored and announced: whatever an observer does wrong must not turn that into a failed
+  // answer for the sender, nor keep the next observer from hearing about it.
+  for (const auto& observer : s.message_observers) {
+    try {
+      observer(stored, conversation);
+    } catch (const std::exception& e) {
+      std::cerr << "[server] message observer failed: " << e.what() << '\n';
+    }
+  }
   return stored;
 }
 

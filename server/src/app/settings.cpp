@@ -34,6 +34,9 @@ Usage: brindlow-server --data-dir DIR [options]
   --upload-limit-mb N       largest accepted upload (default 25)
   --member-policy open|moderated  moderated: workspace admins may delete any message (default open)
   --bot-reply-ms N          the built-in bot's working time before it answers (default 600)
+  --bot-platform on|off     bot workspaces and linking bots into teams (default on)
+  --bot-start-ms N          how long a stopped bot workspace takes to start (default 3000)
+  --wallet-start-usd N      each user's starting bot credit in whole dollars (default 25)
   --no-link-previews        answer link_preview_disabled instead of fetching link previews
   --outside-fetch           with --dev, let the image proxy and link previews reach outside sites
                             (development servers otherwise fetch nothing beyond the allow-list)
@@ -93,7 +96,8 @@ ParsedOptions parse_options(int argc, char** argv) {
                a == "--bus" || a == "--bus-retention" || a == "--public-origin" || a == "--registration" ||
                a == "--public-workspace" || a == "--threads" || a == "--upload-limit-mb" ||
                a == "--ping-interval-sec" || a == "--member-policy" || a == "--bot-reply-ms" ||
-               a == "--dev-fetch-allow") {
+               a == "--dev-fetch-allow" || a == "--bot-platform" || a == "--bot-start-ms" ||
+               a == "--wallet-start-usd") {
       auto v = value();
       if (!v) return fail(std::string(a) + " needs a value");
       if (a == "--listen") {
@@ -148,15 +152,24 @@ ParsedOptions parse_options(int argc, char** argv) {
       } else if (a == "--member-policy") {
         if (*v != "open" && *v != "moderated") return fail("--member-policy is open or moderated");
         s.member_policy = *v;
+      } else if (a == "--bot-platform") {
+        if (*v != "on" && *v != "off") return fail("--bot-platform is on or off");
+        s.bot_platform = *v == "on";
       } else if (a == "--threads" || a == "--upload-limit-mb" || a == "--ping-interval-sec" ||
-                 a == "--bot-reply-ms") {
+                 a == "--bot-reply-ms" || a == "--bot-start-ms" || a == "--wallet-start-usd") {
         unsigned long n = 0;
         try {
           n = std::stoul(*v);
         } catch (const std::exception&) {
           return fail(std::string(a) + " expects a number");
         }
-        if (a == "--bot-reply-ms") {
+        if (a == "--bot-start-ms") {
+          if (n > 600000) return fail("--bot-start-ms is 0..600000");
+          s.bot_start_ms = static_cast<unsigned>(n);
+        } else if (a == "--wallet-start-usd") {
+          if (n > 1'000'000) return fail("--wallet-start-usd is 0..1000000");
+          s.wallet_start_micros = static_cast<std::int64_t>(n) * 1'000'000;
+        } else if (a == "--bot-reply-ms") {
           if (n > 600000) return fail("--bot-reply-ms is 0..600000");
           s.bot_reply_ms = static_cast<unsigned>(n);
         } else if (a == "--ping-interval-sec") {

@@ -138,6 +138,17 @@ std::string password_field(const json& body, const char* key) {
   return value;
 }
 
+std::string shortened(const std::string& text, std::size_t max_chars) {
+  if (utf8_length(text) <= max_chars) return text;
+  std::size_t chars = 0, i = 0;
+  while (i < text.size() && chars + 1 < max_chars) {
+    ++i;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) >> 6) == 2) ++i;
+    ++chars;
+  }
+  return text.substr(0, i) + "…";
+}
+
 std::string slugify(const std::string& name) {
   std::string out;
   for (unsigned char c : name) {

@@ -543,6 +543,75 @@ ALTER TABLE agent_runs ADD COLUMN reply_due_at BIGINT;
 ALTER TABLE agent_runs ADD COLUMN reply_json TEXT;
 CREATE INDEX agent_runs_replies_due ON agent_runs(reply_due_at) WHERE status = 'running';
 )sql"),
+      // 5: the bot platform (each user's bot workspaces, their bots and wallet) and agents linked from it.
+      // An unlinked agent keeps its row, so its messages keep their author and a re-link revives it.
+      // Names are compared through a lower-cased key, which both engines index alike.
+      portable(R"sql(
+ALTER TABLE agents ADD COLUMN platform_bot_id TEXT;
+ALTER TABLE agents ADD COLUMN listen TEXT NOT NULL DEFAULT 'mention';
+ALTER TABLE agents ADD COLUMN budget_micros BIGINT;
+ALTER TABLE agents ADD COLUMN linked_at BIGINT;
+ALTER TABLE agents ADD COLUMN unlinked_at BIGINT;
+CREATE UNIQUE INDEX agents_linked_bot ON agents(workspace_id, platform_bot_id)
+  WHERE platform_bot_id IS NOT NULL AND unlinked_at IS NULL;
+
+CREATE TABLE platform_workspaces (
+  id TEXT PRIMARY KEY,
+  owner_user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  name_key TEXT NOT NULL,
+  plan TEXT NOT NULL DEFAULT 'active',
+  vcpu BIGINT NOT NULL,
+  mem_mb BIGINT NOT NULL,
+  disk_gb BIGINT NOT NULL,
+  slots BIGINT NOT NULL,
+  run_mode TEXT NOT NULL DEFAULT 'eco',
+  idle_minutes BIGINT NOT NULL DEFAULT 30,
+  state TEXT NOT NULL,
+  state_since BIGINT NOT NULL,
+  last_used_at BIGINT NOT NULL,
+  created_at BIGINT NOT NULL,
+  UNIQUE (owner_user_id, name_key)
+);
+
+CREATE TABLE platform_bots (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES platform_workspaces(id) ON DELETE CASCADE,
+  owner_user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  name_key TEXT NOT NULL,
+  model TEXT NOT NULL,
+  mascot_variant TEXT,
+  created_at BIGINT NOT NULL,
+  UNIQUE (workspace_id, name_key)
+);
+CREATE INDEX platform_bots_by_owner ON platform_bots(owner_user_id, created_at);
+
+CREATE TABLE wallets (
+  user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  balance_micros BIGINT NOT NULL CHECK (balance_micros >= 0)
+);
+CREATE TABLE wallet_entries (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  micros BIGINT NOT NULL,
+  kind TEXT NOT NULL,
+  ref TEXT,
+  at BIGINT NOT NULL
+);
+CREATE INDEX wallet_entries_by_user ON wallet_entries(user_id, at);
+
+CREATE TABLE agent_spend (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  agent_id TEXT NOT NULL,
+  run_id TEXT,
+  micros BIGINT NOT NULL,
+  at BIGINT NOT NULL
+);
+CREATE INDEX agent_spend_by_agent ON agent_spend(agent_id, at);
+CREATE INDEX agent_spend_by_workspace ON agent_spend(workspace_id, at);
+)sql"),
   };
   return list;
 }

@@ -29,18 +29,6 @@ const char* priority_word(int rank) {
   return rank == 0 ? "critical" : rank == 1 ? "high" : "normal";
 }
 
-// Cuts on a character boundary and marks the cut, so a long agent text never breaks the row.
-std::string shortened(const std::string& text, std::size_t max_chars) {
-  if (utf8_length(text) <= max_chars) return text;
-  std::size_t chars = 0, i = 0;
-  while (i < text.size() && chars < max_chars - 1) {
-    ++i;
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) >> 6) == 2) ++i;
-    ++chars;
-  }
-  return text.substr(0, i) + "…";
-}
-
 Item make_item(const std::string& kind, int rank, std::int64_t created_at, const std::string& subject_id,
                const std::string& title, const std::string& detail, const std::string& link, json actions) {
   json body = {{"id", kind + ":" + subject_id},

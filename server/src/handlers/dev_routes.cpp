@@ -1,4 +1,5 @@
-// Development pages: the mail outbox.
+// Development pages: the mail outbox, and a role switch for trying the team as a guest.
+#include "server/app/validate.hpp"
 #include "server/handlers/routes.hpp"
 #include "server/util/time.hpp"
 
@@ -16,6 +17,19 @@ void add_dev_routes(Router& r, Services& s) {
     }
     if (rows.empty()) rows = "<p>No mail yet.</p>";
     return Response::html(page("Outbox", "<p>Mail the server would have sent, newest first.</p>" + rows));
+  });
+
+  if (!s.settings.dev) return;
+  // A team admin sets a person's role in the team directly (no invitation round trip).
+  r.add("POST", "/api/dev/members/{memberId}/role", Access::User, [&s](Call& c) {
+    const auto& id = require_admin(c);
+    auto role = text_field(c.body(), "role", 10);
+    if (role != "admin" && role != "member" && role != "guest") throw ApiError(400, "validation");
+    auto member = s.workspaces.member(c.param("memberId"));
+    if (!member || member->workspace_id != id.workspace_id || member->kind != "user")
+      throw ApiError(404, "not_found");
+    s.db.exec("UPDATE members SET role = ? WHERE id = ?", {role, member->id});
+    return Response::no_content();
   });
 }
 

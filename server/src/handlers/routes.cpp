@@ -19,6 +19,8 @@ void register_routes(Router& r, Services& s) {
   add_agent_run_routes(r, s);
   add_work_routes(r, s);
   add_approval_routes(r, s);
+  add_bot_platform_routes(r, s);
+  add_bot_link_routes(r, s);
   add_admin_routes(r, s);
   add_file_routes(r, s);
   add_telemetry_routes(r, s);

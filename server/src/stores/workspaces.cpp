@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "server/app/validate.hpp"
 #include "server/util/crypto.hpp"
 #include "server/util/time.hpp"
 
@@ -17,11 +18,13 @@ Workspace read_workspace(const Row& r) {
 
 constexpr const char* kAgentColumns =
     "id, workspace_id, member_id, name, handle, title, brief, status, avatar_color, config_json, "
-    "owner_user_id, builtin";
+    "owner_user_id, builtin, platform_bot_id, listen, budget_micros, linked_at, unlinked_at";
 
 Agent read_agent(const Row& r) {
-  return Agent{r.text(0), r.text(1), r.text(2), r.text(3), r.text(4),      r.text(5),
-               r.text(6), r.text(7), r.text(8), r.text(9), r.opt_text(10), r.boolean(11)};
+  return Agent{r.text(0),         r.text(1),        r.text(2),      r.text(3),  r.text(4),
+               r.text(5),         r.text(6),        r.text(7),      r.text(8),  r.text(9),
+               r.opt_text(10),    r.boolean(11),    r.opt_text(12), r.text(13), r.opt_integer(14),
+               r.opt_integer(15), r.opt_integer(16)};
 }
 
 }  // namespace
@@ -122,7 +125,8 @@ std::vector<std::string> WorkspaceStore::members_by_handles(const std::string& w
     db_.query(
         "SELECT m.id FROM members m JOIN users u ON u.id = m.user_id WHERE m.workspace_id = ? AND u.handle = "
         "? "
-        "UNION ALL SELECT member_id FROM agents WHERE workspace_id = ? AND lower(handle) = lower(?)",
+        "UNION ALL SELECT member_id FROM agents WHERE workspace_id = ? AND lower(handle) = lower(?) "
+        "AND unlinked_at IS NULL",
         {workspace_id, handle, workspace_id, handle}, [&](const Row& r) {
           auto id = r.text(0);
           if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
@@ -152,7 +156,8 @@ Agent WorkspaceStore::create_agent(const std::string& workspace_id, const std::s
 
 std::vector<Agent> WorkspaceStore::agents(const std::string& workspace_id) {
   std::vector<Agent> out;
-  db_.query(std::string("SELECT ") + kAgentColumns + " FROM agents WHERE workspace_id = ? ORDER BY name, id",
+  db_.query(std::string("SELECT ") + kAgentColumns +
+                " FROM agents WHERE workspace_id = ? AND unlinked_at IS NULL ORDER BY name, id",
             {workspace_id}, [&](const Row& r) { out.push_back(read_agent(r)); });
   return out;
 }
@@ -160,6 +165,85 @@ std::vector<Agent> WorkspaceStore::agents(const std::string& workspace_id) {
 std::optional<Agent> WorkspaceStore::agent_by_member(const std::string& member_id) {
   return db_.one<Agent>(std::string("SELECT ") + kAgentColumns + " FROM agents WHERE member_id = ?",
                         {member_id}, read_agent);
+}
+
+std::optional<Agent> WorkspaceStore::agent(const std::string& agent_id) {
+  return db_.one<Agent>(std::string("SELECT ") + kAgentColumns + " FROM agents WHERE id = ?", {agent_id},
+                        read_agent);
+}
+
+std::vector<Agent> WorkspaceStore::linked_agents(const std::string& workspace_id) {
+  std::vector<Agent> out;
+  db_.query(std::string("SELECT ") + kAgentColumns +
+                " FROM agents WHERE workspace_id = ? AND platform_bot_id IS NOT NULL AND unlinked_at IS NULL "
+                "ORDER BY linked_at, id",
+            {workspace_id}, [&](const Row& r) { out.push_back(read_agent(r)); });
+  return out;
+}
+
+std::optional<Agent> WorkspaceStore::agent_for_bot(const std::string& workspace_id,
+                                                   const std::string& platform_bot_id) {
+  // A linked row first; else the newest unlinked one.
+  return db_.one<Agent>(std::string("SELECT ") + kAgentColumns +
+                            " FROM agents WHERE workspace_id = ? AND platform_bot_id = ? "
+                            "ORDER BY CASE WHEN unlinked_at IS NULL THEN 0 ELSE 1 END, unlinked_at DESC",
+                        {workspace_id, platform_bot_id}, read_agent);
+}
+
+std::string WorkspaceStore::free_handle(const std::string& workspace_id, const std::string& name) {
+  auto base = slugify(name);
+  if (base == "team") base = "bot";  // slugify's stand-in for a name without letters or digits
+  auto taken = [&](const std::string& handle) {
+    return db_.count(
+               "SELECT (SELECT COUNT(*) FROM agents WHERE workspace_id = ? AND lower(handle) = ?) + "
+               "(SELECT COUNT(*) FROM members m JOIN users u ON u.id = m.user_id "
+               "WHERE m.workspace_id = ? AND lower(u.handle) = ?)",
+               {workspace_id, handle, workspace_id, handle}) > 0;
+  };
+  auto handle = base;
+  for (int n = 2; taken(handle); ++n) handle = base.substr(0, 36) + "-" + std::to_string(n);
+  return handle;
+}
+
+Agent WorkspaceStore::link_bot(const std::string& workspace_id, const BotLink& link,
+                               const std::optional<Agent>& previous) {
+  auto tx = db_.transaction();
+  // The Bots page lists links in the order they were made: two made in one millisecond keep theirs.
+  auto linked_at = std::max(
+      now_ms(),
+      db_.count("SELECT COALESCE(MAX(linked_at), 0) FROM agents WHERE workspace_id = ?", {workspace_id}) + 1);
+  std::string agent_id;
+  if (previous) {
+    agent_id = previous->id;
+    db_.exec(
+        "UPDATE agents SET name = ?, listen = ?, budget_micros = ?, owner_user_id = ?, linked_at = ?, "
+        "unlinked_at = NULL WHERE id = ?",
+        {link.name, link.listen, db_opt(link.budget_micros), link.owner_user_id, linked_at, agent_id});
+  } else {
+    auto a = create_agent(workspace_id, link.name, free_handle(workspace_id, link.name), "", "", false);
+    agent_id = a.id;
+    db_.exec(
+        "UPDATE agents SET platform_bot_id = ?, listen = ?, budget_micros = ?, owner_user_id = ?, "
+        "config_json = ?, linked_at = ? WHERE id = ?",
+        {link.platform_bot_id, link.listen, db_opt(link.budget_micros), link.owner_user_id, link.config_json,
+         linked_at, agent_id});
+  }
+  tx.commit();
+  return *agent(agent_id);
+}
+
+void WorkspaceStore::unlink(const std::string& agent_id) {
+  db_.exec("UPDATE agents SET unlinked_at = ? WHERE id = ?", {now_ms(), agent_id});
+}
+
+void WorkspaceStore::set_link_settings(const std::string& agent_id, const std::string& listen,
+                                       const std::optional<std::int64_t>& budget_micros) {
+  db_.exec("UPDATE agents SET listen = ?, budget_micros = ? WHERE id = ?",
+           {listen, db_opt(budget_micros), agent_id});
+}
+
+void WorkspaceStore::rename_bot_agents(const std::string& platform_bot_id, const std::string& name) {
+  db_.exec("UPDATE agents SET name = ? WHERE platform_bot_id = ?", {name, platform_bot_id});
 }
 
 }  // namespace brindlow::server

@@ -62,9 +62,10 @@ describe("mentions", () => {
       ben: ben.me.memberId,
       chloe: chloe.me.memberId,
     };
-    const helper = (await call(ada, "GET", "/agents")).body.agents.find(
-      (a) => a.handle === "helper",
-    ).memberId;
+    // The demo's bots are all in #general, so a broadcast reaches them too.
+    const bots = (await call(ada, "GET", "/agents")).body.agents.map(
+      (a) => a.memberId,
+    );
     const cases = [
       ["@ben hi", [id.ben]],
       ["hi @BEN.", [id.ben]],
@@ -76,8 +77,8 @@ describe("mentions", () => {
       ["see x.example/@ben", []],
       ["@b too short", []],
       ["@héllo nobody", []],
-      ["@everyone stand-up", [id.ben, id.chloe, helper]],
-      ["@channel and @ben", [id.ben, id.chloe, helper]],
+      ["@everyone stand-up", [id.ben, id.chloe, ...bots]],
+      ["@channel and @ben", [id.ben, id.chloe, ...bots]],
     ];
     for (const [body, expected] of cases) {
       const m = await post(ada, body);

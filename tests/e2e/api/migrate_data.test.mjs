@@ -21,6 +21,9 @@ test('migrate-data moves a demo data directory into PostgreSQL', { skip: !onPost
   const cursor = (await ws.next('hello')).rt.cursor;
   ws.close();
   const before = (await api(old, 'GET', `/conversations/${general.id}/messages?limit=100`, { token: ada.token })).body.messages;
+  // The bot platform moves too: workspaces with their bots, wallets and the team's links.
+  const platformReads = ['/me/tarnwick/workspaces', '/me/tarnwick/balance', '/tarnwick-bots'];
+  const platformBefore = await Promise.all(platformReads.map(async (p) => (await api(old, 'GET', p, { token: ada.token })).body));
   await old.crash(); // stopped; its directory stays for the move
 
   const target = freshDatabase();
@@ -40,6 +43,10 @@ test('migrate-data moves a demo data directory into PostgreSQL', { skip: !onPost
     const history = await api(moved, 'GET', `/conversations/${general.id}/messages?limit=100`, { token: ada.token });
     assert.equal(history.status, 200);
     assert.deepEqual(history.body.messages, before);
+    const platformAfter = await Promise.all(platformReads.map(async (p) => (await api(moved, 'GET', p, { token: ada.token })).body));
+    // Run states are evaluated when read; the rest must match exactly.
+    const settled = (reads) => JSON.parse(JSON.stringify(reads).replaceAll(/"runState":"\w+"/g, '"runState":"-"'));
+    assert.deepEqual(settled(platformAfter), settled(platformBefore));
     const login = await api(moved, 'POST', '/auth/login', {
       body: { email: 'ada@demo.brindlow.test', password: old.output().match(/ada@demo\.brindlow\.test\s+(\S+)/)[1], session: 'token' },
     });

@@ -14,6 +14,7 @@
 #include "server/db/database.hpp"
 #include "server/http/message.hpp"
 #include "server/http/router.hpp"
+#include "server/platform/bot_platform.hpp"
 #include "server/realtime/event_hub.hpp"
 #include "server/search/message_search.hpp"
 #include "server/stores/accounts.hpp"
@@ -65,6 +66,7 @@ struct Services {
   OutboxStore outbox{db, settings.dev};
   NotificationStore notifications{db};
   AgentRunStore agent_runs{db};
+  BotPlatform platform{db, settings.wallet_start_micros, settings.bot_start_ms};
   MessageSearch search{db};
   FileLibrary file_library{db};
   SignalThrottle typing_throttle{1000};

@@ -25,11 +25,14 @@ struct Settings {
   std::size_t upload_limit = 25 * 1024 * 1024;
   std::size_t body_limit = 1024 * 1024;
   std::int64_t session_ttl_ms = 30LL * 24 * 3600 * 1000;
-  std::string member_policy = "open";        // "moderated": workspace admins may delete others' messages
-  unsigned bot_reply_ms = 600;               // how long the built-in bot "works" before it answers
-  bool link_previews = true;                 // off: /api/link-preview answers link_preview_disabled
-  std::vector<std::string> dev_fetch_allow;  // loopback HOST:PORT the fetchers may reach (tests only)
-  bool outside_fetch = true;                 // off by default with --dev: no lookups of outside names
+  std::string member_policy = "open";             // "moderated": workspace admins may delete others' messages
+  unsigned bot_reply_ms = 600;                    // how long the built-in bot "works" before it answers
+  bool bot_platform = true;                       // off: bot workspaces and linking answer "…_disabled"
+  unsigned bot_start_ms = 3000;                   // how long a bot workspace takes to start
+  std::int64_t wallet_start_micros = 25'000'000;  // each user's starting bot credit
+  bool link_previews = true;                      // off: /api/link-preview answers link_preview_disabled
+  std::vector<std::string> dev_fetch_allow;       // loopback HOST:PORT the fetchers may reach (tests only)
+  bool outside_fetch = true;                      // off by default with --dev: no lookups of outside names
 };
 
 // Parses the command line. Returns the settings, or a message (usage or error) and whether it is an error.

@@ -28,6 +28,8 @@ std::string password_field(const json& body, const char* key);
 std::int64_t integer_query(const Request& req, const char* name, std::int64_t min, std::int64_t max,
                            std::int64_t fallback);
 std::size_t utf8_length(const std::string& text);
+// At most `max_chars` characters, cut on a character boundary and marked with "…" when cut.
+std::string shortened(const std::string& text, std::size_t max_chars);
 bool valid_utf8(const std::string& text);
 std::string slugify(const std::string& name);
 std::string trim(const std::string& text);

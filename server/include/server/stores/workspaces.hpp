@@ -57,6 +57,23 @@ struct Agent {
   std::string config_json;
   std::optional<std::string> owner_user_id;
   bool builtin = false;
+  // Linked from the bot platform: the bot it speaks for, how it listens and its monthly cap (none:
+  // unlimited). An unlinked agent has left the team; its row stays so its messages keep their author.
+  std::optional<std::string> platform_bot_id;
+  std::string listen = "mention";
+  std::optional<std::int64_t> budget_micros;
+  std::optional<std::int64_t> linked_at;
+  std::optional<std::int64_t> unlinked_at;
+};
+
+// How a bot is brought into a team (a new agent, or the one it had before being unlinked).
+struct BotLink {
+  std::string platform_bot_id;
+  std::string owner_user_id;
+  std::string name;
+  std::string listen;
+  std::optional<std::int64_t> budget_micros;
+  std::string config_json;
 };
 
 // Workspaces, their members (people and agents) and the member directory.
@@ -83,8 +100,24 @@ class WorkspaceStore {
 
   Agent create_agent(const std::string& workspace_id, const std::string& name, const std::string& handle,
                      const std::string& title, const std::string& brief, bool builtin);
+  // The agents in the team (unlinked ones left out).
   std::vector<Agent> agents(const std::string& workspace_id);
   std::optional<Agent> agent_by_member(const std::string& member_id);
+  std::optional<Agent> agent(const std::string& agent_id);
+
+  // Agents linked from the bot platform and still in the team, in link order.
+  std::vector<Agent> linked_agents(const std::string& workspace_id);
+  // The agent that once spoke for this bot in the team, linked or not.
+  std::optional<Agent> agent_for_bot(const std::string& workspace_id, const std::string& platform_bot_id);
+  // A handle free among the team's people and agents, made from `name`.
+  std::string free_handle(const std::string& workspace_id, const std::string& name);
+  // Links the bot: revives `previous` when given (same agent and member ids), else a new agent.
+  Agent link_bot(const std::string& workspace_id, const BotLink& link, const std::optional<Agent>& previous);
+  void unlink(const std::string& agent_id);
+  void set_link_settings(const std::string& agent_id, const std::string& listen,
+                         const std::optional<std::int64_t>& budget_micros);
+  // A bot renamed on the platform renames its agents (never their handles).
+  void rename_bot_agents(const std::string& platform_bot_id, const std::string& name);
 
  private:
   Database& db_;

@@ -543,6 +543,22 @@ ALTER TABLE agent_runs ADD COLUMN reply_due_at BIGINT;
 ALTER TABLE agent_runs ADD COLUMN reply_json TEXT;
 CREATE INDEX agent_runs_replies_due ON agent_runs(reply_due_at) WHERE status = 'running';
 )sql"),
+      // The replay log is kept and read per workspace. Uploads know whether a message ever carried them,
+      // so that the ones never posted can be collected.
+      per_engine(R"sql(
+CREATE INDEX events_by_workspace ON events(workspace_id, seq);
+ALTER TABLE uploads ADD COLUMN attached INTEGER NOT NULL DEFAULT 0;
+UPDATE uploads SET attached = 1 WHERE EXISTS (SELECT 1 FROM messages m
+  WHERE m.attachments_json LIKE '%"key":"' || uploads.key || '"%');
+CREATE INDEX uploads_by_uploader ON uploads(uploader_user_id, attached, created_at);
+)sql",
+                 R"sql(
+CREATE INDEX events_by_workspace ON events(workspace_id, seq);
+ALTER TABLE uploads ADD COLUMN attached BIGINT NOT NULL DEFAULT 0;
+UPDATE uploads SET attached = 1 WHERE EXISTS (SELECT 1 FROM messages m
+  WHERE m.attachments_json LIKE '%"key":"' || uploads.key || '"%');
+CREATE INDEX uploads_by_uploader ON uploads(uploader_user_id, attached, created_at);
+)sql"),
   };
   return list;
 }

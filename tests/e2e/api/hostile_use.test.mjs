@@ -199,7 +199,13 @@ describe("spectators", () => {
     const statuses = [];
     // demoTeam started one already.
     for (let i = 0; i < 30; i++)
-      statuses.push((await api(team.server, "POST", "/watch/demo", { body: { session: "token" } })).status);
+      statuses.push(
+        (
+          await api(team.server, "POST", "/watch/demo", {
+            body: { session: "token" },
+          })
+        ).status,
+      );
     assert.deepEqual(statuses, [...Array(29).fill(200), 429]);
   });
 });
@@ -334,25 +340,31 @@ describe("files belong to their uploader", () => {
 
 describe("concurrent deletion", () => {
   test("a channel deleted while it is read, renamed and edited answers 404, never 500", async () => {
-    const { ada, ben } = team;
     const failures = [];
     for (let round = 0; round < 40; round++) {
-      const created = await call(ben, "POST", "/conversations", {
+      // Two channel admins take turns, each within the allowance for new channels.
+      const [owner, reader] =
+        round % 2 ? [team.ada, team.ben] : [team.ben, team.ada];
+      const created = await call(owner, "POST", "/conversations", {
         kind: "channel",
         name: `doomed ${round}`,
       });
+      assert.equal(created.status, 201, JSON.stringify(created.body));
       const id = created.body.id;
-      const m = await post(ben, "soon gone", id);
+      await call(owner, "POST", `/conversations/${id}/members`, {
+        memberIds: [reader.me.memberId],
+      });
+      const m = await post(owner, "soon gone", id);
       const results = await Promise.all([
-        call(ben, "DELETE", `/conversations/${id}`),
-        call(ben, "GET", `/conversations/${id}`),
-        call(ada, "GET", `/conversations/${id}`),
-        call(ben, "PATCH", `/conversations/${id}`, {
+        call(owner, "DELETE", `/conversations/${id}`),
+        call(owner, "GET", `/conversations/${id}`),
+        call(reader, "GET", `/conversations/${id}`),
+        call(owner, "PATCH", `/conversations/${id}`, {
           name: `renamed ${round}`,
         }),
-        call(ben, "PATCH", `/messages/${m.id}`, { bodyMd: "edited" }),
-        call(ben, "GET", "/files"),
-        call(ben, "GET", `/conversations/${id}`),
+        call(owner, "PATCH", `/messages/${m.id}`, { bodyMd: "edited" }),
+        call(reader, "GET", "/files"),
+        call(reader, "GET", `/conversations/${id}`),
       ]);
       for (const r of results)
         if (r.status >= 500) failures.push([round, r.status, r.body]);

@@ -61,7 +61,7 @@ struct AccountWriteLimits {
   RateLimiter reactions{120, 60 * 1000};  // reactions and pins
   // "@channel" and "@everyone" write one inbox entry per member of the conversation.
   RateLimiter broadcasts{10, 60 * 60 * 1000};
-  RateLimiter channels{30, 60 * 60 * 1000};
+  RateLimiter channels{100, 60 * 60 * 1000};
   // Files written to the data directory (each up to the upload limit).
   RateLimiter uploads{60, 60 * 60 * 1000};
   void share(SharedStore* store);

@@ -88,13 +88,10 @@ void MessageSearch::remove(const std::string& message_id) {
 
 void MessageSearch::remove_conversation(const std::string& conversation_id) {
   if (db_.dialect() == Dialect::postgres) return;  // the column goes with its messages
-  // Two statements for the whole conversation: one per message held the database for seconds.
-  db_.exec(
-      "DELETE FROM messages_fts WHERE rowid IN (SELECT d.doc FROM search_docs d JOIN messages m "
-      "ON m.id = d.message_id WHERE m.conversation_id = ?)",
-      {conversation_id});
-  db_.exec("DELETE FROM search_docs WHERE message_id IN (SELECT id FROM messages WHERE conversation_id = ?)",
-           {conversation_id});
+  std::vector<std::string> ids;
+  db_.query("SELECT id FROM messages WHERE conversation_id = ?", {conversation_id},
+            [&](const Row& r) { ids.push_back(r.text(0)); });
+  for (const auto& id : ids) remove(id);
 }
 
 std::string MessageSearch::match_expression(const std::string& query) {

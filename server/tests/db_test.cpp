@@ -240,3 +240,22 @@ TEST(DataCopy, MovesASqliteDatabaseIntoPostgresKeepingIdsCursorsAndSessions) {
   auto u2 = moved.accounts.create_user("new@example.com", "New", "newbie", std::nullopt, true);
   EXPECT_TRUE(moved.accounts.find(u2.id));
 }
+
+// The replay log is kept per workspace: a team that writes a lot loses its own oldest events, never
+// another team's.
+TEST_F(DatabaseTest, OneBusyWorkspaceCannotPushAnotherOutOfTheReplayLog) {
+  EventHub hub(s().db, ioc_.get_executor(), 10);
+  auto first_quiet = hub.publish(EventScope{"quiet", "", {}, false, true}, {{"type", "x"}});
+  auto first_busy = hub.publish(EventScope{"busy", "", {}, false, true}, {{"type", "x"}});
+  std::shared_ptr<const OutboundEvent> last;
+  for (int i = 0; i < 1200; ++i) last = hub.publish(EventScope{"busy", "", {}, false, true}, {{"type", "x"}});
+  for (int i = 0; i < 3; ++i) hub.publish(EventScope{"quiet", "", {}, false, true}, {{"type", "x"}});
+  auto newest = hub.attach(std::make_shared<RecordingSink>(), "quiet").newest;
+
+  auto quiet = hub.replay("quiet", *Cursor::parse(first_quiet->cursor), newest);
+  EXPECT_TRUE(quiet.ok) << quiet.reason;
+  EXPECT_EQ(quiet.events.size(), 3u);
+  auto busy = hub.replay("busy", *Cursor::parse(first_busy->cursor), Cursor::parse(last->cursor));
+  EXPECT_EQ(busy.reason, "too_old");
+  EXPECT_LE(s().db.count("SELECT COUNT(*) FROM events WHERE workspace_id = 'busy'"), 510);
+}

@@ -1,6 +1,8 @@
 // The fetchers' address rules and page reading, as pure functions: nothing here opens a connection.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "server/fetch/address_policy.hpp"
 #include "server/fetch/fetcher.hpp"
 #include "server/fetch/page_preview.hpp"
@@ -149,6 +151,33 @@ TEST(PageHead, PrefersOpenGraphAndCleansText) {
       "<title>\n  Only a title </title><meta property=og:image content=http://x.com/a.png>", "http://x.com/");
   EXPECT_EQ(plain.title, "Only a title");
   EXPECT_EQ(plain.image, "");  // only https images are offered
+}
+
+TEST(PageHead, SkipsScriptsAndCommentsAndKeepsTheFirstTitle) {
+  auto head = parse_page_head(
+      "<head><!-- <title>commented</title> --><script>var t = '<meta property=og:title content=script>';"
+      "</script><style>a<b{}</style><title>First</title><title>Second</title>"
+      "<meta name=description content=after>",
+      "https://x.com/");
+  EXPECT_EQ(head.title, "First");
+  EXPECT_EQ(head.description, "after");
+}
+
+// Pages built to make a scanner go back over what it read: each must cost one pass over the megabyte.
+// The bound is many times what a linear scan needs even in a sanitizer build; a quadratic one takes minutes.
+TEST(PageHead, HostileHeadsCostOnePass) {
+  const char* patterns[] = {"<meta ", "<title",  "<title>", "<meta content='",
+                            "<!--",   "<script", "<",       "<meta>"};
+  for (const char* pattern : patterns) {
+    std::string page;
+    while (page.size() < 1024 * 1024) page += pattern;
+    page += "<title>late</title>";
+    auto started = std::chrono::steady_clock::now();
+    auto head = parse_page_head(page, "https://x.com/");
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::seconds(5)) << pattern;
+    EXPECT_LE(head.title.size(), 150u) << pattern;
+  }
 }
 
 TEST(PageHead, CutsByCodePointsAndDropsBrokenUtf8) {

@@ -31,18 +31,29 @@ TEST(Mentions, HandlesFollowTheClientRules) {
   EXPECT_EQ(mention_handles("@" + std::string(40, 'a')), std::vector<std::string>{std::string(40, 'a')});
 }
 
-TEST(SearchQuery, EveryWordIsQuotedAndMatchedAsAPrefix) {
+TEST(SearchQuery, EveryDistinctWordIsQuotedAndOnlyLongWordsAreMatchedAsPrefixes) {
   struct Case {
-    const char* query;
-    const char* expression;
+    std::string query;
+    std::string expression;
+    std::string tsquery;
   };
+  std::string hundred_letters;
+  for (int i = 0; i < 100; ++i) hundred_letters += std::string(1, static_cast<char>('a' + i % 26)) + " ";
   const Case cases[] = {
-      {"hello", "\"hello\"*"},
-      {"  two   words ", "\"two\"* \"words\"*"},
-      {"say \"hi\"", "\"say\"* \"\"\"hi\"\"\"*"},
-      {"a OR b NEAR(c)", "\"a\"* \"OR\"* \"b\"* \"NEAR(c)\"*"},
-      {"회의록을", "\"회의록을\"*"},
-      {"   ", ""},
+      {"hello", "\"hello\"*", "'hello':*"},
+      {"  two   words ", "\"two\"* \"words\"*", "'two':* & 'words':*"},
+      {"say \"hi\"", "\"say\"* \"\"\"hi\"\"\"*", "'say':* & '\"hi\"':*"},
+      {"a OR b NEAR(c)", "\"a\" \"OR\" \"b\" \"NEAR(c)\"*", "'a' & 'OR' & 'b' & 'NEAR(c)':*"},
+      {"it's o'neil", "\"it's\"* \"o'neil\"*", "'it''s':* & 'o''neil':*"},
+      {"회의록을 회의", "\"회의록을\"* \"회의\"", "'회의록을':* & '회의'"},
+      // Repeats count once, whatever their case; past the cap the rest of the words are left out.
+      {"co co CO Co co", "\"co\"", "'co'"},
+      {hundred_letters, "\"a\" \"b\" \"c\" \"d\" \"e\" \"f\" \"g\" \"h\"",
+       "'a' & 'b' & 'c' & 'd' & 'e' & 'f' & 'g' & 'h'"},
+      {"   ", "", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(MessageSearch::match_expression(c.query), c.expression) << c.query;
+  for (const auto& c : cases) {
+    EXPECT_EQ(MessageSearch::match_expression(c.query), c.expression) << c.query;
+    EXPECT_EQ(MessageSearch::tsquery_expression(c.query), c.tsquery) << c.query;
+  }
 }

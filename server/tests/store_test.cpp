@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <filesystem>
+#include <future>
 
 #include "server/app/services.hpp"
 #include "server/util/crypto.hpp"
@@ -311,4 +312,36 @@ TEST_F(StoreTest, SearchRanksOnlyTheNewestVisibleMatchesAndStillFindsRareWords) 
   EXPECT_EQ(ids(search.search(ws.id, mb, "beta", 12)), std::vector<std::string>{oldest});
   ASSERT_EQ(search.search(ws.id, ma, "gamma", 1).size(), 1u);
   EXPECT_NE(search.search(ws.id, ma, "gamma", 1)[0].excerpt.find("\xE2\x81\xA3"), std::string::npos);
+}
+
+// A search reads through its own connection: a write transaction holding the shared database (as every
+// request's session lookup needs it) neither waits for it nor makes it wait.
+TEST_F(StoreTest, SearchRunsBesideAnOpenWriteTransaction) {
+  auto ws = s().workspaces.create("Team", "team", "u");
+  auto a = s().accounts.create_user("r1@example.com", "R1", "r1", std::nullopt, true);
+  auto ma = s().workspaces.add_user(ws.id, a.id, "admin");
+  auto general = s().conversations.create_channel(ws.id, "general", "", false, {ma});
+  auto m = s().conversations.append_message(
+      {general.id, ma, std::nullopt, "quarterly report", "[]", {}, std::nullopt});
+  s().search.index(m.id, m.body_md);
+
+  auto tx = s().db.transaction();
+  s().db.exec("UPDATE workspaces SET name = 'Held' WHERE id = ?", {ws.id});
+  auto hits = std::async(std::launch::async, [&] { return s().search.search(ws.id, ma, "quarterly", 12); });
+  ASSERT_EQ(hits.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(hits.get().size(), 1u);
+  tx.commit();
+}
+
+// A statement on a time-limited connection stops with DbTimeout, and the connection serves the next one.
+TEST_F(StoreTest, ATimeLimitedConnectionStopsALongStatement) {
+  Database reader(data_->location());
+  reader.limit_statement_time(100);
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_THROW(
+      reader.count("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000000) "
+                   "SELECT COUNT(*) FROM n"),
+      DbTimeout);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_EQ(reader.count("SELECT 7"), 7);
 }

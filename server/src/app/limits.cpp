@@ -35,6 +35,11 @@ void AccountWriteLimits::share(SharedStore* store) {
   workspaces.share(store, "workspaces");
   messages.share(store, "messages");
   typing.share(store, "typing");
+  edits.share(store, "edits");
+  reactions.share(store, "reactions");
+  broadcasts.share(store, "broadcasts");
+  uploads.share(store, "uploads");
+  channels.share(store, "channels");
 }
 
 bool RateLimiter::hit(const std::string& key) {

@@ -323,6 +323,12 @@ std::vector<std::string> mentioned_members(Services& s, const Conversation& conv
   return out;
 }
 
+bool mentions_everyone(const std::string& body_md) {
+  auto handles = mention_handles(body_md);
+  return std::any_of(handles.begin(), handles.end(),
+                     [](const auto& h) { return h == "everyone" || h == "channel"; });
+}
+
 MemberLabel member_label(Services& s, const std::string& member_id) {
   MemberLabel out;
   auto m = s.workspaces.member(member_id);

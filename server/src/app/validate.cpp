@@ -12,17 +12,85 @@ std::string trim(const std::string& text) {
   return text.substr(b, e - b + 1);
 }
 
-bool valid_utf8(const std::string& text) {
+std::optional<std::u32string> utf8_code_points(std::string_view text) {
+  std::u32string out;
   std::size_t i = 0;
   while (i < text.size()) {
     auto c = static_cast<unsigned char>(text[i]);
     std::size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 99;
-    if (n == 99) return false;
-    for (std::size_t k = 1; k <= n; ++k)
-      if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
+    if (n == 99) return std::nullopt;
+    char32_t cp = n == 0 ? c : c & (0x3F >> n);
+    for (std::size_t k = 1; k <= n; ++k) {
+      if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) >> 6) != 2) return std::nullopt;
+      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kSmallest[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    out += cp;
     i += n + 1;
   }
-  return true;
+  return out;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool valid_utf8(const std::string& text) {
+  return utf8_code_points(text).has_value();
+}
+
+namespace {
+
+// Code points that draw as an emoji on their own (the blocks emoji come from; letters are in none).
+bool is_emoji_base(char32_t cp) {
+  return cp == 0xA9 || cp == 0xAE || cp == 0x203C || cp == 0x2049 || (cp >= 0x2100 && cp <= 0x2BFF) ||
+         cp == 0x3030 || cp == 0x303D || cp == 0x3297 || cp == 0x3299 || (cp >= 0x1F000 && cp <= 0x1FAFF);
+}
+
+// What may follow a base inside one emoji: joiner, variation selectors, keycap, skin tones (in the base
+// range above), tag letters of subdivision flags.
+bool is_emoji_component(char32_t cp) {
+  return cp == 0x200D || (cp >= 0xFE00 && cp <= 0xFE0F) || cp == 0x20E3 || (cp >= 0xE0020 && cp <= 0xE007F);
+}
+
+bool is_keycap_base(char32_t cp) {
+  return (cp >= '0' && cp <= '9') || cp == '#' || cp == '*';
+}
+
+}  // namespace
+
+bool is_reaction_emoji(const std::string& text) {
+  auto cps = utf8_code_points(text);
+  if (!cps || cps->empty()) return false;
+  bool has_base = false;
+  for (std::size_t i = 0; i < cps->size(); ++i) {
+    auto cp = (*cps)[i];
+    if (is_emoji_base(cp)) {
+      has_base = true;
+    } else if (is_keycap_base(cp)) {
+      // "1️⃣": a digit, '#' or '*' only as the start of a keycap sequence.
+      if (i + 1 >= cps->size() || !is_emoji_component((*cps)[i + 1])) return false;
+      has_base = true;
+    } else if (!is_emoji_component(cp)) {
+      return false;
+    }
+  }
+  return has_base;
 }
 
 std::int64_t integer_query(const Request& req, const char* name, std::int64_t min, std::int64_t max,
@@ -48,7 +116,8 @@ std::optional<std::string> optional_text_field(const json& body, const char* key
   if (it == body.end() || it->is_null()) return std::nullopt;
   if (!it->is_string()) throw ApiError(400, "validation", {{"field", key}});
   auto value = trim(it->get<std::string>());
-  if (!valid_utf8(value) || utf8_length(value) > max_chars)
+  // NUL ends text on one of the engines: stored, it would be cut there silently.
+  if (!valid_utf8(value) || utf8_length(value) > max_chars || value.find('\0') != std::string::npos)
     throw ApiError(400, "validation", {{"field", key}});
   return value;
 }

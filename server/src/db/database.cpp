@@ -22,6 +22,11 @@ Database::Database(std::unique_ptr<Connection> connection)
 
 Database::~Database() = default;
 
+void Database::limit_statement_time(std::int64_t ms) {
+  std::lock_guard lock(mutex_);
+  connection_->limit_statement_time(ms);
+}
+
 void Database::exec_script(const std::string& sql) {
   std::lock_guard lock(mutex_);
   connection_->exec_script(sql);

@@ -612,6 +612,22 @@ CREATE TABLE agent_spend (
 CREATE INDEX agent_spend_by_agent ON agent_spend(agent_id, at);
 CREATE INDEX agent_spend_by_workspace ON agent_spend(workspace_id, at);
 )sql"),
+      // 6: the replay log is kept and read per workspace. Uploads know whether a message ever carried them,
+      // so that the ones never posted can be collected.
+      per_engine(R"sql(
+CREATE INDEX events_by_workspace ON events(workspace_id, seq);
+ALTER TABLE uploads ADD COLUMN attached INTEGER NOT NULL DEFAULT 0;
+UPDATE uploads SET attached = 1 WHERE EXISTS (SELECT 1 FROM messages m
+  WHERE m.attachments_json LIKE '%"key":"' || uploads.key || '"%');
+CREATE INDEX uploads_by_uploader ON uploads(uploader_user_id, attached, created_at);
+)sql",
+                 R"sql(
+CREATE INDEX events_by_workspace ON events(workspace_id, seq);
+ALTER TABLE uploads ADD COLUMN attached BIGINT NOT NULL DEFAULT 0;
+UPDATE uploads SET attached = 1 WHERE EXISTS (SELECT 1 FROM messages m
+  WHERE m.attachments_json LIKE '%"key":"' || uploads.key || '"%');
+CREATE INDEX uploads_by_uploader ON uploads(uploader_user_id, attached, created_at);
+)sql"),
   };
   return list;
 }

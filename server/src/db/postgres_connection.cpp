@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <string_view>
 
 #include "connections.hpp"
 
@@ -124,6 +125,11 @@ class PostgresConnection final : public Connection {
     if (PQstatus(conn_) == CONNECTION_OK) exec_script("ROLLBACK");
   }
 
+  void limit_statement_time(std::int64_t ms) override {
+    statement_ms_ = ms;
+    exec_script("SET statement_timeout = " + std::to_string(ms));
+  }
+
  private:
   // A session lost while idle (database restart, network) is opened again before the next statement.
   // One lost inside a transaction is not: the rest of that transaction would run on a new session
@@ -133,7 +139,8 @@ class PostgresConnection final : public Connection {
     if (in_transaction_) throw DbError("PostgreSQL connection lost inside a transaction", false);
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK) throw DbError("PostgreSQL connection lost", false);
-    exec_script("SET client_min_messages = warning; SET TIME ZONE 'UTC'");
+    exec_script("SET client_min_messages = warning; SET TIME ZONE 'UTC'; SET statement_timeout = " +
+                std::to_string(statement_ms_));
   }
 
   PGresult* run(const std::string& sql, const std::vector<DbValue>& params) {
@@ -171,11 +178,15 @@ class PostgresConnection final : public Connection {
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     std::string msg = primary ? primary : PQerrorMessage(conn_);
     bool constraint = state && state[0] == '2' && state[1] == '3';  // integrity constraint violation
+    if (state && std::string_view(state) == "57014")                // query_canceled: statement_timeout
+      throw DbTimeout(what + ": statement ran past its time limit of " + std::to_string(statement_ms_) +
+                      " ms");
     throw DbError(what + ": " + msg + (state ? " (" + std::string(state) + ")" : ""), constraint);
   }
 
   PGconn* conn_;
   bool in_transaction_ = false;
+  std::int64_t statement_ms_ = 0;
 };
 
 }  // namespace

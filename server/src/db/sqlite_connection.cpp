@@ -1,6 +1,8 @@
 // SQLite in WAL mode: the embedded default, one file in the data directory.
 #include <sqlite3.h>
 
+#include <chrono>
+
 #include "connections.hpp"
 
 namespace brindlow::server {
@@ -76,10 +78,11 @@ class SqliteConnection final : public Connection {
 
   int exec(const std::string& sql, const std::vector<DbValue>& params) override {
     StatementGuard guard{prepare(sql, params)};
+    start_clock();
     int rc;
     while ((rc = sqlite3_step(guard.stmt)) == SQLITE_ROW) {
     }
-    if (rc != SQLITE_DONE) fail(db_, "step");
+    if (rc != SQLITE_DONE) fail_step();
     return sqlite3_changes(db_);
   }
 
@@ -87,9 +90,10 @@ class SqliteConnection final : public Connection {
              const std::function<void(const Row&)>& each) override {
     StatementGuard guard{prepare(sql, params)};
     SqliteRow source(guard.stmt);
+    start_clock();
     int rc;
     while ((rc = sqlite3_step(guard.stmt)) == SQLITE_ROW) each(Row(source));
-    if (rc != SQLITE_DONE) fail(db_, "step");
+    if (rc != SQLITE_DONE) fail_step();
   }
 
   // IMMEDIATE takes the write lock up front, so writers queue instead of failing on upgrade.
@@ -97,7 +101,31 @@ class SqliteConnection final : public Connection {
   void commit() override { exec_script("COMMIT"); }
   void rollback() override { exec_script("ROLLBACK"); }
 
+  void limit_statement_time(std::int64_t ms) override {
+    budget_ = std::chrono::milliseconds(ms);
+    // The handler runs every few thousand virtual machine steps, cheap next to the steps themselves.
+    if (ms > 0)
+      sqlite3_progress_handler(db_, 4000, &SqliteConnection::past_deadline, this);
+    else
+      sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+  }
+
  private:
+  static int past_deadline(void* self) {
+    auto* c = static_cast<SqliteConnection*>(self);
+    return std::chrono::steady_clock::now() > c->deadline_ ? 1 : 0;
+  }
+
+  void start_clock() {
+    if (budget_.count() > 0) deadline_ = std::chrono::steady_clock::now() + budget_;
+  }
+
+  [[noreturn]] void fail_step() {
+    if (sqlite3_errcode(db_) == SQLITE_INTERRUPT)
+      throw DbTimeout("statement ran past its time limit of " + std::to_string(budget_.count()) + " ms");
+    fail(db_, "step");
+  }
+
   sqlite3_stmt* prepare(const std::string& sql, const std::vector<DbValue>& params) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
@@ -125,6 +153,8 @@ class SqliteConnection final : public Connection {
   }
 
   sqlite3* db_ = nullptr;
+  std::chrono::milliseconds budget_{0};
+  std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
 };
 
 }  // namespace

@@ -119,9 +119,10 @@ bool public_v6(const IpAddress& a) {
   bool mapped = std::all_of(a.bytes.begin(), a.bytes.begin() + 10, [](auto b) { return b == 0; }) &&
                 a.bytes[10] == 0xFF && a.bytes[11] == 0xFF;
   if (mapped) return public_v4(v4_from(a, 12));
-  if (starts_with(a, {0x00, 0x64, 0xFF, 0x9B}, 96)) return public_v4(v4_from(a, 12));  // NAT64
-  if (starts_with(a, {0x20, 0x02}, 16)) return public_v4(v4_from(a, 2));               // 6to4
-  if (starts_with(a, {0x20, 0x01, 0x00, 0x00}, 32)) return false;                      // Teredo
+  if (starts_with(a, {0x00, 0x64, 0xFF, 0x9B, 0, 0, 0, 0, 0, 0, 0, 0}, 96))
+    return public_v4(v4_from(a, 12));                                     // NAT64, the well-known /96
+  if (starts_with(a, {0x20, 0x02}, 16)) return public_v4(v4_from(a, 2));  // 6to4
+  if (starts_with(a, {0x20, 0x01, 0x00, 0x00}, 32)) return false;         // Teredo
   if (starts_with(a, {0x01, 0x00}, 64) &&
       std::all_of(a.bytes.begin() + 2, a.bytes.begin() + 8, [](auto b) { return b == 0; }))
     return false;                                                  // discard-only

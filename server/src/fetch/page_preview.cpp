@@ -20,6 +20,11 @@ std::optional<std::string> sniff_image_type(std::string_view b) {
 
 namespace {
 
+// How much of a page is read for its head, and how many tags of it at most: a real head fits in both
+// many times over, and neither grows with what a hostile page repeats.
+constexpr std::size_t kHeadScanBytes = 1024 * 1024;
+constexpr std::size_t kMaxHeadTags = 4096;
+
 void append_utf8(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -196,36 +201,58 @@ std::string clean_text(std::string_view text, std::size_t max_code_points) {
 
 PagePreview parse_page_head(std::string_view html, std::string_view page_url) {
   // Only the head matters; stop at the body so a huge page costs nothing more.
-  auto lowered = lower(html.substr(0, std::min<std::size_t>(html.size(), 1024 * 1024)));
+  auto lowered = lower(html.substr(0, std::min(html.size(), kHeadScanBytes)));
   auto head_end = lowered.find("<body");
   if (head_end != std::string::npos) lowered.resize(head_end);
   std::string_view source = html.substr(0, lowered.size());
+  auto starts_at = [&](std::size_t at, std::string_view what) {
+    return lowered.compare(at, what.size(), what) == 0;
+  };
 
+  // One pass from the front: every search starts where the previous one ended and the cursor moves past
+  // what it found, so the cost is linear in the head whatever the page holds. A construct left open runs
+  // to the end of what was read, and nothing after it can be a tag: the scan stops there.
   std::string og_title, og_description, og_site, og_image, meta_description, title;
-  for (std::size_t at = lowered.find('<'); at != std::string::npos; at = lowered.find('<', at + 1)) {
-    if (lowered.compare(at, 6, "<title") == 0 && title.empty()) {
+  std::size_t at = 0;
+  for (std::size_t tags = 0; tags < kMaxHeadTags; ++tags) {
+    at = lowered.find('<', at);
+    if (at == std::string::npos) break;
+    std::size_t next = std::string::npos;
+    if (starts_at(at, "<!--")) {
+      if (auto close = lowered.find("-->", at + 4); close != std::string::npos) next = close + 3;
+    } else if (starts_at(at, "<script") || starts_at(at, "<style")) {
+      // Raw text: a "<meta" inside a script is not a tag.
+      auto closing = starts_at(at, "<script") ? "</script" : "</style";
+      if (auto close = lowered.find(closing, at + 1); close != std::string::npos) next = close + 1;
+    } else if (starts_at(at, "<title")) {
       auto open_end = lowered.find('>', at);
-      auto close = lowered.find("</title", open_end == std::string::npos ? at : open_end);
-      if (open_end != std::string::npos && close != std::string::npos)
-        title = std::string(source.substr(open_end + 1, close - open_end - 1));
-      continue;
+      auto close = open_end == std::string::npos ? open_end : lowered.find("</title", open_end);
+      if (close != std::string::npos) {
+        if (title.empty()) title = std::string(source.substr(open_end + 1, close - open_end - 1));
+        next = close + 1;
+      }
+    } else if (starts_at(at, "<meta")) {
+      if (auto end = lowered.find('>', at); end != std::string::npos) {
+        auto attrs = attributes(source.substr(at + 1, end - at - 1));
+        auto key = lower(attrs.contains("property") ? attrs["property"] : attrs["name"]);
+        const auto& content = attrs["content"];
+        if (key == "og:title" && og_title.empty())
+          og_title = content;
+        else if (key == "og:description" && og_description.empty())
+          og_description = content;
+        else if (key == "og:site_name" && og_site.empty())
+          og_site = content;
+        else if ((key == "og:image" || key == "og:image:secure_url") && og_image.empty())
+          og_image = content;
+        else if (key == "description" && meta_description.empty())
+          meta_description = content;
+        next = end + 1;
+      }
+    } else {
+      next = at + 1;
     }
-    if (lowered.compare(at, 5, "<meta") != 0) continue;
-    auto end = lowered.find('>', at);
-    if (end == std::string::npos) break;
-    auto attrs = attributes(source.substr(at + 1, end - at - 1));
-    auto key = lower(attrs.contains("property") ? attrs["property"] : attrs["name"]);
-    const auto& content = attrs["content"];
-    if (key == "og:title" && og_title.empty())
-      og_title = content;
-    else if (key == "og:description" && og_description.empty())
-      og_description = content;
-    else if (key == "og:site_name" && og_site.empty())
-      og_site = content;
-    else if ((key == "og:image" || key == "og:image:secure_url") && og_image.empty())
-      og_image = content;
-    else if (key == "description" && meta_description.empty())
-      meta_description = content;
+    if (next == std::string::npos) break;
+    at = next;
   }
   PagePreview preview;
   preview.title = clean_text(decode_entities(og_title.empty() ? title : og_title), 150);

@@ -44,7 +44,9 @@ json participants_json(const std::vector<Participant>& list) {
 json summary_for(Services& s, const Identity& id, const std::string& conversation_id) {
   for (const auto& row : s.conversations.list_for_member(id.workspace_id, id.member_id))
     if (row.conversation.id == conversation_id) return conversation_summary_json(row);
+  // Deleted by someone else since the caller's check: gone for the caller too.
   auto conv = s.conversations.find(conversation_id);
+  if (!conv) throw ApiError(404, "not_found");
   ConversationSummary row;
   row.conversation = *conv;
   row.member_ids = s.conversations.member_ids(conversation_id);
@@ -94,6 +96,7 @@ void add_channel_routes(Router& r, Services& s) {
     auto kind = body.value("kind", json()).is_string() ? body["kind"].get<std::string>() : std::string();
     if (kind == "channel") {
       if (id.role == "guest") throw ApiError(403, "guest_read_only");
+      require_allowance(s.write_limits.channels, id.user_id);
       auto name = channel_name(body);
       auto topic = topic_field(body).value_or("");
       bool is_private =
@@ -124,6 +127,7 @@ void add_channel_routes(Router& r, Services& s) {
     const auto& id = c.member();
     auto conv = visible_conversation(s, id, c.param("id"));
     auto d = s.conversations.detail(conv.id, id.member_id);
+    if (!d) throw ApiError(404, "not_found");
     json j = summary_for(s, id, conv.id);
     j["muted"] = d->muted;
     j["lastReadAt"] = opt_time(d->last_read_at);
@@ -177,6 +181,7 @@ void add_channel_routes(Router& r, Services& s) {
     const auto& id = c.member();
     auto conv = visible_conversation(s, id, c.param("id"));
     if (conv.kind != "channel") throw ApiError(400, "validation", {{"field", "kind"}});
+    if (id.role == "guest") throw ApiError(403, "guest_read_only");
     if (id.role != "admin") require_participant(s, id, conv);
     if (conv.archived) throw ApiError(403, "archived");
     auto added = workspace_member_ids(s, id, c.body(), 100);

@@ -45,6 +45,15 @@ constexpr std::size_t kMaxAttachments = 20;
 constexpr std::int64_t kDefaultPageSize = 50;
 constexpr std::int64_t kMaxPageSize = 100;
 constexpr std::int64_t kDefaultAroundCount = 25;
+// "@everyone" writes an inbox entry for every member: in a channel larger than this, only its admins say it.
+constexpr std::size_t kOpenBroadcastMembers = 50;
+
+void check_broadcast(Services& s, const Identity& id, const Conversation& conv, const std::string& body_md) {
+  if (conv.kind != "channel" || !mentions_everyone(body_md)) return;
+  if (s.conversations.member_ids(conv.id).size() > kOpenBroadcastMembers && !can_manage_channel(s, id, conv))
+    throw ApiError(403, "broadcast_not_allowed");
+  require_allowance(s.write_limits.broadcasts, id.user_id);
+}
 
 json message_list_json(const std::vector<Message>& messages) {
   json list = json::array();
@@ -52,7 +61,8 @@ json message_list_json(const std::vector<Message>& messages) {
   return list;
 }
 
-// Attachments are the records POST /uploads answered; only keys of this workspace's uploads pass.
+// Attachments are the records POST /uploads answered. A key passes only for whoever may already read the
+// file: knowing a key is not a right to it, or to keep it after losing access to where it was posted.
 json checked_attachments(Services& s, const Identity& id, const json& body) {
   json out = json::array();
   auto it = body.find("attachments");
@@ -63,7 +73,8 @@ json checked_attachments(Services& s, const Identity& id, const json& body) {
     if (!a.is_object() || !a.contains("key") || !a["key"].is_string())
       throw ApiError(400, "validation", {{"field", "attachments"}});
     auto up = s.uploads.find(a["key"].get<std::string>());
-    if (!up || up->workspace_id != id.workspace_id)
+    if (!up || up->workspace_id != id.workspace_id ||
+        !may_read_upload(s, *up, id.user_id, id.spectator, id.workspace_id))
       throw ApiError(400, "validation", {{"field", "attachments"}});
     json rec = {{"key", up->key},
                 {"name", up->name},
@@ -147,6 +158,7 @@ void add_conversation_routes(Router& r, Services& s) {
     m.attachments_json = checked_attachments(s, id, body).dump();
     if (m.body_md.empty() && m.attachments_json == "[]")
       throw ApiError(400, "validation", {{"field", "bodyMd"}});
+    check_broadcast(s, id, conv, m.body_md);
     m.client_message_id = optional_text_field(body, "clientMessageId", 64);
     if (auto parent = optional_text_field(body, "parentId", 64); parent && !parent->empty()) {
       auto root = s.conversations.find_message(*parent);
@@ -156,6 +168,10 @@ void add_conversation_routes(Router& r, Services& s) {
     }
     // Writing in a public channel joins it.
     if (!s.conversations.is_member(conv.id, id.member_id)) s.conversations.add_member(conv.id, id.member_id);
+    // Marked before the post: a post that fails after this leaves a file kept, never one collected.
+    std::vector<std::string> attached;
+    for (const auto& a : json::parse(m.attachments_json)) attached.push_back(a["key"].get<std::string>());
+    s.uploads.mark_attached(attached);
     auto stored = post_message(s, conv, std::move(m));
     return Response::json_body({{"message", message_json(stored)}}, 201);
   });

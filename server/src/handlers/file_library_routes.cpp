@@ -33,7 +33,9 @@ void add_file_library_routes(Router& r, Services& s) {
       auto list = json::parse(m.attachments_json, nullptr, false);
       if (!list.is_array()) continue;
       if (!conversations.contains(m.conversation_id)) {
-        conversations.emplace(m.conversation_id, *s.conversations.find(m.conversation_id));
+        auto conv = s.conversations.find(m.conversation_id);
+        if (!conv) continue;  // deleted since the list was read
+        conversations.emplace(m.conversation_id, std::move(*conv));
         for (const auto& member : s.conversations.member_ids(m.conversation_id))
           if (member != id.member_id) {
             other_member[m.conversation_id] = member;
@@ -84,7 +86,11 @@ void add_file_library_routes(Router& r, Services& s) {
     if (m.member_id != id.member_id && id.role != "admin") throw ApiError(403, "unauthorized");
     auto tx = s.db.transaction();
     if (!s.file_library.detach(m.id, key)) throw ApiError(404, "not_found");
-    bool last = !s.file_library.referenced(key);
+    // The stored file belongs to its uploader: anyone else (a workspace admin aside) only takes it off
+    // their own message.
+    auto up = s.uploads.find(key);
+    bool owner = up && (up->uploader_user_id == id.user_id || id.role == "admin");
+    bool last = owner && !s.file_library.referenced(key);
     if (last) s.file_library.forget_upload(key);
     tx.commit();
     // The file goes only after the database no longer lists it, so a failure never leaves a dangling row.

@@ -5,13 +5,40 @@
 #include <sstream>
 
 #include "server/app/validate.hpp"
+#include "server/handlers/conversation_access.hpp"
 #include "server/handlers/routes.hpp"
 #include "server/util/crypto.hpp"
+#include "server/util/time.hpp"
 
 namespace brindlow::server {
 namespace {
 
 constexpr std::int64_t kWorkspaceQuota = 2LL * 1024 * 1024 * 1024;
+// An account may start many workspaces: its uploads across all of them have a quota of their own.
+constexpr std::int64_t kAccountQuota = 4LL * 1024 * 1024 * 1024;
+// Uploads no message carried this long after they were made are collected when their uploader next
+// uploads; a few at a time, so that one upload never pays for many.
+constexpr std::int64_t kUnpostedKeepMs = 24LL * 60 * 60 * 1000;
+constexpr std::size_t kCollectedPerUpload = 10;
+
+void remove_stored_file(Services& s, const std::string& key) {
+  std::error_code ec;
+  std::filesystem::remove(s.uploads_dir() + "/" + key, ec);
+}
+
+void collect_unposted(Services& s, const std::string& user_id) {
+  for (const auto& key : s.uploads.unattached_of(user_id, now_ms() - kUnpostedKeepMs, kCollectedPerUpload)) {
+    auto tx = s.db.transaction();
+    // A message may carry it without the mark (one posted by another path): then it is kept for good.
+    bool carried = s.file_library.referenced(key);
+    if (carried)
+      s.uploads.mark_attached({key});
+    else
+      s.file_library.forget_upload(key);
+    tx.commit();
+    if (!carried) remove_stored_file(s, key);
+  }
+}
 
 struct Part {
   std::string name;
@@ -78,11 +105,14 @@ std::optional<Part> find_part(const std::string& body, const std::string& bounda
 std::string clean_file_name(std::string name) {
   auto slash = name.find_last_of("/\\");
   if (slash != std::string::npos) name = name.substr(slash + 1);
+  // Controls, and marks that reorder or hide text ("\u202etxt.exe" shows as "exe.txt"), are dropped.
   std::string out;
-  for (unsigned char c : name)
-    if (c >= 0x20 && c != 0x7f) out += static_cast<char>(c);
+  for (char32_t cp : utf8_code_points(name).value_or(U"")) {
+    bool hidden = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
+                  (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+    if (!hidden) append_utf8(out, cp);
+  }
   out = trim(out);
-  if (!valid_utf8(out)) out.clear();
   while (utf8_length(out) > 200) out.pop_back();
   while (!out.empty() && !valid_utf8(out)) out.pop_back();
   return out.empty() ? "file" : out;
@@ -130,9 +160,8 @@ bool inline_safe(const std::string& type) {
          type == "audio/wav" || type == "application/pdf" || type == "text/plain";
 }
 
-// Who may fetch an upload: whoever uploaded it, or someone who may read a conversation with a message
-// that carries it. Being in the same workspace is not enough: a file posted in a direct message or a
-// private channel is as private as the messages there.
+}  // namespace
+
 bool may_read_upload(Services& s, const Upload& up, const std::string& user_id, bool spectator,
                      const std::string& workspace_id) {
   if (workspace_id != up.workspace_id) return false;
@@ -147,6 +176,8 @@ bool may_read_upload(Services& s, const Upload& up, const std::string& user_id, 
     if (s.conversations.can_view(conversation, up.workspace_id, member_id)) return true;
   return false;
 }
+
+namespace {
 
 Response serve_upload(Services& s, Call& c) {
   auto key = c.param("key");
@@ -166,13 +197,13 @@ Response serve_upload(Services& s, Call& c) {
     throw ApiError(401, "unauthenticated");
   }
   if (!allowed) throw ApiError(404, "not_found");
-  std::ifstream in(s.uploads_dir() + "/" + key, std::ios::binary);
-  if (!in) throw ApiError(404, "not_found");
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
+  auto path = s.uploads_dir() + "/" + key;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) throw ApiError(404, "not_found");
+  // Sent from the file as the reader takes it: a slow reader holds a file handle, not the file's bytes.
   Response resp;
   resp.content_type = up->content_type;
-  resp.body = bytes.str();
+  resp.file_path = std::move(path);
   resp.with_header("X-Content-Type-Options", "nosniff");
   resp.with_header("Content-Security-Policy",
                    "sandbox; default-src 'none'; img-src 'self'; media-src 'self'");
@@ -187,6 +218,7 @@ Response serve_upload(Services& s, Call& c) {
 void add_file_routes(Router& r, Services& s) {
   r.add("POST", "/api/uploads", Access::User, [&s](Call& c) {
     const auto& id = c.member();
+    require_allowance(s.write_limits.uploads, id.user_id);
     auto content_type = c.req.header("content-type");
     if (content_type.rfind("multipart/form-data", 0) != 0)
       throw ApiError(400, "validation", {{"field", "file"}});
@@ -195,9 +227,7 @@ void add_file_routes(Router& r, Services& s) {
     auto part = find_part(c.req.body, boundary, "file");
     if (!part) throw ApiError(400, "validation", {{"field", "file"}});
     if (part->data.size() > s.settings.upload_limit) throw ApiError(413, "file_too_large");
-    if (s.uploads.bytes_used(id.workspace_id) + static_cast<std::int64_t>(part->data.size()) >
-        kWorkspaceQuota)
-      throw ApiError(413, "storage_quota_exceeded");
+    collect_unposted(s, id.user_id);
     Upload up;
     up.key = random_id("f_", 24);
     up.workspace_id = id.workspace_id;
@@ -215,9 +245,26 @@ void add_file_routes(Router& r, Services& s) {
     {
       std::ofstream out(path, std::ios::binary | std::ios::trunc);
       out.write(part->data.data(), static_cast<std::streamsize>(part->data.size()));
-      if (!out) throw std::runtime_error("cannot write upload");
+      if (!out) {
+        remove_stored_file(s, up.key);
+        throw std::runtime_error("cannot write upload");
+      }
     }
-    s.uploads.insert(up);
+    {
+      // The quotas are checked and the upload counted in one transaction: two uploads at once cannot
+      // both fit in the last of the room.
+      auto tx = s.db.transaction();
+      bool over = s.uploads.bytes_used(id.workspace_id) + up.size > kWorkspaceQuota ||
+                  s.uploads.bytes_used_by(id.user_id) + up.size > kAccountQuota;
+      if (!over) {
+        s.uploads.insert(up);
+        tx.commit();
+      }
+      if (over) {
+        remove_stored_file(s, up.key);
+        throw ApiError(413, "storage_quota_exceeded");
+      }
+    }
     json rec = {{"key", up.key},
                 {"name", up.name},
                 {"contentType", up.content_type},

@@ -25,6 +25,7 @@ void add_message_routes(Router& r, Services& s) {
     if (m.member_id != id.member_id) throw ApiError(403, "unauthorized");
     require_writable(conv);
     auto body = text_field(c.body(), "bodyMd", kMaxBodyChars, false);
+    require_allowance(s.write_limits.edits, id.user_id);
     if (body.empty() && m.attachments_json == "[]") throw ApiError(400, "validation", {{"field", "bodyMd"}});
     auto mentions = mentioned_members(s, conv, body, m.member_id);
     auto at = now_ms();
@@ -37,8 +38,10 @@ void add_message_routes(Router& r, Services& s) {
                                                 {"bodyMd", body},
                                                 {"mentions", mentions},
                                                 {"editedAt", iso8601(at)}});
+    auto edited = s.conversations.find_message(m.id);
     tx.commit();
-    return Response::json_body({{"message", message_json(*s.conversations.find_message(m.id))}});
+    if (!edited) throw ApiError(404, "not_found");
+    return Response::json_body({{"message", message_json(*edited)}});
   });
 
   // The author deletes; in a moderated workspace its admins may delete anyone's message too.
@@ -62,10 +65,11 @@ void add_message_routes(Router& r, Services& s) {
     auto [m, conv] = visible_message(s, id, c.param("id"));
     require_writable(conv);
     auto emoji = text_field(c.body(), "emoji", kMaxEmojiChars);
-    if (emoji.find_first_of(" \t\r\n") != std::string::npos)
-      throw ApiError(400, "validation", {{"field", "emoji"}});
+    if (!is_reaction_emoji(emoji)) throw ApiError(400, "validation", {{"field", "emoji"}});
+    require_allowance(s.write_limits.reactions, id.user_id);
     auto tx = s.db.transaction();
     auto change = s.conversations.toggle_reaction(m.id, id.member_id, emoji);
+    if (change.over_limit) throw ApiError(409, "too_many_reactions");
     s.hub.publish(conversation_scope(s, conv), {{"type", "reaction.toggled"},
                                                 {"conversationId", conv.id},
                                                 {"messageId", m.id},
@@ -80,6 +84,9 @@ void add_message_routes(Router& r, Services& s) {
     const auto& id = c.member();
     auto [m, conv] = visible_message(s, id, c.param("id"));
     require_writable(conv);
+    // Pins change what everyone sees first: guests only read and chat.
+    if (id.role == "guest") throw ApiError(403, "guest_read_only");
+    require_allowance(s.write_limits.reactions, id.user_id);
     auto tx = s.db.transaction();
     auto at = s.conversations.toggle_pin(m.id, id.member_id);
     s.hub.publish(conversation_scope(s, conv), {{"type", "message.pinned"},

@@ -1,10 +1,10 @@
 // GET /api/image-proxy and GET /api/link-preview: the only places where the server fetches what a
 // message body points at. Every connection is checked against the address policy (see fetch/), so a
 // body cannot make the server reach its own machine or network.
-#include <atomic>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 
 #include "server/fetch/fetcher.hpp"
@@ -84,27 +84,29 @@ struct PreviewState {
   RateLimiter images_per_member{300, 60 * 1000};
   ExpiringCache<json> previews{2000, SIZE_MAX};
   ExpiringCache<ProxiedImage> images{256, kImageCacheBytes};
-  // Handlers run on the I/O threads; outside fetches may hold at most all but one of them, so a slow
-  // site can never stall the whole server.
-  std::atomic<unsigned> fetching{0};
-  unsigned max_fetching = 1;
+  // Handlers run on the fetch pool, never on the I/O threads. One fetch per caller at a time, so that
+  // one person pointing at a slow site holds one of the pool's threads, not all of them.
+  std::mutex fetching_mutex;
+  std::set<std::string> fetching;
 };
 
-// Holds one of the fetch slots for the life of a request.
+// Marks the caller as fetching for the life of a request; a second fetch meanwhile is refused.
 class FetchSlot {
  public:
-  explicit FetchSlot(PreviewState& state) : state_(state) {
-    if (state_.fetching.fetch_add(1) >= state_.max_fetching) {
-      state_.fetching.fetch_sub(1);
-      throw ApiError(503, "busy");
-    }
+  FetchSlot(PreviewState& state, std::string caller) : state_(state), caller_(std::move(caller)) {
+    std::lock_guard lock(state_.fetching_mutex);
+    if (!state_.fetching.insert(caller_).second) throw ApiError(503, "busy");
   }
-  ~FetchSlot() { state_.fetching.fetch_sub(1); }
+  ~FetchSlot() {
+    std::lock_guard lock(state_.fetching_mutex);
+    state_.fetching.erase(caller_);
+  }
   FetchSlot(const FetchSlot&) = delete;
   FetchSlot& operator=(const FetchSlot&) = delete;
 
  private:
   PreviewState& state_;
+  std::string caller_;
 };
 
 std::string requested_url(const Call& c) {
@@ -121,8 +123,9 @@ std::string requested_url(const Call& c) {
   throw ApiError(status, fetch::fetch_error_code(error));
 }
 
-std::string rate_key(const Identity& who) {
-  return who.member_id.empty() ? "s:" + who.session_id : who.member_id;
+// Spectators are counted by address: a new spectator session is free, an address is not.
+std::string rate_key(const Identity& who, const Request& req) {
+  return who.member_id.empty() ? "a:" + req.remote_address : who.member_id;
 }
 
 Response image_answer(const ProxiedImage& image) {
@@ -138,9 +141,9 @@ Response image_answer(const ProxiedImage& image) {
 Response proxy_image(PreviewState& state, const Call& c) {
   const auto& who = c.identity();
   auto url = requested_url(c);
-  if (!state.images_per_member.hit(rate_key(who))) throw ApiError(429, "rate_limited");
+  if (!state.images_per_member.hit(rate_key(who, c.req))) throw ApiError(429, "rate_limited");
   if (auto cached = state.images.get(url)) return image_answer(*cached);
-  FetchSlot slot(state);
+  FetchSlot slot(state, rate_key(who, c.req));
   fetch::FetchLimits limits;
   limits.max_bytes = kImageLimit;
   auto result = fetch::fetch_url(url, limits, state.policy, "image/png,image/jpeg,image/gif,image/webp");
@@ -173,9 +176,9 @@ Response link_preview(PreviewState& state, const Call& c) {
   auto url = requested_url(c);
   // The fragment never reaches the site; one entry serves every fragment of a page.
   auto key = url.substr(0, url.find('#'));
-  if (!state.previews_per_member.hit(rate_key(who))) throw ApiError(429, "rate_limited");
+  if (!state.previews_per_member.hit(rate_key(who, c.req))) throw ApiError(429, "rate_limited");
   if (auto cached = state.previews.get(key)) return Response::json_body({{"preview", *cached}});
-  FetchSlot slot(state);
+  FetchSlot slot(state, rate_key(who, c.req));
   fetch::FetchLimits limits;
   limits.max_bytes = kPageLimit;
   limits.truncate_ok = true;
@@ -195,9 +198,12 @@ void add_preview_routes(Router& r, Services& s) {
     if (auto endpoint = fetch::parse_allowed_endpoint(entry)) state->policy.dev_allow.push_back(*endpoint);
   state->policy.outside = s.settings.outside_fetch;
   state->previews_enabled = s.settings.link_previews;
-  state->max_fetching = s.settings.threads > 1 ? s.settings.threads - 1 : 1;
-  r.add("GET", "/api/image-proxy", Access::Viewer, [state](Call& c) { return proxy_image(*state, c); });
-  r.add("GET", "/api/link-preview", Access::User, [state](Call& c) { return link_preview(*state, c); });
+  r.add(
+      "GET", "/api/image-proxy", Access::Viewer, [state](Call& c) { return proxy_image(*state, c); },
+      Work::Fetch);
+  r.add(
+      "GET", "/api/link-preview", Access::User, [state](Call& c) { return link_preview(*state, c); },
+      Work::Fetch);
 }
 
 }  // namespace brindlow::server

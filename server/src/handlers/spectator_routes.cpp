@@ -12,6 +12,7 @@ void add_spectator_routes(Router& r, Services& s) {
         return Response::html(page("Not available", "<p>This workspace is not open for viewing.</p>"), 404);
       throw ApiError(404, "not_found");
     }
+    require_allowance(s.spectator_sessions_per_address, c.req.remote_address);
     auto created = s.accounts.create_session(std::nullopt, ws->id, s.settings.session_ttl_ms);
     if (!browser) {
       auto mode = session_mode(c.body());

@@ -106,9 +106,9 @@ std::shared_ptr<const OutboundEvent> EventHub::publish(EventScope scope, json ev
     }
     boost::asio::post(strand_, [this, encoded] { fan_out(encoded); });
   });
-  if (++published_since_trim_ >= 500) {
-    published_since_trim_ = 0;
-    trim_log();
+  if (auto& since = published_since_trim_[encoded->scope.workspace_id]; ++since >= 500) {
+    since = 0;
+    trim_log(encoded->scope.workspace_id);
   }
   tx.commit();
   return encoded;
@@ -232,7 +232,8 @@ EventHub::Replay EventHub::replay(const std::string& workspace_id, const Cursor&
         db_.one<std::int64_t>("SELECT ms FROM events WHERE seq = ?", {static_cast<std::int64_t>(from.seq)},
                               [](const Row& r) { return r.integer(0); });
     if (!ms) {
-      auto oldest = db_.count("SELECT COALESCE(MIN(seq), 0) FROM events");
+      auto oldest =
+          db_.count("SELECT COALESCE(MIN(seq), 0) FROM events WHERE workspace_id = ?", {workspace_id});
       out.reason = static_cast<std::uint64_t>(oldest) > from.seq ? "too_old" : "unknown_cursor";
       return out;
     }
@@ -269,10 +270,13 @@ EventHub::Replay EventHub::replay(const std::string& workspace_id, const Cursor&
   return out;
 }
 
-void EventHub::trim_log() {
-  // Keeps the newest `log_capacity_` events; older cursors then answer "too_old" and resynchronise.
-  db_.exec("DELETE FROM events WHERE seq <= (SELECT MAX(seq) FROM events) - ?",
-           {static_cast<std::int64_t>(log_capacity_)});
+void EventHub::trim_log(const std::string& workspace_id) {
+  // Keeps the newest `log_capacity_` events of each workspace, so one busy team cannot push another's
+  // out; older cursors then answer "too_old" and resynchronise.
+  db_.exec(
+      "DELETE FROM events WHERE workspace_id = ? AND seq <= (SELECT seq FROM events WHERE workspace_id = ? "
+      "ORDER BY seq DESC LIMIT 1 OFFSET ?)",
+      {workspace_id, workspace_id, static_cast<std::int64_t>(log_capacity_)});
 }
 
 void EventHub::revoke_session(const std::string& session_id) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace brindlow::server {
 namespace {
@@ -10,27 +11,55 @@ namespace {
 constexpr const char* kMark = "\xE2\x81\xA3";
 constexpr std::int64_t kExcerptTokens = 16;
 
-// The query's words (split at white space), each character of `doubled` written twice: that is how both
-// engines escape a quote inside a quoted term.
-std::vector<std::string> quoted_words(const std::string& query, const std::string& doubled) {
-  std::vector<std::string> words;
+struct QueryWord {
+  std::string quoted;  // each character of `doubled` written twice: how both engines escape a quote
+  bool prefix = false;
+};
+
+std::size_t code_point_count(std::string_view s) {
+  return static_cast<std::size_t>(std::count_if(
+      s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string ascii_folded(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+// The query's distinct words (split at white space, compared without ASCII case as both engines do), the
+// first MessageSearch::kMaxTerms of them.
+std::vector<QueryWord> query_words(const std::string& query, const std::string& doubled) {
+  std::vector<QueryWord> words;
+  std::vector<std::string> seen;
   std::size_t i = 0;
-  while (i < query.size()) {
+  while (i < query.size() && words.size() < MessageSearch::kMaxTerms) {
     while (i < query.size() && std::isspace(static_cast<unsigned char>(query[i]))) ++i;
     auto start = i;
     while (i < query.size() && !std::isspace(static_cast<unsigned char>(query[i]))) ++i;
     if (i == start) break;
-    std::string word;
-    for (auto k = start; k < i; ++k) {
-      if (doubled.find(query[k]) != std::string::npos) word += query[k];
-      word += query[k];
+    std::string_view raw(query.data() + start, i - start);
+    auto folded = ascii_folded(raw);
+    if (std::find(seen.begin(), seen.end(), folded) != seen.end()) continue;
+    seen.push_back(std::move(folded));
+    QueryWord word;
+    for (char c : raw) {
+      if (doubled.find(c) != std::string::npos) word.quoted += c;
+      word.quoted += c;
     }
+    word.prefix = code_point_count(raw) >= MessageSearch::kMinPrefixChars;
     words.push_back(std::move(word));
   }
   return words;
 }
 
 }  // namespace
+
+MessageSearch::MessageSearch(Database& db, std::size_t candidate_cap, std::unique_ptr<Database> reader,
+                             std::int64_t time_limit_ms)
+    : db_(db), candidate_cap_(candidate_cap), reader_(std::move(reader)) {
+  if (reader_) reader_->limit_statement_time(time_limit_ms);
+}
 
 void MessageSearch::index(const std::string& message_id, const std::string& body_md) {
   if (db_.dialect() == Dialect::postgres) {
@@ -67,18 +96,20 @@ void MessageSearch::remove_conversation(const std::string& conversation_id) {
 
 std::string MessageSearch::match_expression(const std::string& query) {
   std::string out;
-  for (const auto& word : quoted_words(query, "\"")) {
+  for (const auto& word : query_words(query, "\"")) {
     if (!out.empty()) out += ' ';
-    out += '"' + word + "\"*";
+    out += '"' + word.quoted + '"';
+    if (word.prefix) out += '*';
   }
   return out;
 }
 
 std::string MessageSearch::tsquery_expression(const std::string& query) {
   std::string out;
-  for (const auto& word : quoted_words(query, "'\\")) {
+  for (const auto& word : query_words(query, "'\\")) {
     if (!out.empty()) out += " & ";
-    out += "'" + word + "':*";
+    out += "'" + word.quoted + "'";
+    if (word.prefix) out += ":*";
   }
   return out;
 }
@@ -100,9 +131,10 @@ std::vector<SearchHit> MessageSearch::search(const std::string& workspace_id, co
   // visible matches are ranked: a rare word has fewer than that and loses nothing, a common word is
   // answered from the recent past, which is what a searcher of a busy team looks for first.
   const auto candidates = static_cast<std::int64_t>(std::max(limit, candidate_cap_));
+  Database& db = reader_ ? *reader_ : db_;
   try {
-    if (db_.dialect() == Dialect::postgres) {
-      db_.query(
+    if (db.dialect() == Dialect::postgres) {
+      db.query(
           std::string("WITH q AS (SELECT to_tsquery('simple', ?) AS q), "
                       "cand AS MATERIALIZED (SELECT m.id FROM messages m "
                       "  JOIN conversations c ON c.id = m.conversation_id, q "
@@ -120,7 +152,7 @@ std::vector<SearchHit> MessageSearch::search(const std::string& workspace_id, co
     }
     // The index walks its matches newest first and stops at the cap; excerpts are cut for the shown
     // hits only.
-    db_.query(
+    db.query(
         "WITH cand AS MATERIALIZED (SELECT messages_fts.rowid AS doc, bm25(messages_fts) AS rank, m.id, "
         "  m.conversation_id, m.member_id, m.ts "
         "  FROM messages_fts JOIN search_docs d ON d.doc = messages_fts.rowid "
@@ -136,6 +168,8 @@ std::vector<SearchHit> MessageSearch::search(const std::string& workspace_id, co
         {expr, workspace_id, member_id, candidates, static_cast<std::int64_t>(limit), kMark, kMark,
          kExcerptTokens, expr},
         collect);
+  } catch (const DbTimeout&) {
+    throw;
   } catch (const DbError&) {
     // Words that the engine cannot read as a query (only punctuation, say) match nothing.
     out.clear();

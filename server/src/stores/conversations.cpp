@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "server/util/crypto.hpp"
 #include "server/util/time.hpp"
@@ -334,7 +335,19 @@ ReactionChange ConversationStore::toggle_reaction(const std::string& message_id,
     }
     kept.push_back(e);
   }
-  if (!had) kept.push_back({{"emoji", emoji}, {"memberId", member_id}});
+  if (!had) {
+    // Every reader of the message's page carries its reactions: their number is bounded.
+    std::set<std::string> kinds;
+    std::size_t mine = 0;
+    for (const auto& e : kept) {
+      if (!e.is_object()) continue;
+      kinds.insert(e.value("emoji", ""));
+      if (e.value("memberId", "") == member_id) ++mine;
+    }
+    if (mine >= kMaxReactionsPerMember || (!kinds.contains(emoji) && kinds.size() >= kMaxReactionKinds))
+      return ReactionChange{false, current.value_or("[]"), true};
+    kept.push_back({{"emoji", emoji}, {"memberId", member_id}});
+  }
   ReactionChange out{!had, kept.dump()};
   db_.exec("UPDATE messages SET reactions_json = ? WHERE id = ?", {out.reactions_json, message_id});
   tx.commit();

@@ -26,6 +26,26 @@ std::int64_t UploadStore::bytes_used(const std::string& workspace_id) {
   return db_.count("SELECT COALESCE(SUM(size), 0) FROM uploads WHERE workspace_id = ?", {workspace_id});
 }
 
+std::int64_t UploadStore::bytes_used_by(const std::string& user_id) {
+  return db_.count("SELECT COALESCE(SUM(size), 0) FROM uploads WHERE uploader_user_id = ?", {user_id});
+}
+
+void UploadStore::mark_attached(const std::vector<std::string>& keys) {
+  for (const auto& key : keys)
+    db_.exec("UPDATE uploads SET attached = 1 WHERE key = ? AND attached = 0", {key});
+}
+
+std::vector<std::string> UploadStore::unattached_of(const std::string& user_id, std::int64_t before_ms,
+                                                    std::size_t limit) {
+  std::vector<std::string> out;
+  db_.query(
+      "SELECT key FROM uploads WHERE uploader_user_id = ? AND attached = 0 AND created_at < ? "
+      "ORDER BY created_at LIMIT ?",
+      {user_id, before_ms, static_cast<std::int64_t>(limit)},
+      [&](const Row& r) { out.push_back(r.text(0)); });
+  return out;
+}
+
 std::vector<std::string> UploadStore::conversations_attaching(const std::string& key) {
   // Attachments are stored as the JSON the message was sent with, so the key is matched as its
   // `"key":"…"` member; "_" and "%" in a key are escaped so that they match only themselves.

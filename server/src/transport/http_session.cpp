@@ -1,6 +1,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -23,7 +24,8 @@ constexpr auto kRefusedReadTimeout = std::chrono::seconds(2);
 constexpr auto kLingerTimeout = std::chrono::seconds(2);
 constexpr std::size_t kLingerBytes = 4 * 1024 * 1024;
 
-void add_cors(const Request& req, http::response<http::string_body>& res) {
+template <class Body>
+void add_cors(const Request& req, http::response<Body>& res) {
   auto origin = req.header("origin");
   if (!origin.empty() && is_trusted_cross_origin(origin)) {
     res.set(http::field::access_control_allow_origin, origin);
@@ -32,21 +34,52 @@ void add_cors(const Request& req, http::response<http::string_body>& res) {
   }
 }
 
-http::response<http::string_body> to_beast(const Request& req, Response r, unsigned version,
-                                           bool keep_alive) {
-  http::response<http::string_body> res{static_cast<http::status>(r.status), version};
+template <class Body>
+void set_answer_headers(const Request& req, const Response& r, bool keep_alive, http::response<Body>& res) {
   res.set(http::field::server, "brindlow-server");
   if (!r.content_type.empty()) res.set(http::field::content_type, r.content_type);
   for (auto& [k, v] : r.headers) res.insert(k, v);
   if (r.content_type == "application/json") res.set(http::field::cache_control, "no-store");
   add_cors(req, res);
   res.keep_alive(keep_alive);
+}
+
+http::response<http::string_body> to_beast(const Request& req, Response r, unsigned version,
+                                           bool keep_alive) {
+  http::response<http::string_body> res{static_cast<http::status>(r.status), version};
+  set_answer_headers(req, r, keep_alive, res);
   if (r.status != 204 && r.status != 304) res.body() = std::move(r.body);
   res.prepare_payload();
   // HEAD answers GET's headers, Content-Length included, and no body: a body here would be read as the
   // start of the next response on a kept-alive connection.
   if (req.method == "HEAD") res.body().clear();
   return res;
+}
+
+// Upload bodies being read at once. A body is held until its handler runs, so their number bounds the
+// memory uploads can take; past it a client is told to come back shortly.
+class UploadsInFlight {
+ public:
+  static constexpr std::size_t kLimit = 4;
+  bool try_add() {
+    std::lock_guard lock(mutex_);
+    if (n_ >= kLimit) return false;
+    ++n_;
+    return true;
+  }
+  void remove() {
+    std::lock_guard lock(mutex_);
+    --n_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::size_t n_ = 0;
+};
+
+UploadsInFlight& uploads_in_flight() {
+  static UploadsInFlight instance;
+  return instance;
 }
 
 // Open HTTP connections per client address, so that one address cannot hold every descriptor. A
@@ -97,7 +130,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         address_(std::move(address)),
         admission_(admission),
         refused_(admission != Admission::admitted) {}
-  ~HttpSession() { stop_counting(); }
+  ~HttpSession() {
+    stop_counting();
+    end_upload();
+  }
 
   void run() {
     asio::dispatch(stream_.get_executor(),
@@ -123,7 +159,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     if (refused_) return reply_busy();
     auto& req = parser_->get();
     auto target = std::string(req.target());
-    if (target.rfind("/api/uploads", 0) != 0) {
+    auto path = target.substr(0, target.find('?'));
+    if (path == "/api/uploads" && req.method() == http::verb::post) {
+      // The caller is known from the headers: a body nobody may send is never read.
+      if (auto refusal = upload_refusal(req)) return reply_and_close(std::move(*refusal));
+      upload_counted_ = true;
+    } else {
       auto limit = ctx_.services.settings.body_limit;
       if (auto length = parser_->content_length(); length && *length > limit) return reply_too_large();
       parser_->body_limit(limit);
@@ -142,7 +183,38 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                      beast::bind_front_handler(&HttpSession::on_read, shared_from_this()));
   }
 
+  // Why an upload must not be read: no valid credential (401), or as many upload bodies are being read as
+  // the server holds at once (503). Nothing when it may go ahead; it then counts as in flight.
+  std::optional<http::response<http::string_body>> upload_refusal(const BeastRequest& head) {
+    BeastRequest probe(head.base());
+    beast::error_code peer_ec;
+    auto req = to_request(probe, stream_.socket().remote_endpoint(peer_ec));
+    std::optional<Identity> who;
+    try {
+      who = authenticate(ctx_.services, req);
+    } catch (const std::exception&) {
+      // A credential no longer accepted, or none that can be checked now: the body is not read either way.
+    }
+    if (!who) return to_beast(req, Response::error(401, "unauthenticated"), head.version(), false);
+    if (!uploads_in_flight().try_add()) {
+      auto res = to_beast(req, Response::error(503, "busy"), head.version(), false);
+      res.set(http::field::retry_after, "1");
+      return res;
+    }
+    return std::nullopt;
+  }
+
+  void reply_and_close(http::response<http::string_body> res) {
+    write(std::move(res), "POST", "/api/uploads");
+  }
+
+  void end_upload() {
+    if (upload_counted_) uploads_in_flight().remove();
+    upload_counted_ = false;
+  }
+
   void on_read(beast::error_code ec, std::size_t) {
+    end_upload();
     if (ec) return fail_and_close(ec);
     auto beast_req = parser_->release();
     beast::error_code peer_ec;
@@ -173,8 +245,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     std::string template_path;
     Response response;
     if (req.path.rfind("/api/", 0) == 0 || req.path == "/api") {
-      if (ctx_.router.work_for(req) == Work::Worker)
-        return dispatch_on_worker(std::move(req), version, keep_alive);
+      if (auto* pool = pool_for(ctx_.router.work_for(req)))
+        return dispatch_on_worker(*pool, std::move(req), version, keep_alive);
       auto outcome = dispatch_api(ctx_, req);
       response = std::move(outcome.response);
       template_path = outcome.path_template;
@@ -184,6 +256,31 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     } else {
       response = Response::error(404, "not_found");
       template_path = "-";
+    }
+    answer(req, std::move(response), version, keep_alive, template_path);
+  }
+
+  void answer(const Request& req, Response response, unsigned version, bool keep_alive,
+              const std::string& template_path) {
+    if (!response.file_path.empty() && req.method != "HEAD") {
+      beast::error_code ec;
+      http::file_body::value_type file;
+      file.open(response.file_path.c_str(), beast::file_mode::scan, ec);
+      if (!ec) {
+        http::response<http::file_body> res{static_cast<http::status>(response.status), version};
+        set_answer_headers(req, response, keep_alive, res);
+        res.body() = std::move(file);
+        res.prepare_payload();
+        return write(std::move(res), req.method, template_path);
+      }
+      response = Response::error(404, "not_found");
+    } else if (!response.file_path.empty()) {
+      // HEAD: the length the GET would send, without its body.
+      std::error_code size_ec;
+      auto size = std::filesystem::file_size(response.file_path, size_ec);
+      auto res = to_beast(req, std::move(response), version, keep_alive);
+      if (!size_ec) res.content_length(size);
+      return write(std::move(res), req.method, template_path);
     }
     write(to_beast(req, std::move(response), version, keep_alive), req.method, template_path);
   }
@@ -200,20 +297,30 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     });
   }
 
-  // The handler runs on the worker pool and its answer is written back on this connection's executor;
-  // nothing else is read from the connection meanwhile, so answers keep their order.
-  void dispatch_on_worker(Request req, unsigned version, bool keep_alive) {
+  WorkerPool* pool_for(Work work) const {
+    switch (work) {
+      case Work::Worker:
+        return &ctx_.services.password_work;
+      case Work::Search:
+        return &ctx_.services.search_work;
+      case Work::Fetch:
+        return &ctx_.services.fetch_work;
+      case Work::Inline:
+        break;
+    }
+    return nullptr;
+  }
+
+  // The handler runs on `pool` and its answer is written back on this connection's executor; nothing else
+  // is read from the connection meanwhile, so answers keep their order.
+  void dispatch_on_worker(WorkerPool& pool, Request req, unsigned version, bool keep_alive) {
     auto shared_req = std::make_shared<Request>(std::move(req));
-    bool queued =
-        ctx_.services.password_work.try_submit([self = shared_from_this(), shared_req, version, keep_alive] {
-          auto outcome = dispatch_api(self->ctx_, *shared_req);
-          auto res = std::make_shared<http::response<http::string_body>>(
-              to_beast(*shared_req, std::move(outcome.response), version, keep_alive));
-          asio::post(self->stream_.get_executor(),
-                     [self, res, method = shared_req->method, path = outcome.path_template] {
-                       self->write(std::move(*res), method, path);
-                     });
-        });
+    bool queued = pool.try_submit([self = shared_from_this(), shared_req, version, keep_alive] {
+      auto outcome = std::make_shared<Router::Outcome>(dispatch_api(self->ctx_, *shared_req));
+      asio::post(self->stream_.get_executor(), [self, shared_req, outcome, version, keep_alive] {
+        self->answer(*shared_req, std::move(outcome->response), version, keep_alive, outcome->path_template);
+      });
+    });
     if (!queued)
       write(to_beast(*shared_req, Response::error(429, "rate_limited"), version, keep_alive),
             shared_req->method, "busy");
@@ -236,10 +343,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     return res;
   }
 
-  void write(http::response<http::string_body> res, const std::string& method,
-             const std::string& path_template) {
+  template <class Body>
+  void write(http::response<Body> res, const std::string& method, const std::string& path_template) {
     log_request(method, path_template, res.result_int(), started_);
-    auto shared = std::make_shared<http::response<http::string_body>>(std::move(res));
+    auto shared = std::make_shared<http::response<Body>>(std::move(res));
     stream_.expires_after(kReadTimeout);
     http::async_write(stream_, *shared,
                       [self = shared_from_this(), shared](beast::error_code ec, std::size_t) {
@@ -309,6 +416,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   Admission admission_;
   bool refused_;
   bool counted_ = true;
+  bool upload_counted_ = false;  // this connection's upload body counts in uploads_in_flight()
   std::array<char, 4096> drain_{};
   std::size_t drained_ = 0;
 };

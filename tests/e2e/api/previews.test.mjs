@@ -90,6 +90,15 @@ before(async () => {
       }
       case "/to-page":
         return res.writeHead(302, { location: "/page" }).end();
+      case "/repeated-meta":
+      case "/repeated-title":
+        // Built to make a scanner go back over what it read, tag after tag: a megabyte of one opening.
+        res.writeHead(200, { "content-type": "text/html" });
+        return res.end(
+          (req.url === "/repeated-meta" ? "<meta " : "<title").repeat(
+            (1024 * 1024) / 6,
+          ),
+        );
       case "/to-other":
         return res
           .writeHead(302, {
@@ -208,6 +217,52 @@ describe("link previews through the allow-list", () => {
       200,
       "another member is unaffected",
     );
+  });
+});
+
+describe("fetching never holds the server", () => {
+  // A slow site and a page built to be costly to read are fetched at once: other members still get their
+  // previews, and with a single connection thread everything else is still answered.
+  test("a slow site and a hostile head leave other previews and requests answered", async () => {
+    const single = await startServer([
+      "--dev",
+      "--threads",
+      "1",
+      "--dev-fetch-allow",
+      `127.0.0.1:${fixture.address().port}`,
+    ]);
+    try {
+      const [slowCaller, metaCaller, titleCaller, other] = await Promise.all([
+        signUp(single),
+        signUp(single),
+        signUp(single),
+        signUp(single),
+      ]);
+      const slow = preview(site("/slow"), slowCaller.token, single);
+      await new Promise((r) => setTimeout(r, 300));
+      const started = Date.now();
+      const [me, plain, meta, title] = await Promise.all([
+        api(single, "GET", "/me", { token: other.token }),
+        preview(site("/page"), other.token, single),
+        preview(site("/repeated-meta"), metaCaller.token, single),
+        preview(site("/repeated-title"), titleCaller.token, single),
+      ]);
+      assert.deepEqual(
+        [me.status, plain.status, meta.status, title.status],
+        [200, 200, 200, 200],
+      );
+      assert.equal(plain.body.preview.title, "Fixture & friends");
+      // Generous: each answer takes milliseconds once nothing waits on the slow site or rescans a page.
+      assert.ok(Date.now() - started < 4000, `took ${Date.now() - started} ms`);
+      // One fetch per member at a time: the slow caller's second is refused while the first is out.
+      assert.equal(
+        (await preview(site("/to-page"), slowCaller.token, single)).status,
+        503,
+      );
+      assert.equal((await slow).status, 504);
+    } finally {
+      await single.stop();
+    }
   });
 });
 

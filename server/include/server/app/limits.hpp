@@ -56,6 +56,14 @@ struct AccountWriteLimits {
   RateLimiter workspaces{10, 60 * 60 * 1000};
   RateLimiter messages{300, 60 * 1000};
   RateLimiter typing{60, 60 * 1000};
+  // Each of these is kept in the replay log every member's client resumes from.
+  RateLimiter edits{120, 60 * 1000};
+  RateLimiter reactions{120, 60 * 1000};  // reactions and pins
+  // "@channel" and "@everyone" write one inbox entry per member of the conversation.
+  RateLimiter broadcasts{10, 60 * 60 * 1000};
+  RateLimiter channels{100, 60 * 60 * 1000};
+  // Files written to the data directory (each up to the upload limit).
+  RateLimiter uploads{60, 60 * 60 * 1000};
   void share(SharedStore* store);
 };
 

@@ -67,7 +67,9 @@ struct Services {
   NotificationStore notifications{db};
   AgentRunStore agent_runs{db};
   BotPlatform platform{db, settings.wallet_start_micros, settings.bot_start_ms};
-  MessageSearch search{db};
+  // Searches read through a connection of their own, time-limited, on the search pool below.
+  MessageSearch search{db, MessageSearch::kCandidateCap,
+                       std::make_unique<Database>(database_location(settings))};
   FileLibrary file_library{db};
   SignalThrottle typing_throttle{1000};
   TelemetryStore telemetry{db, 2000};
@@ -82,8 +84,14 @@ struct Services {
   AccountWriteLimits write_limits;
   // Password hashing (Argon2id, about 0.2 s of CPU each) runs here, never on the connection threads.
   WorkerPool password_work{2, 32};
+  // One search at a time: each is time-limited, and the queue is short, so a flood is refused, not piled.
+  WorkerPool search_work{1, 8};
+  // Fetches from other sites (link previews, images) wait on the network for up to their deadline.
+  WorkerPool fetch_work{4, 16};
   RateLimiter mail_per_address{20, 60 * 60 * 1000};
   RateLimiter telemetry_per_address{60, 60 * 1000};
+  // Spectator sessions need no account: each address may start a few an hour.
+  RateLimiter spectator_sessions_per_address{30, 60 * 60 * 1000};
 
   std::vector<MessageObserver> message_observers;
 
@@ -131,6 +139,8 @@ std::vector<std::string> mentioned_members(Services& s, const Conversation& conv
                                            const std::string& body_md, const std::string& author_id);
 // "@handle" names in a body (lower case, in order, "everyone"/"channel" included), by the client's rules.
 std::vector<std::string> mention_handles(const std::string& body_md);
+// Whether a body says "@everyone" or "@channel".
+bool mentions_everyone(const std::string& body_md);
 
 // Display name, handle and kind of a member (person or agent); empty strings when unknown.
 struct MemberLabel {

@@ -10,8 +10,8 @@ namespace brindlow::server {
 
 // Input checks shared by every handler. Each throws ApiError(400, …) naming the field.
 
-// A string member, trimmed; missing, not a string, empty (when required) or longer than `max_chars`
-// Unicode characters is a "validation" error.
+// A string member, trimmed; missing, not a string, empty (when required), longer than `max_chars`
+// Unicode characters or holding NUL is a "validation" error.
 std::string text_field(const json& body, const char* key, std::size_t max_chars, bool required = true);
 std::optional<std::string> optional_text_field(const json& body, const char* key, std::size_t max_chars);
 // Lower-cased, 2–40 of letters, digits, ".", "_" and "-" ("invalid_handle").
@@ -30,7 +30,14 @@ std::int64_t integer_query(const Request& req, const char* name, std::int64_t mi
 std::size_t utf8_length(const std::string& text);
 // At most `max_chars` characters, cut on a character boundary and marked with "…" when cut.
 std::string shortened(const std::string& text, std::size_t max_chars);
+// Well-formed UTF-8: no overlong forms, surrogates or code points past U+10FFFF (what JSON output takes).
 bool valid_utf8(const std::string& text);
+// The code points of well-formed UTF-8; nothing when it is not.
+std::optional<std::u32string> utf8_code_points(std::string_view text);
+void append_utf8(std::string& out, char32_t cp);
+// One reaction: a single emoji (with its modifiers, joiners, variation selectors and tags), a flag or a
+// keycap; never letters, spaces, controls or marks that reorder text.
+bool is_reaction_emoji(const std::string& text);
 std::string slugify(const std::string& name);
 std::string trim(const std::string& text);
 

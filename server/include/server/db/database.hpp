@@ -65,6 +65,12 @@ class DbError : public std::runtime_error {
   bool constraint_;
 };
 
+// A statement stopped because it ran past the time its connection allows (Database::limit_statement_time).
+class DbTimeout : public DbError {
+ public:
+  explicit DbTimeout(const std::string& what) : DbError(what, false) {}
+};
+
 // The engine-specific half of a database (one SQLite file or one PostgreSQL session).
 class Connection {
  public:
@@ -80,6 +86,9 @@ class Connection {
   virtual void begin() = 0;
   virtual void commit() = 0;
   virtual void rollback() = 0;
+  // From now on every statement on this connection stops with DbTimeout after `ms` milliseconds (0: no
+  // limit).
+  virtual void limit_statement_time(std::int64_t ms) = 0;
 };
 
 // Where the data lives: "postgres://…" / "postgresql://…" (a libpq connection URI), "sqlite:PATH", or a
@@ -97,6 +106,8 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   Dialect dialect() const { return dialect_; }
+  // See Connection::limit_statement_time; meant for a connection of its own (search), never the shared one.
+  void limit_statement_time(std::int64_t ms);
 
   void exec_script(const std::string& sql);
   // Runs a statement; returns the number of changed rows.

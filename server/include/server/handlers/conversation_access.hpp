@@ -14,5 +14,10 @@ bool can_manage_channel(Services& s, const Identity& id, const Conversation& con
 // A message the caller may see, with its conversation; deleted messages are gone (404).
 std::pair<Message, Conversation> visible_message(Services& s, const Identity& id,
                                                  const std::string& message_id);
+// Who may fetch an upload: whoever uploaded it, or someone who may read a conversation with a message
+// that carries it. Being in the same workspace is not enough: a file posted in a direct message or a
+// private channel is as private as the messages there. The same rule decides who may attach it again.
+bool may_read_upload(Services& s, const Upload& up, const std::string& user_id, bool spectator,
+                     const std::string& workspace_id);
 
 }  // namespace brindlow::server

@@ -33,6 +33,8 @@ struct Response {
   std::string content_type = "application/json";
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  // When set, the body is this file, sent as the peer reads it rather than held in memory.
+  std::string file_path;
 
   static Response json_body(const json& value, unsigned status = 200);
   static Response no_content();

@@ -26,9 +26,10 @@ enum class Access {
   User,    // a signed-in account; spectators get 403
 };
 
-// Where a handler runs. CPU-heavy ones (password hashing) go to the worker pool, so that one slow
-// request cannot hold up the threads that serve every connection.
-enum class Work { Inline, Worker };
+// Where a handler runs. Work that can take long goes to a bounded pool of its own, so that one slow
+// request cannot hold up the threads that serve every connection: CPU-heavy work (password hashing) to
+// the worker pool, full-text searches to the search pool, fetches from other sites to the fetch pool.
+enum class Work { Inline, Worker, Search, Fetch };
 
 struct Call {
   const Request& req;

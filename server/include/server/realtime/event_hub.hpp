@@ -119,18 +119,18 @@ class EventHub {
     std::uint64_t floor = 0;
   };
   void fan_out(std::shared_ptr<const OutboundEvent> event);
-  void trim_log();
+  void trim_log(const std::string& workspace_id);
   void publish_presence(const std::string& workspace_id, const std::string& member_id, bool online);
 
   Database& db_;
   boost::asio::strand<boost::asio::any_io_executor> strand_;
   std::size_t log_capacity_;
   mutable std::mutex mutex_;
-  std::uint64_t clock_ms_ = 0;                                // newest time stamped, committed or not
-  std::optional<Cursor> newest_;                              // newest committed event
-  std::uint64_t published_since_trim_ = 0;                    // counted under the database lock
-  std::map<std::string, std::vector<Attached>> sinks_;        // by workspace
-  std::map<std::string, std::map<std::string, int>> online_;  // workspace → member → connections
+  std::uint64_t clock_ms_ = 0;                                 // newest time stamped, committed or not
+  std::optional<Cursor> newest_;                               // newest committed event
+  std::map<std::string, std::uint64_t> published_since_trim_;  // by workspace, under the database lock
+  std::map<std::string, std::vector<Attached>> sinks_;         // by workspace
+  std::map<std::string, std::map<std::string, int>> online_;   // workspace → member → connections
   std::unique_ptr<bus::RedisBus> bus_;
 };
 

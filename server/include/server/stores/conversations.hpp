@@ -64,6 +64,7 @@ struct ConversationDetail {
 struct ReactionChange {
   bool added = false;
   std::string reactions_json;
+  bool over_limit = false;  // nothing changed: adding would pass a cap of ConversationStore
 };
 
 // One page of a message list: at most `limit` messages, oldest first.
@@ -148,7 +149,11 @@ class ConversationStore {
                     std::int64_t at);
   // Soft delete; a thread reply also lowers its root's reply count.
   void delete_message(const Message& m, std::int64_t at);
-  // Adds the member's reaction with that emoji, or removes it when present.
+  // Adds the member's reaction with that emoji, or removes it when present. Adding is refused (over_limit)
+  // past kMaxReactionsPerMember of the member's own on the message, or for a new emoji past
+  // kMaxReactionKinds different ones.
+  static constexpr std::size_t kMaxReactionKinds = 50;
+  static constexpr std::size_t kMaxReactionsPerMember = 20;
   ReactionChange toggle_reaction(const std::string& message_id, const std::string& member_id,
                                  const std::string& emoji);
   // Pins an unpinned message, unpins a pinned one; returns the new pin time (nullopt when unpinned).

@@ -3,7 +3,8 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { vi } from 'vitest';
 import { scriptedServer, settle } from '../testServer';
 import { applyMessageEvent } from './liveEvents';
-import { listKey, loadOlderPage, refreshLatestPage } from './listCache';
+import { JumpCounter, jumpToMessage } from './jump';
+import { listKey, loadOlderPage, messageListQuery, refreshLatestPage } from './listCache';
 import { flatten, singlePage } from './merge';
 import { sendMessage } from './send';
 import type { Message, MessagePages } from './types';
@@ -70,6 +71,85 @@ describe('refreshing and older pages', () => {
       .reply(200, { messages: range(200, 201), hasMore: true });
     await Promise.all([stale, refresh]);
     expect(ids(client)).toEqual(['m200', 'm201']);
+  });
+});
+
+describe('a list whose first page is on its way', () => {
+  const firstLoad = () => new QueryObserver(client, messageListQuery(client, 'c1', null)).subscribe(() => {});
+
+  it('keeps the live messages, edits and own sends made meanwhile, and shows them when the page lands', async () => {
+    client.setQueryData(['me'], { memberId: 'me-member' });
+    const unobserve = firstLoad();
+    await settle();
+    const page = server.next('/conversations/c1/messages?limit=50');
+    applyMessageEvent(client, { type: 'message.new', conversationId: 'c1', message: msg(3) });
+    // Committed before the server built the page: held once, not twice.
+    applyMessageEvent(client, { type: 'message.new', conversationId: 'c1', message: msg(2) });
+    applyMessageEvent(client, { type: 'message.edited', conversationId: 'c1', messageId: 'm1', bodyMd: 'e' });
+    const sending = sendMessage(client, { conversationId: 'c1', bodyMd: 'mine', clientMessageId: 'k1' });
+    await settle();
+    await page.reply(200, { messages: range(1, 2), hasMore: false });
+    const shown = () => flatten(client.getQueryData<MessagePages>(listKey('c1')));
+    expect(shown().map((m) => [m.id.startsWith('tmp_') ? 'tmp' : m.id, m.bodyMd])).toEqual([
+      ['m1', 'e'],
+      ['m2', 'b2'],
+      ['m3', 'b3'],
+      ['tmp', 'mine'],
+    ]);
+    await server.next('/conversations/c1/messages').reply(201, {
+      message: msg(4, { memberId: 'me-member', bodyMd: 'mine', clientMessageId: 'k1' }),
+    });
+    await sending;
+    expect(ids(client)).toEqual(['m1', 'm2', 'm3', 'm4']);
+    unobserve();
+  });
+
+  it('forgets what waited for a load that failed, so an old message never lands after newer ones', async () => {
+    client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+    const unobserve = firstLoad();
+    await settle();
+    applyMessageEvent(client, { type: 'message.new', conversationId: 'c1', message: msg(3) });
+    await server.next('/conversations/c1/messages?limit=50').reply(500, { error: 'boom' });
+    const again = client.refetchQueries({ queryKey: listKey('c1') });
+    await settle();
+    await server
+      .next('/conversations/c1/messages?limit=50')
+      .reply(200, { messages: range(60, 61), hasMore: true });
+    await again;
+    expect(ids(client)).toEqual(['m60', 'm61']);
+    unobserve();
+  });
+
+  it("keeps a jump's target when the window answers before the first page, in either order", async () => {
+    for (const windowFirst of [true, false]) {
+      client = new QueryClient();
+      const unobserve = firstLoad();
+      await settle();
+      const page = server.next('/conversations/c1/messages?limit=50');
+      const jumping = jumpToMessage(client, 'c1', { messageId: 'm10' }, new JumpCounter());
+      await settle();
+      const around = server.next('/conversations/c1/messages/around');
+      const window = {
+        messages: range(1, 20),
+        targetId: 'm10',
+        hasEarlier: false,
+        hasLater: true,
+        parentId: null,
+        parentMessage: null,
+      };
+      const newest = { messages: range(151, 200), hasMore: true };
+      if (windowFirst) {
+        await around.reply(200, window);
+        await page.reply(200, newest);
+      } else {
+        await page.reply(200, newest);
+        await around.reply(200, window);
+      }
+      await expect(jumping).resolves.toMatchObject({ targetId: 'm10' });
+      const list = client.getQueryData<MessagePages>(listKey('c1'))!;
+      expect([flatten(list).length, ids(client).includes('m10'), list.hasLater]).toEqual([20, true, true]);
+      unobserve();
+    }
   });
 });
 

@@ -14,6 +14,7 @@ import {
   trimToNewest,
 } from './merge';
 import { PAGE_LIMIT, threadOfKey } from './listCache';
+import { writeList, type ListKey } from './listOwner';
 
 /** Two pages: a conversation opened again shows at once, and more comes back as it is scrolled. */
 const HIDDEN_LIST_KEEP = 2 * PAGE_LIMIT;
@@ -72,7 +73,10 @@ function changeFor(
   }
 }
 
-/** Applies a message event to the cached lists; lists without data are left alone. */
+/**
+ * Applies a message event to the cached lists. A list whose first page is loading gets it when the page
+ * lands; a list nobody loads is left alone.
+ */
 export function applyMessageEvent(client: QueryClient, event: StreamEvent): void {
   if (!MESSAGE_EVENT_TYPES.includes(event.type)) return;
   const message = event.message as Partial<Message> | undefined;
@@ -83,16 +87,21 @@ export function applyMessageEvent(client: QueryClient, event: StreamEvent): void
   });
   const ownMemberId = client.getQueryData<Me | null>(queryKeys.me())?.memberId ?? null;
   for (const query of queries) {
-    const list = query.state.data as MessagePages | undefined;
-    if (!hasPages(list)) continue;
     const change = changeFor(event, threadOfKey(query.queryKey), ownMemberId);
     if (!change) return;
+    const key = query.queryKey as ListKey;
+    const list = query.state.data as MessagePages | undefined;
+    if (!hasPages(list)) {
+      // A list whose first page is on its way gets the change when the page lands.
+      writeList(client, key, change);
+      continue;
+    }
     let next = change(list);
     // A list off screen keeps only its newest messages while new ones arrive (see trimToNewest).
     if (next && event.type === 'message.new' && query.getObserversCount() === 0) {
       next = trimToNewest(next, HIDDEN_LIST_KEEP);
     }
-    if (next && next !== list) client.setQueryData(query.queryKey, next);
+    if (next && next !== list) client.setQueryData(key, next);
   }
   if ((event.type === 'message.deleted' || event.type === 'message.pinned') && conversationId) {
     void client.invalidateQueries({ queryKey: queryKeys.pins(conversationId) });

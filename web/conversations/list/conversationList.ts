@@ -21,6 +21,37 @@ export function useConversationList(enabled = true) {
   return useQuery({ ...conversationListQuery, enabled });
 }
 
+const trailing = new WeakMap<QueryClient, Promise<void>>();
+
+/**
+ * Fetches the list again. A fetch already running is never cancelled (a burst of events would otherwise
+ * starve it); an event that lands while it runs may have been counted after the server built its answer,
+ * so one more fetch follows it. However many events land meanwhile, they share that one trailing fetch.
+ */
+export function refetchConversationList(client: QueryClient): Promise<void> {
+  const filter = { queryKey: queryKeys.conversations(), exact: true };
+  if (!isConversationListFetching(client)) {
+    return client.refetchQueries(filter, { cancelRefetch: false });
+  }
+  const queued = trailing.get(client);
+  if (queued) return queued;
+  const next = client
+    .refetchQueries(filter, { cancelRefetch: false })
+    .catch(() => {})
+    .then(() => {
+      trailing.delete(client);
+      return client.refetchQueries(filter, { cancelRefetch: false });
+    });
+  trailing.set(client, next);
+  return next;
+}
+
+/** Whether the list is being fetched (a count applied now may be overwritten by the answer). */
+export function isConversationListFetching(client: QueryClient): boolean {
+  const status = client.getQueryState(queryKeys.conversations())?.fetchStatus;
+  return status === 'fetching' || status === 'paused';
+}
+
 /**
  * Marks a conversation read on the server, then zeroes its counts whatever the answer (the next fetch
  * restores the server's numbers). A conversation the member marked unread is left exactly as it is:

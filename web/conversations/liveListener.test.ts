@@ -218,9 +218,9 @@ describe('reading', () => {
     manualUnread.add('c1');
     const wrapper = ({ children }: { children: ReactNode }) =>
       createElement(QueryClientProvider, { client }, children);
-    const { rerender } = renderHook(({ count }) => useReadOnView('c1', count), {
+    const { rerender } = renderHook(({ newest }) => useReadOnView('c1', newest), {
       wrapper,
-      initialProps: { count: 3 },
+      initialProps: { newest: 'm3' },
     });
     await settle();
     expect(manualUnread.has('c1')).toBe(false);
@@ -232,9 +232,17 @@ describe('reading', () => {
     expect(server.seen.map((r) => r.path)).toEqual(['/conversations/c1/read']);
     await server.next().reply(204);
 
-    rerender({ count: 4 });
-    await settle();
+    // A burst of messages while a read is in flight costs one trailing read, not one per message.
+    for (const newest of ['m4', 'm5', 'm6']) {
+      rerender({ newest });
+      await settle();
+    }
     expect(server.seen).toHaveLength(2);
     await server.next().reply(204);
+    await settle();
+    expect(server.seen).toHaveLength(3);
+    await server.next().reply(204);
+    await settle();
+    expect(server.seen).toHaveLength(3);
   });
 });

@@ -59,6 +59,7 @@ export function ConversationBody(props: Props) {
     list.messages,
     props.openedLastRead,
     !list.isLoading,
+    props.meMemberId,
   );
   useUnknownAuthors(list, props.directory);
   const threadConvId = useUiStore((s) => s.threadConvId);

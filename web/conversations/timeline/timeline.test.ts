@@ -1,3 +1,4 @@
+import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import type { Message } from '@/conversations/messages';
 import { buildTimelineRows, countNewMessages, readMarkerFor } from './rows';
@@ -9,6 +10,7 @@ import {
   reactorNames,
 } from './reactions';
 import { toolbarButtons, type ToolbarRules } from './MessageToolbar';
+import { useReadMarker } from './useReadMarker';
 
 // Local times, so day boundaries are the reader's own midnight whatever zone the tests run in.
 const at = (day: number, h: number, m: number, s = 0) => new Date(2026, 0, day, h, m, s).toISOString();
@@ -109,6 +111,25 @@ describe('timeline rows', () => {
     expect(readMarkerFor(list, at(5, 10, 2))).toBe('c');
     expect(readMarkerFor(list, at(5, 9, 0))).toBeNull();
     expect(readMarkerFor(list, null)).toBeNull();
+  });
+});
+
+describe('the read marker', () => {
+  it('follows an own message from its placeholder to the stored copy, so later replies still count as new', () => {
+    const m1 = msg('m1', 'ann', at(1, 9, 0));
+    const sent = msg('tmp_x', 'me', at(1, 9, 1));
+    const stored = msg('m2', 'me-member', at(1, 9, 1));
+    const reply = msg('m3', 'ann', at(1, 9, 2));
+    const { result, rerender } = renderHook(
+      ({ messages }) => useReadMarker('c1', messages, null, true, 'me-member'),
+      { initialProps: { messages: [m1, sent] } },
+    );
+    act(() => result.current[1]('tmp_x'));
+    rerender({ messages: [m1, stored] });
+    expect(result.current[0]).toBe('m2');
+    rerender({ messages: [m1, stored, reply] });
+    expect(countNewMessages([m1, stored, reply], result.current[0])).toBe(1);
+    expect(shape([m1, stored, reply], result.current[0])).toContain('new');
   });
 });
 

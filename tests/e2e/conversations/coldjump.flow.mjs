@@ -102,10 +102,15 @@ export default async function coldJumpFlow({ browser }) {
         const el = document.querySelector(".timeline-scroll");
         return el && el.scrollHeight - el.scrollTop - el.clientHeight < 100;
       });
-      const live = await postAs(b.page, general.id, `live ${word}`);
+      const live = await postAs(b.page, general.id, `live **${word}**`);
       await page
         .locator(`.message[data-message-id="${live.id}"]`)
         .waitFor({ state: "visible" });
+      // A screen reader hears it through the polite live region, as author and plain text.
+      const region = page.locator(
+        '[aria-live="polite"][data-testid="arrival-announcer"]',
+      );
+      await region.filter({ hasText: `${b.name}: live ${word}` }).waitFor();
       await page.waitForFunction(() => {
         const el = document.querySelector(".timeline-scroll");
         return el && el.scrollHeight - el.scrollTop - el.clientHeight < 100;

@@ -6,7 +6,8 @@ import { Composer } from '@/conversations/composer';
 import { sendMessage, type MessageListView } from '@/conversations/messages';
 import { RunPills } from '@/conversations/runs/RunPills';
 import { ThreadPanel } from '@/conversations/thread';
-import { Timeline, useReadMarker } from '@/conversations/timeline';
+import { notificationPlainText } from '@/conversations/notify';
+import { Timeline, useArrivalAnnouncement, useReadMarker } from '@/conversations/timeline';
 import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime/uiStore';
 import type { DirectoryMember } from './directory';
@@ -47,6 +48,37 @@ function useUnknownAuthors(list: MessageListView, directory: Map<string, Directo
     unknown.forEach((id) => asked.current.add(id));
     void client.invalidateQueries({ queryKey: queryKeys.members() });
   }, [client, list.messages, directory]);
+}
+
+/** Longest message text read out; the rest is in the timeline. */
+const SPOKEN_CHARS = 240;
+
+/** The polite live region that tells a screen-reader user about other members' new messages. */
+function ArrivalAnnouncer(props: {
+  messages: MessageListView['messages'];
+  meMemberId: string;
+  directory: Map<string, DirectoryMember>;
+}) {
+  const { p } = useT();
+  const { directory } = props;
+  const text = useArrivalAnnouncement(
+    props.messages,
+    props.meMemberId,
+    (m) => {
+      const body = notificationPlainText(m.bodyMd).replace(/\s+/g, ' ').trim();
+      const files = (m.attachmentsJson ?? []).map((a) => a.name).join(', ');
+      const said = [body.length > SPOKEN_CHARS ? `${body.slice(0, SPOKEN_CHARS)}…` : body, files]
+        .filter(Boolean)
+        .join(' ');
+      return `${directory.get(m.memberId)?.name ?? p('Someone')}: ${said}`;
+    },
+    (count) => p('{count} new messages', { count }),
+  );
+  return (
+    <div className="sr-only" aria-live="polite" aria-atomic="true" data-testid="arrival-announcer">
+      {text}
+    </div>
+  );
 }
 
 /** What both conversation screens show under their header: timeline, run pills, typing line, composer, thread. */
@@ -96,6 +128,11 @@ export function ConversationBody(props: Props) {
             onJumpToLatest={() => void list.refreshLatest()}
           />
         </div>
+        <ArrivalAnnouncer
+          messages={list.messages}
+          meMemberId={props.meMemberId}
+          directory={props.directory}
+        />
         <RunPills conversationId={conversationId} />
         {props.showTyping && (
           <TypingLine

@@ -1,6 +1,6 @@
 import { ChevronLeft, ChevronRight, Download, ExternalLink, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import { friendlyError, mediaUrl } from '@/api';
+import { friendlyError, mediaUrl, tokenlessMediaUrl } from '@/api';
 import { detectShell } from '@/api/bridge';
 import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime';
@@ -157,7 +157,7 @@ export function FileViewerPanel({ file, siblings, onShow, onClose }: FileViewerP
         </div>
         <a
           className="icon-button"
-          href={url}
+          href={tokenlessMediaUrl(file.url)}
           target="_blank"
           rel="noopener noreferrer"
           title={p('Open in new tab')}

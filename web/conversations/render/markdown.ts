@@ -21,7 +21,7 @@ function bareLinks(md: MarkdownReader): MarkdownReader {
       const children = block.children ?? [];
       children.forEach((token, i) => {
         if (token.type !== 'link_open' || token.markup !== 'linkify') return;
-        const href = token.attrGet('href') ?? '';
+        const href = String(token.attrGet('href') ?? '');
         const text = children[i + 1]?.content ?? '';
         if (href.startsWith('http://') && !/^http:\/\//i.test(text)) {
           token.attrSet('href', `https://${href.slice('http://'.length)}`);

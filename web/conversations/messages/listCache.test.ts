@@ -6,7 +6,7 @@ import { applyMessageEvent } from './liveEvents';
 import { JumpCounter, jumpToMessage } from './jump';
 import { listKey, loadOlderPage, messageListQuery, refreshLatestPage } from './listCache';
 import { flatten, singlePage } from './merge';
-import { sendMessage } from './send';
+import { SEND_TIMEOUT_MS, sendMessage } from './send';
 import type { Message, MessagePages } from './types';
 
 const msg = (seq: number, over: Partial<Message> = {}): Message => ({
@@ -239,6 +239,28 @@ describe('sendMessage', () => {
     expect(post.body).toEqual({ bodyMd: 'hello', parentId: null, attachments: [], clientMessageId: 'm_1' });
     await post.reply(201, { message: stored });
     await expect(sending).resolves.toEqual(stored);
+    expect(ids(client)).toEqual(['m1', 'm2']);
+  });
+
+  it('gives up on a send nobody answers, and a retry under the same client id posts it once', async () => {
+    vi.useFakeTimers();
+    try {
+      client.setQueryData(listKey('c1'), singlePage([msg(1)], false));
+      const stalled = sendMessage(client, input);
+      const failed = expect(stalled).rejects.toMatchObject({ message: 'timeout' });
+      await vi.advanceTimersByTimeAsync(SEND_TIMEOUT_MS);
+      await failed;
+      expect(server.pending).toHaveLength(0);
+      expect(ids(client)).toEqual(['m1']);
+    } finally {
+      vi.useRealTimers();
+    }
+    const retried = sendMessage(client, input);
+    await settle();
+    const post = server.next('/conversations/c1/messages');
+    expect(post.body).toMatchObject({ clientMessageId: 'm_1' });
+    await post.reply(201, { message: msg(2, { bodyMd: 'hello' }) });
+    await retried;
     expect(ids(client)).toEqual(['m1', 'm2']);
   });
 

@@ -16,6 +16,9 @@ export interface SendInput {
   clientMessageId: string;
 }
 
+/** A send not answered by then has failed; the composer is free again and a retry reuses the client id. */
+export const SEND_TIMEOUT_MS = 20_000;
+
 export function placeholderId(): string {
   return `tmp_${Date.now().toString(36)}${Math.random().toString(36).slice(2, 10)}`;
 }
@@ -59,6 +62,7 @@ export async function sendMessage(client: QueryClient, input: SendInput): Promis
         attachments: input.attachments ?? [],
         clientMessageId: input.clientMessageId,
       },
+      { timeoutMs: SEND_TIMEOUT_MS },
     );
     stored = answer.message;
   } catch (error) {

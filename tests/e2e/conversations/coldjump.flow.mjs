@@ -107,10 +107,14 @@ export default async function coldJumpFlow({ browser }) {
         .locator(`.message[data-message-id="${live.id}"]`)
         .waitFor({ state: "visible" });
       // A screen reader hears it through the polite live region, as author and plain text.
-      const region = page.locator(
-        '[aria-live="polite"][data-testid="arrival-announcer"]',
+      const spoken = `${b.name}: live ${word}`;
+      await page.waitForFunction(
+        (text) =>
+          document.querySelector(
+            '[aria-live="polite"][data-testid="arrival-announcer"]',
+          )?.textContent === text,
+        spoken,
       );
-      await region.filter({ hasText: `${b.name}: live ${word}` }).waitFor();
       await page.waitForFunction(() => {
         const el = document.querySelector(".timeline-scroll");
         return el && el.scrollHeight - el.scrollTop - el.clientHeight < 100;

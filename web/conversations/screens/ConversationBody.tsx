@@ -56,6 +56,7 @@ const SPOKEN_CHARS = 240;
 /** The polite live region that tells a screen-reader user about other members' new messages. */
 function ArrivalAnnouncer(props: {
   messages: MessageListView['messages'];
+  windowed: boolean;
   meMemberId: string;
   directory: Map<string, DirectoryMember>;
 }) {
@@ -64,6 +65,7 @@ function ArrivalAnnouncer(props: {
   const text = useArrivalAnnouncement(
     props.messages,
     props.meMemberId,
+    props.windowed,
     (m) => {
       const body = notificationPlainText(m.bodyMd).replace(/\s+/g, ' ').trim();
       const files = (m.attachmentsJson ?? []).map((a) => a.name).join(', ');
@@ -130,6 +132,7 @@ export function ConversationBody(props: Props) {
         </div>
         <ArrivalAnnouncer
           messages={list.messages}
+          windowed={list.hasLater}
           meMemberId={props.meMemberId}
           directory={props.directory}
         />

@@ -33,16 +33,19 @@ function newestId(messages: readonly Message[]): string | null {
 
 /**
  * The text of the live region: new messages are gathered for a short pause and then spoken together, each
- * as "author: text", or as `summary(count)` when there are more than READ_OUT_AT_MOST.
+ * as "author: text", or as `summary(count)` when there are more than READ_OUT_AT_MOST. `windowed` says the
+ * list is a jump window: the newest page that later closes its gap brings history, not arrivals.
  */
 export function useArrivalAnnouncement(
   messages: readonly Message[],
   ownMemberId: string | null,
+  windowed: boolean,
   line: (message: Message) => string,
   summary: (count: number) => string,
 ): string {
   const [text, setText] = useState('');
   const previous = useRef<string | null>(null);
+  const wasWindowed = useRef(windowed);
   const waiting = useRef<Message[]>([]);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const speak = useRef({ line, summary });
@@ -51,8 +54,9 @@ export function useArrivalAnnouncement(
   });
 
   useEffect(() => {
-    const arrived = arrivedAfter(messages, previous.current, ownMemberId);
+    const arrived = wasWindowed.current ? [] : arrivedAfter(messages, previous.current, ownMemberId);
     previous.current = newestId(messages);
+    wasWindowed.current = windowed;
     if (arrived.length === 0) return;
     waiting.current.push(...arrived);
     if (timer.current !== null) return;
@@ -63,7 +67,7 @@ export function useArrivalAnnouncement(
       const { line: say, summary: count } = speak.current;
       setText(batch.length > READ_OUT_AT_MOST ? count(batch.length) : batch.map(say).join('\n'));
     }, PAUSE_MS);
-  }, [messages, ownMemberId]);
+  }, [messages, ownMemberId, windowed]);
 
   useEffect(
     () => () => {

@@ -181,7 +181,8 @@ const axeSource = readFileSync(
 
 /** Fails on serious or critical accessibility violations in the page as it is now. */
 export async function axeCheck(page, { exclude = [] } = {}) {
-  await page.addScriptTag({ content: axeSource });
+  // Evaluated rather than added as a script tag: the page's policy refuses inline scripts.
+  if (!(await page.evaluate(() => "axe" in window))) await page.evaluate(axeSource);
   const violations = await page.evaluate(async (exclude) => {
     const result = await window.axe.run(
       { exclude: exclude.map((s) => [s]) },

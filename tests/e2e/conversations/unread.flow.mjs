@@ -87,6 +87,10 @@ export default async function unreadFlow({ browser }) {
       );
       await postAs(b.page, general.id, `@${a.handle} have a look`);
       await item.locator(".badge.badge--mention", { hasText: "1" }).waitFor();
+      // The count is part of the link's name, in words.
+      await a.page
+        .getByRole("link", { name: /general\s*,\s*1 mentions/ })
+        .waitFor();
       await shot(a.page, "conversations-unread-badges");
     },
   );

@@ -74,6 +74,17 @@ export default async function filesFlow({ browser }) {
         .locator(".file-viewer")
         .getByText("steps to launch")
         .waitFor();
+      // The viewer is modal: Tab walks its own controls and never the page behind it.
+      for (let i = 0; i < 8; i += 1) {
+        await b.page.keyboard.press("Tab");
+        assert.equal(
+          await b.page.evaluate(
+            () => document.activeElement?.closest(".file-viewer") !== null,
+          ),
+          true,
+          `focus left the viewer after ${i + 1} Tab presses`,
+        );
+      }
       await b.page.keyboard.press("Escape");
       await b.page.locator(".file-viewer").waitFor({ state: "detached" });
       assert.equal(

@@ -194,6 +194,13 @@ describe('message events', () => {
       editedAt: 'x',
     });
     applyMessageEvent(client, { type: 'message.deleted', conversationId: 'c1', messageId: 'm2' });
+    // A deleted reply leaves its thread and takes one off its root's count.
+    applyMessageEvent(client, {
+      type: 'message.new',
+      conversationId: 'c1',
+      message: msg(6, { parentId: 'm1' }),
+    });
+    applyMessageEvent(client, { type: 'message.deleted', conversationId: 'c1', messageId: 'm6' });
     applyMessageEvent(client, {
       type: 'message.new',
       conversationId: 'c1',

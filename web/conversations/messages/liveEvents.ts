@@ -9,7 +9,9 @@ import {
   applyNewMessage,
   applyPinned,
   applyReaction,
+  flatten,
   hasPages,
+  mapMessage,
   removeMessage,
   trimToNewest,
 } from './merge';
@@ -40,6 +42,7 @@ function changeFor(
   event: StreamEvent,
   threadRootId: string | null,
   ownMemberId: string | null,
+  deletedReplyOf: string | null,
 ): ((list: MessagePages) => MessagePages | undefined) | null {
   const messageId = str(event.messageId);
   switch (event.type) {
@@ -58,7 +61,16 @@ function changeFor(
           Array.isArray(event.mentions) ? event.mentions.filter((id) => typeof id === 'string') : undefined,
         );
     case 'message.deleted':
-      return messageId ? (list) => removeMessage(list, messageId) : null;
+      if (!messageId) return null;
+      // The top-level list does not hold the reply, only its root's count.
+      if (deletedReplyOf && threadRootId === null) {
+        return (list) =>
+          mapMessage(list, deletedReplyOf, (root) => ({
+            ...root,
+            replyCount: Math.max(0, (root.replyCount ?? 0) - 1),
+          }));
+      }
+      return (list) => removeMessage(list, messageId);
     case 'reaction.toggled': {
       const memberId = str(event.memberId);
       const emoji = str(event.emoji);
@@ -71,6 +83,16 @@ function changeFor(
     default:
       return null;
   }
+}
+
+/** The thread root of a cached reply, found in whichever list of the conversation holds it. */
+function parentOf(queries: readonly { state: { data: unknown } }[], messageId: string | null): string | null {
+  if (!messageId) return null;
+  for (const query of queries) {
+    const found = flatten(query.state.data as MessagePages | undefined).find((m) => m.id === messageId);
+    if (found?.parentId) return found.parentId;
+  }
+  return null;
 }
 
 /**
@@ -86,8 +108,9 @@ export function applyMessageEvent(client: QueryClient, event: StreamEvent): void
     queryKey: conversationId ? ['messages', conversationId] : ['messages'],
   });
   const ownMemberId = client.getQueryData<Me | null>(queryKeys.me())?.memberId ?? null;
+  const deletedReplyOf = event.type === 'message.deleted' ? parentOf(queries, str(event.messageId)) : null;
   for (const query of queries) {
-    const change = changeFor(event, threadOfKey(query.queryKey), ownMemberId);
+    const change = changeFor(event, threadOfKey(query.queryKey), ownMemberId, deletedReplyOf);
     if (!change) return;
     const key = query.queryKey as ListKey;
     const list = query.state.data as MessagePages | undefined;

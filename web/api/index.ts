@@ -15,7 +15,7 @@ export { api, ApiError, isApiError, request, type RequestOptions } from './reque
 export { codeError, friendlyError, memberError } from './errors';
 export { CursorPager, type PagedResult } from './pager';
 export { FileTokenManager, fileTokens } from './fileTokens';
-export { mediaUrl } from './media';
+export { mediaUrl, tokenlessMediaUrl } from './media';
 export {
   blocksRetry,
   isMessageTimelineKey,

@@ -10,3 +10,11 @@ export function mediaUrl(url: string | null | undefined): string {
   const token = fileTokens.current();
   return token ? appendQuery(absolute, 'ft', token) : absolute;
 }
+
+/**
+ * The same file's address without any token, for handing to another program (the system browser): there
+ * the member signs in as usual, and a token that reads every upload never leaves the app.
+ */
+export function tokenlessMediaUrl(url: string | null | undefined): string {
+  return url ? absoluteServerUrl(url) : '';
+}

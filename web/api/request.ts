@@ -25,7 +25,15 @@ export interface RequestOptions {
   body?: unknown;
   signal?: AbortSignal;
   headers?: Record<string, string>;
+  /** Gives up after this long (DEFAULT_TIMEOUT_MS; uploads have none, a large file takes its time). */
+  timeoutMs?: number;
 }
+
+/**
+ * A request on a half-open connection (after sleep, on a network change) would otherwise wait forever and
+ * leave whatever waits for it stuck. It fails as `ApiError('timeout', 0)` instead.
+ */
+export const DEFAULT_TIMEOUT_MS = 60_000;
 
 function isPlainObject(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
@@ -51,9 +59,34 @@ export async function request<T = unknown>(path: string, options: RequestOptions
 
   const init: RequestInit = { method: options.method ?? 'GET', credentials: 'include', headers };
   if (hasBody) init.body = form ? (options.body as FormData) : JSON.stringify(options.body);
-  if (options.signal) init.signal = options.signal;
+  const limit = options.timeoutMs ?? (form ? 0 : DEFAULT_TIMEOUT_MS);
+  const controller = new AbortController();
+  let timedOut = false;
+  const timer =
+    limit > 0
+      ? setTimeout(() => {
+          timedOut = true;
+          controller.abort();
+        }, limit)
+      : null;
+  const outer = options.signal;
+  const forward = () => controller.abort();
+  if (outer?.aborted) controller.abort();
+  outer?.addEventListener('abort', forward);
+  init.signal = controller.signal;
 
-  const response = await fetch(apiBase() + path, init);
+  try {
+    return await answer<T>(await fetch(apiBase() + path, init), token);
+  } catch (error) {
+    if (timedOut) throw new ApiError('timeout', 0, {});
+    throw error;
+  } finally {
+    if (timer !== null) clearTimeout(timer);
+    outer?.removeEventListener('abort', forward);
+  }
+}
+
+async function answer<T>(response: Response, token: string | null): Promise<T> {
   if (!response.ok) {
     const body = await errorBody(response);
     // A token the server no longer accepts is dead everywhere; dropping it sends the user to sign-in.
@@ -69,7 +102,8 @@ export async function request<T = unknown>(path: string, options: RequestOptions
 /** The request operations; all resolve with the parsed JSON (nothing for 204) and raise `ApiError`. */
 export const api = {
   get: <T = unknown>(path: string, signal?: AbortSignal) => request<T>(path, signal ? { signal } : {}),
-  post: <T = unknown>(path: string, body?: unknown) => request<T>(path, { method: 'POST', body }),
+  post: <T = unknown>(path: string, body?: unknown, options: Pick<RequestOptions, 'timeoutMs'> = {}) =>
+    request<T>(path, { ...options, method: 'POST', body }),
   patch: <T = unknown>(path: string, body?: unknown) => request<T>(path, { method: 'PATCH', body }),
   put: <T = unknown>(path: string, body?: unknown) => request<T>(path, { method: 'PUT', body }),
   del: <T = unknown>(path: string) => request<T>(path, { method: 'DELETE' }),

@@ -31,6 +31,12 @@ describe('external-link interception', () => {
       '<a href="mailto:someone@example.test?subject=Hi">x</a>',
       'mailto:someone@example.test?subject=Hi',
     ],
+    ['plain http, asked for over https', '<a href="http://example.test/a">x</a>', 'https://example.test/a'],
+    [
+      'a file with its token taken out',
+      '<a href="https://files.example.test/f/1?ft=secret&v=2">x</a>',
+      'https://files.example.test/f/1?v=2',
+    ],
     [
       'a click on a child of the anchor',
       '<a href="https://example.test/"><span data-click>x</span></a>',
@@ -44,7 +50,6 @@ describe('external-link interception', () => {
 
   it.each([
     ['the page origin', `<a href="${window.location.origin}/c/1">x</a>`, {}],
-    ['plain http', '<a href="http://example.test/">x</a>', {}],
     ['a download', '<a href="https://example.test/f.zip" download>x</a>', {}],
     ['a middle click', '<a href="https://example.test/">x</a>', { button: 1 }],
     ['no anchor', '<span>x</span>', {}],

@@ -19,7 +19,28 @@ export function openExternalFailureMessage(url: string, error: string): string {
   return `open_external failed: ${describeTarget(url)}${detail ? ` (${detail})` : ''}`;
 }
 
-export async function openExternal(bridge: Bridge, url: string): Promise<boolean> {
+/** File tokens read every upload the member may see; an address handed to another program never has one. */
+const TOKEN_PARAMS = ['ft'];
+
+/**
+ * The address the system browser gets: an http: link is asked for over https (the shell refuses to hand
+ * plain http to another program), and a file token is taken out.
+ */
+export function handedOverUrl(url: string): string {
+  let parsed: URL;
+  try {
+    parsed = new URL(url);
+  } catch {
+    return url;
+  }
+  if (parsed.protocol !== 'http:' && parsed.protocol !== 'https:') return url;
+  parsed.protocol = 'https:';
+  for (const name of TOKEN_PARAMS) parsed.searchParams.delete(name);
+  return parsed.href;
+}
+
+export async function openExternal(bridge: Bridge, link: string): Promise<boolean> {
+  const url = handedOverUrl(link);
   try {
     await bridge.invoke('open_external', { url });
     return true;
@@ -40,7 +61,9 @@ export function externalTarget(anchor: HTMLAnchorElement, pageOrigin: string): s
     return null;
   }
   if (url.protocol === 'mailto:') return anchor.href;
-  if (url.protocol === 'https:' && url.origin !== pageOrigin) return url.href;
+  if ((url.protocol === 'https:' || url.protocol === 'http:') && url.origin !== pageOrigin) {
+    return handedOverUrl(url.href);
+  }
   return null;
 }
 

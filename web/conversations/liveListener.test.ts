@@ -48,24 +48,48 @@ beforeEach(() => {
 afterEach(() => vi.unstubAllGlobals());
 
 describe('the conversation listener', () => {
-  it('is installed once for all users and re-subscribes every conversation when the list changes', () => {
+  it('is installed once for all users and subscribes each conversation once, not again per counted message', () => {
     const { source, sent, listeners, emit } = fakeSource();
+    const many: ConversationList = {
+      conversations: Array.from({ length: 200 }, (_, i) => ({
+        ...list(0).conversations[0]!,
+        id: `c${i + 1}`,
+      })),
+    };
+    client.setQueryData(['conversations'], many);
     const releaseA = retainConversationEvents(client, source);
     const releaseB = retainConversationEvents(client, source);
-    expect(listeners.size).toBe(1);
-    expect(sent).toEqual(['c1']);
-    client.setQueryData(['conversations'], list(5));
-    expect(sent).toEqual(['c1', 'c1']);
-
+    expect(listeners.size).toBe(2); // the event handler and the hello watch, once
+    expect(sent).toHaveLength(200);
+    for (let i = 0; i < 10; i += 1) {
+      emit({
+        type: 'message.new',
+        conversationId: 'c1',
+        message: { id: `x${i}`, memberId: 'ann', parentId: null, mentions: ['me'] },
+      });
+      emit({ type: 'conversation.read', conversationId: 'c1', memberId: 'me', unread: false });
+    }
+    expect(sent).toHaveLength(200);
     emit({
       type: 'message.new',
       conversationId: 'c1',
-      message: { id: 'x', memberId: 'ann', parentId: null, mentions: ['me'] },
+      message: { id: 'y', memberId: 'ann', parentId: null, mentions: ['me'] },
     });
-    expect(counts(client)).toEqual([6, 2]);
+    expect(counts(client)).toEqual([1, 1]);
+    client.setQueryData(['conversations'], {
+      conversations: [...many.conversations, { ...many.conversations[0]!, id: 'new' }],
+    });
+    expect(sent.slice(200)).toEqual(['new']);
+    // A stream started again holds only what its hello names; the rest is sent once more.
+    emit({
+      type: 'hello',
+      memberId: 'me',
+      subscribedConversations: many.conversations.slice(1).map((c) => c.id),
+    });
+    expect(sent.slice(201)).toEqual(['c1', 'new']);
     releaseA();
     releaseA();
-    expect(listeners.size).toBe(1);
+    expect(listeners.size).toBe(2);
     releaseB();
     expect(listeners.size).toBe(0);
   });
@@ -96,6 +120,36 @@ describe('the conversation listener', () => {
     const ids = client.getQueryData<ConversationList>(['conversations'])!.conversations.map((c) => c.id);
     expect(ids).toEqual(['c1', 'd9']);
     expect(counts(client)).toEqual([2, 1]);
+    unobserveList();
+    release();
+  });
+  it('never cancels a running list fetch, and follows it with one fetch for everything that landed meanwhile', async () => {
+    const { source, emit } = fakeSource();
+    const unobserveList = new QueryObserver(client, conversationListQuery).subscribe(() => {});
+    const release = retainConversationEvents(client, source);
+    void client.refetchQueries({ queryKey: ['conversations'] });
+    await settle();
+    const message = (conversationId: string, id: string) => ({
+      type: 'message.new',
+      conversationId,
+      message: { id, seq: 1, conversationId, memberId: 'bo', parentId: null },
+    });
+    for (let i = 0; i < 5; i += 1) emit(message('d9', `m${i}`));
+    emit(message('c1', 'x'));
+    await settle();
+    expect(server.seen.map((r) => r.path)).toEqual(['/conversations']);
+    // The answer was built before the burst: it knows neither d9 nor the message in c1.
+    await server.next('/conversations').reply(200, list(2));
+    await settle();
+    const dm = { id: 'd9', kind: 'dm', name: '', memberIds: ['me', 'bo'], unreadCount: 5, unreadMentions: 0 };
+    await server.next('/conversations').reply(200, { conversations: [...list(3).conversations, dm] });
+    await settle();
+    expect(server.seen).toHaveLength(2);
+    const held = client.getQueryData<ConversationList>(['conversations'])!.conversations;
+    expect(held.map((c) => [c.id, c.unreadCount])).toEqual([
+      ['c1', 3],
+      ['d9', 5],
+    ]);
     unobserveList();
     release();
   });
@@ -164,9 +218,9 @@ describe('reading', () => {
     manualUnread.add('c1');
     const wrapper = ({ children }: { children: ReactNode }) =>
       createElement(QueryClientProvider, { client }, children);
-    const { rerender } = renderHook(({ count }) => useReadOnView('c1', count), {
+    const { rerender } = renderHook(({ newest }) => useReadOnView('c1', newest), {
       wrapper,
-      initialProps: { count: 3 },
+      initialProps: { newest: 'm3' },
     });
     await settle();
     expect(manualUnread.has('c1')).toBe(false);
@@ -178,9 +232,17 @@ describe('reading', () => {
     expect(server.seen.map((r) => r.path)).toEqual(['/conversations/c1/read']);
     await server.next().reply(204);
 
-    rerender({ count: 4 });
-    await settle();
+    // A burst of messages while a read is in flight costs one trailing read, not one per message.
+    for (const newest of ['m4', 'm5', 'm6']) {
+      rerender({ newest });
+      await settle();
+    }
     expect(server.seen).toHaveLength(2);
     await server.next().reply(204);
+    await settle();
+    expect(server.seen).toHaveLength(3);
+    await server.next().reply(204);
+    await settle();
+    expect(server.seen).toHaveLength(3);
   });
 });

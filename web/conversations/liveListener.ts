@@ -7,6 +7,7 @@ import type { Me } from '@/api/me';
 import { eventStream } from '@/realtime/eventStream';
 import type { StreamEvent } from '@/realtime/events';
 import { countNewMessage, zeroCounts, type IncomingMessage } from './list/listRules';
+import { isConversationListFetching, refetchConversationList } from './list/conversationList';
 import { manualUnread } from './list/manualUnread';
 import type { ConversationList } from './list/types';
 import { applyMessageEvent } from './messages/liveEvents';
@@ -25,7 +26,7 @@ export function handleConversationEvent(client: QueryClient, event: StreamEvent,
       // The stream (re)attached. Whatever happened between our last fetch and this moment reached
       // nobody: a message counted after the list was fetched but before the stream listened would
       // otherwise leave its unread count wrong until the next reload.
-      void client.invalidateQueries({ queryKey: queryKeys.conversations() });
+      void refetchConversationList(client);
       void refreshObservedLists(client);
       break;
     case 'message.new':
@@ -34,12 +35,14 @@ export function handleConversationEvent(client: QueryClient, event: StreamEvent,
         if (listed && !listed.conversations.some((c) => c.id === conversationId)) {
           // A conversation the list does not hold yet (a first direct message, a channel we were just
           // added to): the server's answer counts it; adding a guess here would miss its name and members.
-          void client.invalidateQueries({ queryKey: queryKeys.conversations() });
+          void refetchConversationList(client);
           break;
         }
         client.setQueryData<ConversationList>(queryKeys.conversations(), (list) =>
           countNewMessage(list, conversationId, event.message as IncomingMessage, me?.memberId ?? null, now),
         );
+        // A fetch in flight may answer with the count from before this message and overwrite it.
+        if (isConversationListFetching(client)) void refetchConversationList(client);
       }
       break;
     case 'conversation.read':
@@ -54,6 +57,7 @@ export function handleConversationEvent(client: QueryClient, event: StreamEvent,
         client.setQueryData<ConversationList>(queryKeys.conversations(), (list) =>
           zeroCounts(list, conversationId),
         );
+        if (isConversationListFetching(client)) void refetchConversationList(client);
       }
       break;
     case 'membership.revoked':
@@ -64,19 +68,40 @@ export function handleConversationEvent(client: QueryClient, event: StreamEvent,
   applyMessageEvent(client, event);
 }
 
-/** Subscribes every listed conversation, again whenever the list changes (repeats are harmless). */
+/**
+ * Subscribes every listed conversation once: a list that changed (a count, a new conversation) sends only
+ * the conversations not subscribed yet. A hello says which ones the server holds for this stream, so a
+ * stream that was stopped and started again (and forgot them) is sent the rest.
+ */
 function subscribeListed(client: QueryClient, source: EventSource): () => void {
   let last: ConversationList | undefined;
+  const sent = new Set<string>();
   const send = () => {
     const list = client.getQueryData<ConversationList>(queryKeys.conversations());
     if (!list || list === last) return;
     last = list;
-    for (const c of list.conversations) source.send({ type: 'subscribe', conversationId: c.id });
+    for (const c of list.conversations) {
+      if (sent.has(c.id)) continue;
+      sent.add(c.id);
+      source.send({ type: 'subscribe', conversationId: c.id });
+    }
   };
   send();
-  return client.getQueryCache().subscribe((cacheEvent) => {
+  const offHello = source.on((event) => {
+    if (event.type !== 'hello') return;
+    sent.clear();
+    const held = Array.isArray(event.subscribedConversations) ? event.subscribedConversations : [];
+    for (const id of held) if (typeof id === 'string') sent.add(id);
+    last = undefined;
+    send();
+  });
+  const offCache = client.getQueryCache().subscribe((cacheEvent) => {
     if (cacheEvent.query.queryKey[0] === 'conversations') send();
   });
+  return () => {
+    offHello();
+    offCache();
+  };
 }
 
 const installed = new WeakMap<QueryClient, { users: number; remove: () => void }>();

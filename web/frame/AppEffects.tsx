@@ -5,7 +5,11 @@ import { fileTokens } from '@/api/fileTokens';
 import { meQuery, type Me } from '@/api/me';
 import { queryKeys } from '@/api/queryKeys';
 import { getBridge } from '@/api/bridge';
-import { resolveOpenConversation, type ConversationList } from '@/conversations/list';
+import {
+  refetchConversationList,
+  resolveOpenConversation,
+  type ConversationList,
+} from '@/conversations/list';
 import { BadgeSender, decideDesktopNotification, watchBadgeCount } from '@/conversations/notify';
 import { eventStream } from '@/realtime/eventStream';
 import { uiStore } from '@/realtime/uiStore';
@@ -85,7 +89,7 @@ function useShellNotifications(client: QueryClient) {
       if (first.action === 'skip' && first.reason === 'unknown_conversation') {
         // A conversation begun after the list loaded (someone's first direct message): the list is fetched
         // again, which also brings its unread count to the badge, and the message is decided once more.
-        void client.refetchQueries({ queryKey: queryKeys.conversations(), exact: true }).then(
+        void refetchConversationList(client).then(
           () => show(decide()),
           () => {},
         );

@@ -273,9 +273,33 @@ export function SidebarNav({ me }: { me: Me }) {
 /** Controls of other areas shown in the conversation groups' headers (hidden in the spectator view). */
 export const sidebarSlots: { createChannel?: () => ReactNode } = {};
 
-function CountBadge({ count, mention }: { count: number | null; mention: boolean }) {
+/** The count as seen, and in words for a screen reader (the link would otherwise read as "general 3"). */
+function CountBadge({
+  count,
+  mention,
+  counts = mention ? 'mentions' : 'messages',
+}: {
+  count: number | null;
+  mention: boolean;
+  /** What the number counts (a direct message's badge counts its messages in the mention colour). */
+  counts?: 'mentions' | 'messages';
+}) {
+  const { t, p } = useT();
   if (count === null) return null;
-  return <span className={mention ? 'badge badge--mention' : 'badge'}>{count}</span>;
+  const words =
+    counts === 'mentions'
+      ? `${count} ${t('ui.mentions')}`
+      : count === 1
+        ? p('1 new message')
+        : p('{count} new messages', { count });
+  return (
+    <>
+      <span className={mention ? 'badge badge--mention' : 'badge'} aria-hidden="true">
+        {count}
+      </span>
+      <span className="sr-only">, {words}</span>
+    </>
+  );
 }
 
 function ConversationLink({
@@ -410,7 +434,7 @@ export function SidebarConversations({ me }: { me: Me }) {
                     <span className="conv-item__suffix"> {t('ui.agent')}</span>
                   )}
                 </span>
-                <CountBadge count={p.badge} mention />
+                <CountBadge count={p.badge} mention counts="messages" />
               </ConversationLink>
             </li>
           ))}

@@ -31,6 +31,23 @@ std::string mime_type(const std::filesystem::path& p) {
   return it == types.end() ? "application/octet-stream" : it->second;
 }
 
+// The application page in a browser tab gets the same limits as the desktop window's page: scripts only
+// from this server, no plugins, no frames in or around it. Inline styles stay (the client positions and
+// sizes elements through style attributes); message bodies are sanitised before they reach the page.
+constexpr const char* kBrowserPagePolicy =
+    "default-src 'self'; "
+    "script-src 'self'; "
+    "style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; "
+    "font-src 'self' data: https://fonts.gstatic.com; "
+    "img-src 'self' data: blob: https:; "
+    "media-src 'self' data: blob: https:; "
+    "connect-src 'self' https: wss:; "
+    "object-src 'none'; "
+    "base-uri 'self'; "
+    "form-action 'self'; "
+    "frame-ancestors 'none'; "
+    "frame-src 'none'";
+
 std::optional<Response> file_response(const std::filesystem::path& path, const std::string& cache) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -41,6 +58,7 @@ std::optional<Response> file_response(const std::filesystem::path& path, const s
   r.body = bytes.str();
   r.with_header("Cache-Control", cache);
   r.with_header("X-Content-Type-Options", "nosniff");
+  if (path.extension() == ".html") r.with_header("Content-Security-Policy", kBrowserPagePolicy);
   return r;
 }
 

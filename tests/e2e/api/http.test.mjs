@@ -123,6 +123,13 @@ describe('web root', () => {
     assert.match(asset, /^HTTP\/1\.1 200[\s\S]*console\.log\(1\)$/);
     const route = await exchange('GET /c/general HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n');
     assert.match(route, /^HTTP\/1\.1 200[\s\S]*<title>client<\/title>$/);
+    // The page carries a policy as strict as the desktop window's: its own scripts only, framed by nobody.
+    const policy = /^content-security-policy: (.*)$/im.exec(route)?.[1] ?? '';
+    assert.match(policy, /script-src 'self';/);
+    assert.match(policy, /object-src 'none';/);
+    assert.match(policy, /frame-ancestors 'none';/);
+    assert.doesNotMatch(policy, /unsafe-eval/);
+    assert.doesNotMatch(asset, /content-security-policy/i);
   });
 });
 

@@ -74,6 +74,20 @@ export default async function filesFlow({ browser }) {
         .locator(".file-viewer")
         .getByText("steps to launch")
         .waitFor();
+      // The viewer is modal: Tab walks its own controls and never the page behind it (past the last
+      // control focus leaves the page for the browser, as with any modal dialog, and comes back into it).
+      for (let i = 0; i < 8; i += 1) {
+        await b.page.keyboard.press("Tab");
+        assert.equal(
+          await b.page.evaluate(
+            () =>
+              document.activeElement === document.body ||
+              document.activeElement?.closest(".file-viewer") !== null,
+          ),
+          true,
+          `focus left the viewer after ${i + 1} Tab presses`,
+        );
+      }
       await b.page.keyboard.press("Escape");
       await b.page.locator(".file-viewer").waitFor({ state: "detached" });
       assert.equal(

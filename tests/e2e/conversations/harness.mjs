@@ -19,7 +19,6 @@ const ARGS = [
 ];
 
 const results = [];
-const retried = [];
 
 /** Runs one named check; a failure is recorded and printed, and the flow goes on. */
 export async function step(name, fn) {
@@ -182,7 +181,8 @@ const axeSource = readFileSync(
 
 /** Fails on serious or critical accessibility violations in the page as it is now. */
 export async function axeCheck(page, { exclude = [] } = {}) {
-  await page.addScriptTag({ content: axeSource });
+  // Evaluated rather than added as a script tag: the page's policy refuses inline scripts.
+  if (!(await page.evaluate(() => "axe" in window))) await page.evaluate(axeSource);
   const violations = await page.evaluate(async (exclude) => {
     const result = await window.axe.run(
       { exclude: exclude.map((s) => [s]) },
@@ -221,29 +221,17 @@ export async function runFlows(folder) {
   try {
     for (const file of flows) {
       const flow = await import(pathToFileURL(path.join(folder, file)).href);
-      // Each flow builds its own team, so a flow that failed runs once more on its own. A pass on the
-      // second run is printed as such: it marks a race in the flow or the product to look into, and a
-      // fault that fails every time still fails the suite.
-      for (let attempt = 1; attempt <= 2; attempt += 1) {
-        console.log(attempt === 1 ? `# ${file}` : `# ${file} (second run)`);
-        const first = results.length;
-        try {
-          await flow.default({ browser });
-        } catch (error) {
-          results.push(["FAIL", file]);
-          console.log(
-            `FAIL ${file} stopped: ${String(error?.stack ?? error)
-              .split("\n")
-              .slice(0, 6)
-              .join("\n     ")}`,
-          );
-        }
-        const failedHere = results.slice(first).filter(([s]) => s === "FAIL");
-        if (failedHere.length === 0) {
-          if (attempt === 2) retried.push(file);
-          break;
-        }
-        if (attempt === 1) results.splice(first);
+      console.log(`# ${file}`);
+      try {
+        await flow.default({ browser });
+      } catch (error) {
+        results.push(["FAIL", file]);
+        console.log(
+          `FAIL ${file} stopped: ${String(error?.stack ?? error)
+            .split("\n")
+            .slice(0, 6)
+            .join("\n     ")}`,
+        );
       }
     }
   } finally {
@@ -251,8 +239,6 @@ export async function runFlows(folder) {
     clearTimeout(timer);
   }
   const failed = results.filter(([s]) => s === "FAIL").length;
-  if (retried.length > 0)
-    console.log(`passed only on a second run: ${retried.join(", ")}`);
   console.log(`${results.length - failed} passed, ${failed} failed`);
   return failed === 0 && results.length > 0 ? 0 : 1;
 }

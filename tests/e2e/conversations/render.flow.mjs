@@ -241,7 +241,7 @@ export default async function renderFlow({ browser }) {
   await a.context.route("**/api/link-preview?**", (route) => {
     const url = new URL(route.request().url()).searchParams.get("url");
     const preview =
-      url === "http://example.com"
+      url === "https://example.com"
         ? {
             host: "example.com",
             title: "Example Domain",
@@ -273,7 +273,7 @@ export default async function renderFlow({ browser }) {
         await text.locator("pre code.language-sh").textContent(),
         "echo hi\n",
       );
-      const link = text.locator('a[href="http://example.com"]');
+      const link = text.locator('a[href="https://example.com"]');
       assert.equal(await link.getAttribute("target"), "_blank");
       assert.equal(await link.getAttribute("rel"), "noopener noreferrer");
       assert.match(await text.textContent(), /<b>raw<\/b>/);

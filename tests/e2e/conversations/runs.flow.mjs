@@ -105,6 +105,14 @@ async function runSteps(browser, { base: BASE, people }) {
     await box.press('Enter');
     await pill(page).waitFor();
     assert.match(await pill(page).innerText(), /Helper is (reading the thread|drafting a reply)/);
+    // What the live region says leaves out the running seconds, or it would be read out every second.
+    const spoken = await page.locator('.run-pills[aria-live]').evaluate((region) => {
+      const copy = region.cloneNode(true);
+      copy.querySelectorAll('[aria-hidden="true"]').forEach((n) => n.remove());
+      return copy.textContent;
+    });
+    assert.match(spoken, /Helper is/);
+    assert.doesNotMatch(spoken, /\d+s/);
     await shot(page, 'run-pill');
     await pill(page).waitFor({ state: 'detached', timeout: BOT_REPLY_MS + 6000 });
     await page.getByText('1 reply').first().waitFor();

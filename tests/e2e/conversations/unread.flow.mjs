@@ -56,16 +56,21 @@ export default async function unreadFlow({ browser }) {
   const channelUrl = `${BASE}/c/${general.id}`;
   const elsewhere = `${BASE}/d/${a.memberId}`;
   const item = channelItem(a.page, general.id);
-  // Resolves once the next stream the page opens has subscribed to the conversation.
+  // Resolves once the next stream the page opens is subscribed to the conversation: the page asked for it,
+  // or the server's hello already named it (then the page sends no subscription of its own).
   const subscribedTo = (conversationId) =>
-    a.page.waitForEvent("websocket").then((socket) =>
-      socket.waitForEvent("framesent", {
-        predicate: (frame) =>
-          typeof frame.payload === "string" &&
-          frame.payload.includes('"subscribe"') &&
-          frame.payload.includes(conversationId),
-        timeout: 30_000,
-      }),
+    a.page.waitForEvent("websocket").then(
+      (socket) =>
+        new Promise((resolve, reject) => {
+          const names = (frame) =>
+            String(frame.payload).includes(conversationId) && resolve();
+          socket.on("framesent", names);
+          socket.on("framereceived", names);
+          setTimeout(
+            () => reject(new Error("the stream never subscribed")),
+            30_000,
+          );
+        }),
     );
 
   await step(
@@ -87,6 +92,10 @@ export default async function unreadFlow({ browser }) {
       );
       await postAs(b.page, general.id, `@${a.handle} have a look`);
       await item.locator(".badge.badge--mention", { hasText: "1" }).waitFor();
+      // The count is part of the link's name, in words.
+      await a.page
+        .getByRole("link", { name: /general\s*,\s*1 mentions/ })
+        .waitFor();
       await shot(a.page, "conversations-unread-badges");
     },
   );

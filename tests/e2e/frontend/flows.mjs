@@ -45,7 +45,8 @@ const axeSource = await readFile(createRequire(import.meta.url).resolve('axe-cor
 async function audit(page, screen) {
   const name = `no serious accessibility faults on ${screen}`;
   try {
-    if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ content: axeSource });
+    // Evaluated rather than added as a script tag: the page's policy refuses inline scripts.
+    if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
     const violations = await page.evaluate(async () => {
       const { violations } = await window.axe.run(document, { resultTypes: ['violations'] });
       return violations.map((v) => ({

@@ -21,6 +21,37 @@ export function useConversationList(enabled = true) {
   return useQuery({ ...conversationListQuery, enabled });
 }
 
+const trailing = new WeakMap<QueryClient, Promise<void>>();
+
+/**
+ * Fetches the list again. A fetch already running is never cancelled (a burst of events would otherwise
+ * starve it); an event that lands while it runs may have been counted after the server built its answer,
+ * so one more fetch follows it. However many events land meanwhile, they share that one trailing fetch.
+ */
+export function refetchConversationList(client: QueryClient): Promise<void> {
+  const filter = { queryKey: queryKeys.conversations(), exact: true };
+  if (!isConversationListFetching(client)) {
+    return client.refetchQueries(filter, { cancelRefetch: false });
+  }
+  const queued = trailing.get(client);
+  if (queued) return queued;
+  const next = client
+    .refetchQueries(filter, { cancelRefetch: false })
+    .catch(() => {})
+    .then(() => {
+      trailing.delete(client);
+      return client.refetchQueries(filter, { cancelRefetch: false });
+    });
+  trailing.set(client, next);
+  return next;
+}
+
+/** Whether the list is being fetched (a count applied now may be overwritten by the answer). */
+export function isConversationListFetching(client: QueryClient): boolean {
+  const status = client.getQueryState(queryKeys.conversations())?.fetchStatus;
+  return status === 'fetching' || status === 'paused';
+}
+
 /**
  * Marks a conversation read on the server, then zeroes its counts whatever the answer (the next fetch
  * restores the server's numbers). A conversation the member marked unread is left exactly as it is:
@@ -49,12 +80,43 @@ export async function markUnreadFrom(client: QueryClient, messageId: string): Pr
   return answer.conversationId;
 }
 
+const reading = new WeakMap<QueryClient, Map<string, { again: boolean }>>();
+
+/**
+ * Marks a conversation read with at most one request in flight per conversation: calls made while one
+ * runs share a single trailing request, so a burst of messages costs two requests, not one per message.
+ */
+export function readCoalesced(client: QueryClient, conversationId: string): void {
+  let perClient = reading.get(client);
+  if (!perClient) {
+    perClient = new Map();
+    reading.set(client, perClient);
+  }
+  const running = perClient.get(conversationId);
+  if (running) {
+    running.again = true;
+    return;
+  }
+  const entry = { again: false };
+  perClient.set(conversationId, entry);
+  const run = (): Promise<void> =>
+    markConversationRead(client, conversationId).then(() => {
+      if (!entry.again) {
+        perClient.delete(conversationId);
+        return;
+      }
+      entry.again = false;
+      return run();
+    });
+  void run();
+}
+
 /**
  * Read-on-view for the open conversation. Opening it anew takes it out of the manual set first, then
- * marks it read; every change of the loaded message count marks it read again. Only a visible page
+ * marks it read; a new newest message marks it read again (older pages do not). Only a visible page
  * reads: what arrives while the window is hidden stays unread until the page is shown again.
  */
-export function useReadOnView(conversationId: string | null | undefined, loadedCount: number): void {
+export function useReadOnView(conversationId: string | null | undefined, newestId: string | null): void {
   const client = useQueryClient();
 
   useEffect(() => {
@@ -63,13 +125,13 @@ export function useReadOnView(conversationId: string | null | undefined, loadedC
 
   useEffect(() => {
     if (!conversationId) return;
-    if (document.visibilityState === 'visible') void markConversationRead(client, conversationId);
-  }, [client, conversationId, loadedCount]);
+    if (document.visibilityState === 'visible') readCoalesced(client, conversationId);
+  }, [client, conversationId, newestId]);
 
   useEffect(() => {
     if (!conversationId) return;
     const onVisibility = () => {
-      if (document.visibilityState === 'visible') void markConversationRead(client, conversationId);
+      if (document.visibilityState === 'visible') readCoalesced(client, conversationId);
     };
     document.addEventListener('visibilitychange', onVisibility);
     return () => document.removeEventListener('visibilitychange', onVisibility);

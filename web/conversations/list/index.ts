@@ -4,6 +4,7 @@ export {
   useConversationList,
   markConversationRead,
   markUnreadFrom,
+  refetchConversationList,
   useReadOnView,
 } from './conversationList';
 export { manualUnread, useManualUnread, ManualUnreadSet } from './manualUnread';

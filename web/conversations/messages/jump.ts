@@ -3,7 +3,8 @@ import type { QueryClient } from '@tanstack/react-query';
 import { api } from '@/api/request';
 import { appendQuery } from '@/api/origin';
 import { mergeAroundWindow } from './merge';
-import { cancelLoads, listKey, runningRefresh } from './listCache';
+import { cancelLoads, listKey } from './listCache';
+import { listSettled } from './listOwner';
 import type { AroundWindow, JumpResult, MessagePages } from './types';
 
 export interface JumpRequest {
@@ -51,7 +52,9 @@ export async function jumpToMessage(
   };
   if (!counter.isLatest(ticket)) return result;
   const key = listKey(conversationId, window.parentId ?? null);
-  await runningRefresh(client, key);
+  // The list's own load and its refresh land first: either would otherwise replace the window with the
+  // newest page and take the target away (a cold open from search, the bell or a notification).
+  await listSettled(client, key);
   if (!counter.isLatest(ticket)) return result;
   await cancelLoads(client, key);
   client.setQueryData<MessagePages>(key, (current) => mergeAroundWindow(current, window));

@@ -3,9 +3,10 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { vi } from 'vitest';
 import { scriptedServer, settle } from '../testServer';
 import { applyMessageEvent } from './liveEvents';
-import { listKey, loadOlderPage, refreshLatestPage } from './listCache';
+import { JumpCounter, jumpToMessage } from './jump';
+import { listKey, loadOlderPage, messageListQuery, refreshLatestPage } from './listCache';
 import { flatten, singlePage } from './merge';
-import { sendMessage } from './send';
+import { SEND_TIMEOUT_MS, sendMessage } from './send';
 import type { Message, MessagePages } from './types';
 
 const msg = (seq: number, over: Partial<Message> = {}): Message => ({
@@ -73,6 +74,85 @@ describe('refreshing and older pages', () => {
   });
 });
 
+describe('a list whose first page is on its way', () => {
+  const firstLoad = () => new QueryObserver(client, messageListQuery(client, 'c1', null)).subscribe(() => {});
+
+  it('keeps the live messages, edits and own sends made meanwhile, and shows them when the page lands', async () => {
+    client.setQueryData(['me'], { memberId: 'me-member' });
+    const unobserve = firstLoad();
+    await settle();
+    const page = server.next('/conversations/c1/messages?limit=50');
+    applyMessageEvent(client, { type: 'message.new', conversationId: 'c1', message: msg(3) });
+    // Committed before the server built the page: held once, not twice.
+    applyMessageEvent(client, { type: 'message.new', conversationId: 'c1', message: msg(2) });
+    applyMessageEvent(client, { type: 'message.edited', conversationId: 'c1', messageId: 'm1', bodyMd: 'e' });
+    const sending = sendMessage(client, { conversationId: 'c1', bodyMd: 'mine', clientMessageId: 'k1' });
+    await settle();
+    await page.reply(200, { messages: range(1, 2), hasMore: false });
+    const shown = () => flatten(client.getQueryData<MessagePages>(listKey('c1')));
+    expect(shown().map((m) => [m.id.startsWith('tmp_') ? 'tmp' : m.id, m.bodyMd])).toEqual([
+      ['m1', 'e'],
+      ['m2', 'b2'],
+      ['m3', 'b3'],
+      ['tmp', 'mine'],
+    ]);
+    await server.next('/conversations/c1/messages').reply(201, {
+      message: msg(4, { memberId: 'me-member', bodyMd: 'mine', clientMessageId: 'k1' }),
+    });
+    await sending;
+    expect(ids(client)).toEqual(['m1', 'm2', 'm3', 'm4']);
+    unobserve();
+  });
+
+  it('forgets what waited for a load that failed, so an old message never lands after newer ones', async () => {
+    client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+    const unobserve = firstLoad();
+    await settle();
+    applyMessageEvent(client, { type: 'message.new', conversationId: 'c1', message: msg(3) });
+    await server.next('/conversations/c1/messages?limit=50').reply(500, { error: 'boom' });
+    const again = client.refetchQueries({ queryKey: listKey('c1') });
+    await settle();
+    await server
+      .next('/conversations/c1/messages?limit=50')
+      .reply(200, { messages: range(60, 61), hasMore: true });
+    await again;
+    expect(ids(client)).toEqual(['m60', 'm61']);
+    unobserve();
+  });
+
+  it("keeps a jump's target when the window answers before the first page, in either order", async () => {
+    for (const windowFirst of [true, false]) {
+      client = new QueryClient();
+      const unobserve = firstLoad();
+      await settle();
+      const page = server.next('/conversations/c1/messages?limit=50');
+      const jumping = jumpToMessage(client, 'c1', { messageId: 'm10' }, new JumpCounter());
+      await settle();
+      const around = server.next('/conversations/c1/messages/around');
+      const window = {
+        messages: range(1, 20),
+        targetId: 'm10',
+        hasEarlier: false,
+        hasLater: true,
+        parentId: null,
+        parentMessage: null,
+      };
+      const newest = { messages: range(151, 200), hasMore: true };
+      if (windowFirst) {
+        await around.reply(200, window);
+        await page.reply(200, newest);
+      } else {
+        await page.reply(200, newest);
+        await around.reply(200, window);
+      }
+      await expect(jumping).resolves.toMatchObject({ targetId: 'm10' });
+      const list = client.getQueryData<MessagePages>(listKey('c1'))!;
+      expect([flatten(list).length, ids(client).includes('m10'), list.hasLater]).toEqual([20, true, true]);
+      unobserve();
+    }
+  });
+});
+
 describe('message events', () => {
   it('keep a list off screen to its newest messages as new ones arrive, and a list on screen whole', () => {
     client.setQueryData(listKey('c1'), singlePage(range(1, 150), false));
@@ -114,6 +194,13 @@ describe('message events', () => {
       editedAt: 'x',
     });
     applyMessageEvent(client, { type: 'message.deleted', conversationId: 'c1', messageId: 'm2' });
+    // A deleted reply leaves its thread and takes one off its root's count.
+    applyMessageEvent(client, {
+      type: 'message.new',
+      conversationId: 'c1',
+      message: msg(6, { parentId: 'm1' }),
+    });
+    applyMessageEvent(client, { type: 'message.deleted', conversationId: 'c1', messageId: 'm6' });
     applyMessageEvent(client, {
       type: 'message.new',
       conversationId: 'c1',
@@ -159,6 +246,28 @@ describe('sendMessage', () => {
     expect(post.body).toEqual({ bodyMd: 'hello', parentId: null, attachments: [], clientMessageId: 'm_1' });
     await post.reply(201, { message: stored });
     await expect(sending).resolves.toEqual(stored);
+    expect(ids(client)).toEqual(['m1', 'm2']);
+  });
+
+  it('gives up on a send nobody answers, and a retry under the same client id posts it once', async () => {
+    vi.useFakeTimers();
+    try {
+      client.setQueryData(listKey('c1'), singlePage([msg(1)], false));
+      const stalled = sendMessage(client, input);
+      const failed = expect(stalled).rejects.toMatchObject({ message: 'timeout' });
+      await vi.advanceTimersByTimeAsync(SEND_TIMEOUT_MS);
+      await failed;
+      expect(server.pending).toHaveLength(0);
+      expect(ids(client)).toEqual(['m1']);
+    } finally {
+      vi.useRealTimers();
+    }
+    const retried = sendMessage(client, input);
+    await settle();
+    const post = server.next('/conversations/c1/messages');
+    expect(post.body).toMatchObject({ clientMessageId: 'm_1' });
+    await post.reply(201, { message: msg(2, { bodyMd: 'hello' }) });
+    await retried;
     expect(ids(client)).toEqual(['m1', 'm2']);
   });
 

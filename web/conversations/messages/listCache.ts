@@ -5,11 +5,12 @@ import { api } from '@/api/request';
 import { appendQuery } from '@/api/origin';
 import { queryKeys, staleTimes } from '@/api/queryKeys';
 import { hasPages, mergeLatestPage, olderCursor, prependOlder, singlePage, flatten } from './merge';
+import { dropWaiting, ownerOf, replayWaiting, type ListKey } from './listOwner';
 import type { FreshPage, MessagePages, PageParam } from './types';
 
 export const PAGE_LIMIT = 50;
 
-export type ListKey = ReturnType<typeof queryKeys.messages>;
+export type { ListKey };
 
 export function listKey(conversationId: string, threadRootId?: string | null): ListKey {
   return queryKeys.messages(conversationId, threadRootId ?? null);
@@ -38,32 +39,11 @@ export function fetchPage(
   return api.get<FreshPage>(pagePath(conversationId, threadRootId, param), signal);
 }
 
-/**
- * Loads of a list that a later write supersedes: older pages in flight, per query client. The newest-page
- * refresh is not among them; it is joined, never cancelled.
- */
-const olderLoads = new WeakMap<
-  QueryClient,
-  Map<string, { controller: AbortController; done: Promise<void> }>
->();
-const refreshes = new WeakMap<QueryClient, Map<string, Promise<void>>>();
-
-function perClient<V>(store: WeakMap<QueryClient, Map<string, V>>, client: QueryClient): Map<string, V> {
-  let map = store.get(client);
-  if (!map) {
-    map = new Map();
-    store.set(client, map);
-  }
-  return map;
-}
-
-const hashKey = (key: ListKey) => JSON.stringify(key);
-
 /** Drops every load of the list that would otherwise land after (and on top of) a newer write. */
 export async function cancelLoads(client: QueryClient, key: ListKey): Promise<void> {
-  const older = perClient(olderLoads, client);
-  older.get(hashKey(key))?.controller.abort();
-  older.delete(hashKey(key));
+  const owner = ownerOf(client, key);
+  owner.older?.controller.abort();
+  owner.older = null;
   // Only a list that already holds data is cancelled: cancelling its first load would leave it empty.
   if (hasPages(client.getQueryData<MessagePages>(key))) {
     await client.cancelQueries({ queryKey: key, exact: true });
@@ -72,7 +52,9 @@ export async function cancelLoads(client: QueryClient, key: ListKey): Promise<vo
 
 /**
  * The query behind a list. It never goes stale and is never refetched on mount, focus or reconnect; after
- * its first load it changes only by merges. Should anything refetch it anyway, the answer is merged in.
+ * its first load it changes only by merges. The first page arrives with every write its owner kept while
+ * it was on its way; should anything refetch a list that has data, the answer is merged in, and a jump
+ * window (which ends before the newest messages) is kept: "Jump to latest" brings the newest page.
  */
 export function messageListQuery(client: QueryClient, conversationId: string, threadRootId: string | null) {
   const key = listKey(conversationId, threadRootId);
@@ -80,11 +62,16 @@ export function messageListQuery(client: QueryClient, conversationId: string, th
     queryKey: key,
     queryFn: async ({ signal }) => {
       const snapshot = client.getQueryData<MessagePages>(key);
-      const fresh = await fetchPage(conversationId, threadRootId, null, signal);
+      let fresh: FreshPage;
+      try {
+        fresh = await fetchPage(conversationId, threadRootId, null, signal);
+      } catch (error) {
+        dropWaiting(client, key);
+        throw error;
+      }
       const current = client.getQueryData<MessagePages>(key);
-      return hasPages(current)
-        ? mergeLatestPage(current, fresh, snapshot)
-        : singlePage(fresh.messages, fresh.hasMore);
+      if (hasPages(current)) return current.hasLater ? current : mergeLatestPage(current, fresh, snapshot);
+      return replayWaiting(client, key, singlePage(fresh.messages, fresh.hasMore));
     },
     staleTime: staleTimes.messages,
     gcTime: Infinity,
@@ -104,10 +91,8 @@ export function refreshLatestPage(
   threadRootId: string | null,
 ): Promise<void> {
   const key = listKey(conversationId, threadRootId);
-  const running = perClient(refreshes, client);
-  const id = hashKey(key);
-  const joined = running.get(id);
-  if (joined) return joined;
+  const owner = ownerOf(client, key);
+  if (owner.refresh) return owner.refresh;
   const snapshot = client.getQueryData<MessagePages>(key);
   if (!hasPages(snapshot)) return Promise.resolve();
   const work = (async () => {
@@ -120,14 +105,11 @@ export function refreshLatestPage(
     }
     await cancelLoads(client, key);
     client.setQueryData<MessagePages>(key, (current) => mergeLatestPage(current, fresh, snapshot));
-  })().finally(() => running.delete(id));
-  running.set(id, work);
+  })().finally(() => {
+    if (owner.refresh === work) owner.refresh = null;
+  });
+  owner.refresh = work;
   return work;
-}
-
-/** The refresh of that list in flight, if any (a jump waits for it before writing). */
-export function runningRefresh(client: QueryClient, key: ListKey): Promise<void> | undefined {
-  return perClient(refreshes, client).get(hashKey(key));
 }
 
 /**
@@ -140,10 +122,8 @@ export function loadOlderPage(
   threadRootId: string | null,
 ): Promise<void> {
   const key = listKey(conversationId, threadRootId);
-  const loads = perClient(olderLoads, client);
-  const id = hashKey(key);
-  const joined = loads.get(id);
-  if (joined) return joined.done;
+  const owner = ownerOf(client, key);
+  if (owner.older) return owner.older.done;
   const list = client.getQueryData<MessagePages>(key);
   const param = olderCursor(list);
   if (!param || !list) return Promise.resolve();
@@ -164,9 +144,9 @@ export function loadOlderPage(
         : current,
     );
   })().finally(() => {
-    if (loads.get(id)?.controller === controller) loads.delete(id);
+    if (owner.older?.controller === controller) owner.older = null;
   });
-  loads.set(id, { controller, done });
+  owner.older = { controller, done };
   return done;
 }
 

@@ -9,11 +9,14 @@ import {
   applyNewMessage,
   applyPinned,
   applyReaction,
+  flatten,
   hasPages,
+  mapMessage,
   removeMessage,
   trimToNewest,
 } from './merge';
 import { PAGE_LIMIT, threadOfKey } from './listCache';
+import { writeList, type ListKey } from './listOwner';
 
 /** Two pages: a conversation opened again shows at once, and more comes back as it is scrolled. */
 const HIDDEN_LIST_KEEP = 2 * PAGE_LIMIT;
@@ -39,6 +42,7 @@ function changeFor(
   event: StreamEvent,
   threadRootId: string | null,
   ownMemberId: string | null,
+  deletedReplyOf: string | null,
 ): ((list: MessagePages) => MessagePages | undefined) | null {
   const messageId = str(event.messageId);
   switch (event.type) {
@@ -57,7 +61,16 @@ function changeFor(
           Array.isArray(event.mentions) ? event.mentions.filter((id) => typeof id === 'string') : undefined,
         );
     case 'message.deleted':
-      return messageId ? (list) => removeMessage(list, messageId) : null;
+      if (!messageId) return null;
+      // The top-level list does not hold the reply, only its root's count.
+      if (deletedReplyOf && threadRootId === null) {
+        return (list) =>
+          mapMessage(list, deletedReplyOf, (root) => ({
+            ...root,
+            replyCount: Math.max(0, (root.replyCount ?? 0) - 1),
+          }));
+      }
+      return (list) => removeMessage(list, messageId);
     case 'reaction.toggled': {
       const memberId = str(event.memberId);
       const emoji = str(event.emoji);
@@ -72,7 +85,20 @@ function changeFor(
   }
 }
 
-/** Applies a message event to the cached lists; lists without data are left alone. */
+/** The thread root of a cached reply, found in whichever list of the conversation holds it. */
+function parentOf(queries: readonly { state: { data: unknown } }[], messageId: string | null): string | null {
+  if (!messageId) return null;
+  for (const query of queries) {
+    const found = flatten(query.state.data as MessagePages | undefined).find((m) => m.id === messageId);
+    if (found?.parentId) return found.parentId;
+  }
+  return null;
+}
+
+/**
+ * Applies a message event to the cached lists. A list whose first page is loading gets it when the page
+ * lands; a list nobody loads is left alone.
+ */
 export function applyMessageEvent(client: QueryClient, event: StreamEvent): void {
   if (!MESSAGE_EVENT_TYPES.includes(event.type)) return;
   const message = event.message as Partial<Message> | undefined;
@@ -82,17 +108,23 @@ export function applyMessageEvent(client: QueryClient, event: StreamEvent): void
     queryKey: conversationId ? ['messages', conversationId] : ['messages'],
   });
   const ownMemberId = client.getQueryData<Me | null>(queryKeys.me())?.memberId ?? null;
+  const deletedReplyOf = event.type === 'message.deleted' ? parentOf(queries, str(event.messageId)) : null;
   for (const query of queries) {
-    const list = query.state.data as MessagePages | undefined;
-    if (!hasPages(list)) continue;
-    const change = changeFor(event, threadOfKey(query.queryKey), ownMemberId);
+    const change = changeFor(event, threadOfKey(query.queryKey), ownMemberId, deletedReplyOf);
     if (!change) return;
+    const key = query.queryKey as ListKey;
+    const list = query.state.data as MessagePages | undefined;
+    if (!hasPages(list)) {
+      // A list whose first page is on its way gets the change when the page lands.
+      writeList(client, key, change);
+      continue;
+    }
     let next = change(list);
     // A list off screen keeps only its newest messages while new ones arrive (see trimToNewest).
     if (next && event.type === 'message.new' && query.getObserversCount() === 0) {
       next = trimToNewest(next, HIDDEN_LIST_KEEP);
     }
-    if (next && next !== list) client.setQueryData(query.queryKey, next);
+    if (next && next !== list) client.setQueryData(key, next);
   }
   if ((event.type === 'message.deleted' || event.type === 'message.pinned') && conversationId) {
     void client.invalidateQueries({ queryKey: queryKeys.pins(conversationId) });

@@ -3,6 +3,7 @@ import type { QueryClient } from '@tanstack/react-query';
 import { api } from '@/api/request';
 import { appendMessage, hasPages, removeMessage } from './merge';
 import { cancelLoads, listKey, refreshLatestPage } from './listCache';
+import { writeList } from './listOwner';
 import type { Attachment, Message, MessagePages } from './types';
 
 export interface SendInput {
@@ -14,6 +15,9 @@ export interface SendInput {
   /** Makes a retry of the same message idempotent on the server. */
   clientMessageId: string;
 }
+
+/** A send not answered by then has failed; the composer is free again and a retry reuses the client id. */
+export const SEND_TIMEOUT_MS = 20_000;
 
 export function placeholderId(): string {
   return `tmp_${Date.now().toString(36)}${Math.random().toString(36).slice(2, 10)}`;
@@ -43,12 +47,11 @@ export async function sendMessage(client: QueryClient, input: SendInput): Promis
   const key = listKey(input.conversationId, input.parentId ?? null);
   const placeholder = buildPlaceholder(input);
   const list = client.getQueryData<MessagePages>(key);
-  if (hasPages(list)) {
-    await cancelLoads(client, key);
-    client.setQueryData<MessagePages>(key, (current) => appendMessage(current, placeholder));
-    // A list showing a jump window ends before the newest messages; the own message belongs after them.
-    if (list.hasLater) void refreshLatestPage(client, input.conversationId, input.parentId ?? null);
-  }
+  if (hasPages(list)) await cancelLoads(client, key);
+  // A list whose first page is still loading shows the placeholder as soon as the page lands.
+  writeList(client, key, (current) => appendMessage(current, placeholder));
+  // A list showing a jump window ends before the newest messages; the own message belongs after them.
+  if (list?.hasLater) void refreshLatestPage(client, input.conversationId, input.parentId ?? null);
   let stored: Message;
   try {
     const answer = await api.post<{ message: Message }>(
@@ -59,14 +62,13 @@ export async function sendMessage(client: QueryClient, input: SendInput): Promis
         attachments: input.attachments ?? [],
         clientMessageId: input.clientMessageId,
       },
+      { timeoutMs: SEND_TIMEOUT_MS },
     );
     stored = answer.message;
   } catch (error) {
-    client.setQueryData<MessagePages>(key, (current) => removeMessage(current, placeholder.id));
+    writeList(client, key, (current) => removeMessage(current, placeholder.id));
     throw error;
   }
-  client.setQueryData<MessagePages>(key, (current) =>
-    appendMessage(removeMessage(current, placeholder.id), stored),
-  );
+  writeList(client, key, (current) => appendMessage(removeMessage(current, placeholder.id), stored));
   return stored;
 }

@@ -12,9 +12,23 @@ function withOutsideLinks(md: MarkdownReader): MarkdownReader {
   return md;
 }
 
-// Domain-like text ("example.com") and e-mail addresses become links; a bare IP address does not.
+// Domain-like text ("example.com") and e-mail addresses become links; a bare IP address does not. A link
+// written without a scheme is an https link: the desktop app opens only https addresses in the browser.
 function bareLinks(md: MarkdownReader): MarkdownReader {
   md.linkify.set({ fuzzyLink: true, fuzzyEmail: true, fuzzyIP: false });
+  md.core.ruler.after('linkify', 'bare_links_https', (state) => {
+    for (const block of state.tokens) {
+      const children = block.children ?? [];
+      children.forEach((token, i) => {
+        if (token.type !== 'link_open' || token.markup !== 'linkify') return;
+        const href = String(token.attrGet('href') ?? '');
+        const text = children[i + 1]?.content ?? '';
+        if (href.startsWith('http://') && !/^http:\/\//i.test(text)) {
+          token.attrSet('href', `https://${href.slice('http://'.length)}`);
+        }
+      });
+    }
+  });
   return md;
 }
 

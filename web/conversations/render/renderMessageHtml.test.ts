@@ -1,7 +1,7 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { renderMessageHtml } from './renderMessageHtml';
-import { ALLOWED_ATTRIBUTES } from './sanitize';
+import { ALLOWED_ATTRIBUTES, sanitizeBodyHtml } from './sanitize';
 
 const KNOWN = new Set(['bob', 'helper', '민수', '지수님', 'ann.lee']);
 const isKnown = (h: string) => KNOWN.has(h);
@@ -27,7 +27,11 @@ describe('Markdown', () => {
     expect(root.querySelector('b')).toBeNull();
     expect(root.textContent).toContain('<b>raw</b>');
     const links = [...root.querySelectorAll('a')].map((a) => a.getAttribute('href'));
-    expect(links).toEqual(['http://example.com', 'mailto:a@b.co']);
+    // A link written without a scheme is an https one; one written as http stays as written.
+    expect(links).toEqual(['https://example.com', 'mailto:a@b.co']);
+    expect(dom(render('see http://example.com')).querySelector('a')?.getAttribute('href')).toBe(
+      'http://example.com',
+    );
     for (const a of root.querySelectorAll('a')) {
       expect(a.getAttribute('target')).toBe('_blank');
       expect(a.getAttribute('rel')).toBe('noopener noreferrer');
@@ -134,6 +138,16 @@ describe('id chips', () => {
 });
 
 describe('sanitising', () => {
+  it('keeps only the table alignment the renderer writes in a style attribute', () => {
+    const root = dom(render('| a |\n|:-:|\n| 1 |'));
+    expect(root.querySelector('td')?.getAttribute('style')).toBe('text-align:center');
+    const hostile = sanitizeBodyHtml(
+      '<a href="https://x.test" style="position:fixed;inset:0;z-index:99999;background:url(https://t.example/p.gif)">x</a>' +
+        '<td style="text-align:center;color:red">y</td>',
+    );
+    expect(hostile).not.toContain('style=');
+  });
+
   it('never lets an attribute outside the allowed list through, whatever the Markdown', () => {
     const pieces = [
       '<',

@@ -14,6 +14,13 @@ bodyPurifier.setConfig({
   ALLOW_ARIA_ATTR: false,
 });
 
+// `style` is allowed only for what the renderer itself writes (table cell alignment). DOMPurify does not look
+// inside it, so any other value (a full-window overlay, a background image that reports a read) goes.
+const RENDERER_STYLE = /^text-align:\s*(left|center|right);?$/;
+bodyPurifier.addHook('uponSanitizeAttribute', (_node, data) => {
+  if (data.attrName === 'style' && !RENDERER_STYLE.test(data.attrValue.trim())) data.keepAttr = false;
+});
+
 export function sanitizeBodyHtml(html: string): string {
   return bodyPurifier.sanitize(html);
 }

@@ -41,7 +41,10 @@ export function RunPills({ conversationId }: { conversationId: string }) {
             <span>
               <strong>{agentLabel(run, directory)}</strong> is {phaseText(run.trigger, elapsed)}
             </span>
-            <span className="run-pill__age">· {Math.floor(elapsed / 1000)}s</span>
+            {/* The age changes every second; inside the live region it would be read out each time. */}
+            <span className="run-pill__age" aria-hidden="true">
+              · {Math.floor(elapsed / 1000)}s
+            </span>
           </span>
         );
       })}

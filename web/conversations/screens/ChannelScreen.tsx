@@ -47,7 +47,11 @@ function ChannelView({ conversationId }: { conversationId: string }) {
 
   const openedLastRead = useOpenedLastRead(conversationId, !list.isPending, entry?.lastReadAt);
   // A spectator's view is read-only: it keeps no read state.
-  useConversationReads(spectator ? null : conversationId, messages.messages.length, openedLastRead);
+  useConversationReads(
+    spectator ? null : conversationId,
+    messages.messages.at(-1)?.id ?? null,
+    openedLastRead,
+  );
 
   const conv = detail.data?.conversation;
   const kind = conv?.kind ?? entry?.kind ?? 'channel';

@@ -6,7 +6,8 @@ import { Composer } from '@/conversations/composer';
 import { sendMessage, type MessageListView } from '@/conversations/messages';
 import { RunPills } from '@/conversations/runs/RunPills';
 import { ThreadPanel } from '@/conversations/thread';
-import { Timeline, useReadMarker } from '@/conversations/timeline';
+import { notificationPlainText } from '@/conversations/notify';
+import { Timeline, useArrivalAnnouncement, useReadMarker } from '@/conversations/timeline';
 import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime/uiStore';
 import type { DirectoryMember } from './directory';
@@ -49,6 +50,39 @@ function useUnknownAuthors(list: MessageListView, directory: Map<string, Directo
   }, [client, list.messages, directory]);
 }
 
+/** Longest message text read out; the rest is in the timeline. */
+const SPOKEN_CHARS = 240;
+
+/** The polite live region that tells a screen-reader user about other members' new messages. */
+function ArrivalAnnouncer(props: {
+  messages: MessageListView['messages'];
+  windowed: boolean;
+  meMemberId: string;
+  directory: Map<string, DirectoryMember>;
+}) {
+  const { p } = useT();
+  const { directory } = props;
+  const text = useArrivalAnnouncement(
+    props.messages,
+    props.meMemberId,
+    props.windowed,
+    (m) => {
+      const body = notificationPlainText(m.bodyMd).replace(/\s+/g, ' ').trim();
+      const files = (m.attachmentsJson ?? []).map((a) => a.name).join(', ');
+      const said = [body.length > SPOKEN_CHARS ? `${body.slice(0, SPOKEN_CHARS)}…` : body, files]
+        .filter(Boolean)
+        .join(' ');
+      return `${directory.get(m.memberId)?.name ?? p('Someone')}: ${said}`;
+    },
+    (count) => p('{count} new messages', { count }),
+  );
+  return (
+    <div className="sr-only" aria-live="polite" aria-atomic="true" data-testid="arrival-announcer">
+      {text}
+    </div>
+  );
+}
+
 /** What both conversation screens show under their header: timeline, run pills, typing line, composer, thread. */
 export function ConversationBody(props: Props) {
   const { t } = useT();
@@ -59,6 +93,7 @@ export function ConversationBody(props: Props) {
     list.messages,
     props.openedLastRead,
     !list.isLoading,
+    props.meMemberId,
   );
   useUnknownAuthors(list, props.directory);
   const threadConvId = useUiStore((s) => s.threadConvId);
@@ -95,6 +130,12 @@ export function ConversationBody(props: Props) {
             onJumpToLatest={() => void list.refreshLatest()}
           />
         </div>
+        <ArrivalAnnouncer
+          messages={list.messages}
+          windowed={list.hasLater}
+          meMemberId={props.meMemberId}
+          directory={props.directory}
+        />
         <RunPills conversationId={conversationId} />
         {props.showTyping && (
           <TypingLine

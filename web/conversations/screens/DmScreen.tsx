@@ -84,7 +84,7 @@ function DmView({ memberId }: { memberId: string }) {
   );
   // The marker of a direct message uses its list entry's last-read time, as found when it was opened.
   const openedLastRead = useOpenedLastRead(conversationId, Boolean(entry), entry?.lastReadAt);
-  useConversationReads(conversationId, messages.messages.length, openedLastRead);
+  useConversationReads(conversationId, messages.messages.at(-1)?.id ?? null, openedLastRead);
 
   const person = directory.get(memberId);
   const name = person?.name ?? 'unknown';

@@ -37,6 +37,11 @@ export function useJumpParam(conversationId: string | null, run: JumpRunner) {
   const [stored, setState] = useState<JumpState & { for: string | null }>({ ...NONE, for: null });
   const state: JumpState = stored.for === conversationId ? stored : NONE;
 
+  // Once the parameter has left the address, the same message can be asked for again (a second search).
+  useEffect(() => {
+    if (!messageId) handled.current = null;
+  }, [messageId]);
+
   useEffect(() => {
     const key = conversationId ? jumpKey(conversationId, messageId) : null;
     if (!conversationId || !messageId || !key || handled.current === key) return;

@@ -27,10 +27,10 @@ export function useOpenedLastRead(
  */
 export function useConversationReads(
   conversationId: string | null,
-  loadedCount: number,
+  newestId: string | null,
   openedLastRead: string | null | undefined,
 ): void {
-  useReadOnView(openedLastRead === undefined ? null : conversationId, loadedCount);
+  useReadOnView(openedLastRead === undefined ? null : conversationId, newestId);
   const inboxDone = useRef<string | null>(null);
   useEffect(() => {
     if (!conversationId || inboxDone.current === conversationId) return;

@@ -187,7 +187,10 @@ function MessageRowView(props: MessageRowProps) {
               autoFocus
               onChange={(e) => setEditing({ ...editing, text: e.target.value, error: null })}
               onKeyDown={(e) => {
-                if (e.key === 'Escape') setEditing(null);
+                if (e.key !== 'Escape') return;
+                // Cancels the edit only: the thread panel around it must not close as well.
+                e.preventDefault();
+                setEditing(null);
               }}
             />
             {editing.error && (

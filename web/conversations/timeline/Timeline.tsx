@@ -185,6 +185,25 @@ export function Timeline(props: TimelineProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [messages]);
 
+  // "Jump to latest" asked for the newest page; once it replaced the jump window, the view goes to the
+  // end and follows it again, and everything up to the newest message counts as read.
+  const wantLatest = useRef(false);
+  const hasLater = props.hasLater === true;
+  useLayoutEffect(() => {
+    if (!wantLatest.current || hasLater) return;
+    wantLatest.current = false;
+    jumpToLatest();
+    settleAtBottom();
+    const newest = [...messages].reverse().find((m) => !m.deletedAt);
+    if (newest) latest.current.onReadUpToChange?.(newest.id);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [hasLater, messages]);
+  const askLatest = () => {
+    wantLatest.current = true;
+    stick.current = true;
+    props.onJumpToLatest?.();
+  };
+
   useLayoutEffect(() => {
     if (!jumpToMessage || jumpToMessage.request === handledJump.current) return;
     const index = rowIndexOf(jumpToMessage.id);
@@ -301,7 +320,7 @@ export function Timeline(props: TimelineProps) {
         </button>
       )}
       {props.hasLater && !showNewButton && (
-        <button type="button" className="timeline-jump" onClick={() => props.onJumpToLatest?.()}>
+        <button type="button" className="timeline-jump" onClick={askLatest}>
           {p('Jump to latest')}
         </button>
       )}

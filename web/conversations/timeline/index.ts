@@ -2,4 +2,5 @@
 export { Timeline, type JumpRequest, type TimelineProps } from './Timeline';
 export { buildTimelineRows, countNewMessages, readMarkerFor } from './rows';
 export { useReadMarker } from './useReadMarker';
+export { useArrivalAnnouncement } from './announce';
 export type { TimelineRow } from './types';

@@ -1,3 +1,4 @@
+import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import type { Message } from '@/conversations/messages';
 import { buildTimelineRows, countNewMessages, readMarkerFor } from './rows';
@@ -9,6 +10,8 @@ import {
   reactorNames,
 } from './reactions';
 import { toolbarButtons, type ToolbarRules } from './MessageToolbar';
+import { useReadMarker } from './useReadMarker';
+import { arrivedAfter } from './announce';
 
 // Local times, so day boundaries are the reader's own midnight whatever zone the tests run in.
 const at = (day: number, h: number, m: number, s = 0) => new Date(2026, 0, day, h, m, s).toISOString();
@@ -109,6 +112,47 @@ describe('timeline rows', () => {
     expect(readMarkerFor(list, at(5, 10, 2))).toBe('c');
     expect(readMarkerFor(list, at(5, 9, 0))).toBeNull();
     expect(readMarkerFor(list, null)).toBeNull();
+  });
+});
+
+describe('the read marker', () => {
+  it('follows an own message from its placeholder to the stored copy, so later replies still count as new', () => {
+    const m1 = msg('m1', 'ann', at(1, 9, 0));
+    const sent = msg('tmp_x', 'me', at(1, 9, 1));
+    const stored = msg('m2', 'me-member', at(1, 9, 1));
+    const reply = msg('m3', 'ann', at(1, 9, 2));
+    const { result, rerender } = renderHook(
+      ({ messages }) => useReadMarker('c1', messages, null, true, 'me-member'),
+      { initialProps: { messages: [m1, sent] } },
+    );
+    act(() => result.current[1]('tmp_x'));
+    rerender({ messages: [m1, stored] });
+    expect(result.current[0]).toBe('m2');
+    rerender({ messages: [m1, stored, reply] });
+    expect(countNewMessages([m1, stored, reply], result.current[0])).toBe(1);
+    expect(shape([m1, stored, reply], result.current[0])).toContain('new');
+  });
+});
+
+describe('arrivals to announce', () => {
+  const m1 = msg('m1', 'ann', at(1, 9, 0));
+  const others = msg('m2', 'ann', at(1, 9, 1));
+  const own = msg('m3', 'me-member', at(1, 9, 2));
+  const sending = msg('tmp_y', 'me', at(1, 9, 3));
+  const deleted = msg('m4', 'bo', at(1, 9, 4), { deletedAt: at(1, 9, 5) });
+  const later = msg('m5', 'bo', at(1, 9, 6));
+  it.each([
+    ['the first load says nothing', null, [m1, others], []],
+    ['a list replaced by a jump or refresh says nothing', 'gone', [m1, others], []],
+    [
+      "only other members' live messages are spoken",
+      'm1',
+      [m1, others, own, sending, deleted, later],
+      ['m2', 'm5'],
+    ],
+    ['an older page above says nothing', 'm2', [msg('m0', 'ann', at(1, 8, 0)), m1, others], []],
+  ] as const)('%s', (_, previous, messages, spoken) => {
+    expect(arrivedAfter(messages, previous, 'me-member').map((m) => m.id)).toEqual(spoken);
   });
 });
 

@@ -3,12 +3,25 @@
 // divider too; afterwards it moves only when the timeline says so (own message sent, jump to latest).
 import { useCallback, useState } from 'react';
 import { readMarkerFor } from './rows';
-import type { Message } from '@/conversations/messages';
+import { isPlaceholder, type Message } from '@/conversations/messages';
 
 interface MarkerState {
   openKey: string;
   taken: boolean;
   marker: string | null;
+}
+
+/**
+ * The marker after the placeholder it names was swapped for the stored copy: the member's own newest
+ * stored message (the copy), so the marker keeps naming a message that exists and later replies count.
+ */
+function afterSwap(marker: string | null, messages: readonly Message[], ownMemberId: string | null) {
+  if (!marker || !marker.startsWith('tmp_') || messages.some((m) => m.id === marker)) return marker;
+  for (let i = messages.length - 1; i >= 0; i -= 1) {
+    const m = messages[i]!;
+    if (!isPlaceholder(m) && ownMemberId !== null && m.memberId === ownMemberId) return m.id;
+  }
+  return messages.at(-1)?.id ?? null;
 }
 
 /**
@@ -20,6 +33,7 @@ export function useReadMarker(
   messages: readonly Message[],
   lastReadAt: string | null | undefined,
   firstPageLoaded: boolean,
+  ownMemberId: string | null = null,
 ): [string | null, (messageId: string) => void] {
   const [state, setState] = useState<MarkerState>({ openKey, taken: false, marker: null });
 
@@ -28,6 +42,8 @@ export function useReadMarker(
   if (!current.taken && firstPageLoaded && lastReadAt !== undefined) {
     current = { openKey, taken: true, marker: readMarkerFor(messages, lastReadAt) };
   }
+  const swapped = afterSwap(current.marker, messages, ownMemberId);
+  if (swapped !== current.marker) current = { ...current, marker: swapped };
   if (current !== state) setState(current);
 
   const move = useCallback(

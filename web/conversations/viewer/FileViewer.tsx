@@ -1,6 +1,6 @@
 import { ChevronLeft, ChevronRight, Download, ExternalLink, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import { friendlyError, mediaUrl } from '@/api';
+import { friendlyError, mediaUrl, tokenlessMediaUrl } from '@/api';
 import { detectShell } from '@/api/bridge';
 import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime';
@@ -100,18 +100,41 @@ export interface FileViewerPanelProps {
   onClose: () => void;
 }
 
+/**
+ * Makes everything outside `panel` inert (no focus, no clicks, hidden from assistive technology) until the
+ * returned function runs: the viewer is modal, so Tab must not walk out into the timeline behind it.
+ */
+function inertOutside(panel: HTMLElement): () => void {
+  const changed: Element[] = [];
+  for (let node: Element | null = panel; node && node !== document.body; node = node.parentElement) {
+    for (const sibling of Array.from(node.parentElement?.children ?? [])) {
+      if (sibling === node || sibling.hasAttribute('inert')) continue;
+      sibling.setAttribute('inert', '');
+      changed.push(sibling);
+    }
+  }
+  return () => changed.forEach((element) => element.removeAttribute('inert'));
+}
+
+const isMediaControl = (target: EventTarget | null) =>
+  target instanceof HTMLMediaElement ||
+  (target instanceof Element && target.closest('video, audio') !== null);
+
 export function FileViewerPanel({ file, siblings, onShow, onClose }: FileViewerPanelProps) {
   const { p } = useT();
   const paged = siblings.length >= 2;
   const previous = paged ? siblingStep(siblings, file.key, -1) : null;
   const next = paged ? siblingStep(siblings, file.key, 1) : null;
   const closeRef = useRef<HTMLButtonElement>(null);
+  const panelRef = useRef<HTMLDivElement>(null);
 
-  // A modal viewer takes focus while open and gives it back to whatever opened it.
+  // A modal viewer takes focus while open, holds it, and gives it back to whatever opened it.
   useEffect(() => {
     const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    const release = panelRef.current ? inertOutside(panelRef.current) : () => {};
     closeRef.current?.focus();
     return () => {
+      release();
       if (opener?.isConnected) opener.focus();
     };
   }, []);
@@ -125,6 +148,8 @@ export function FileViewerPanel({ file, siblings, onShow, onClose }: FileViewerP
       if (event.key === 'Escape') {
         event.preventDefault();
         onClose();
+      } else if (isMediaControl(event.target)) {
+        // The arrows seek or change the volume of a playing file; they do not page.
       } else if (event.key === towardsPrevious && previous) {
         event.preventDefault();
         onShow(previous);
@@ -149,7 +174,7 @@ export function FileViewerPanel({ file, siblings, onShow, onClose }: FileViewerP
   const url = mediaUrl(file.url);
 
   return (
-    <div className="file-viewer" role="dialog" aria-modal="true" aria-label={file.name}>
+    <div ref={panelRef} className="file-viewer" role="dialog" aria-modal="true" aria-label={file.name}>
       <header className="file-viewer-header">
         <div className="file-viewer-title">
           <span className="file-viewer-name">{file.name}</span>
@@ -157,7 +182,7 @@ export function FileViewerPanel({ file, siblings, onShow, onClose }: FileViewerP
         </div>
         <a
           className="icon-button"
-          href={url}
+          href={tokenlessMediaUrl(file.url)}
           target="_blank"
           rel="noopener noreferrer"
           title={p('Open in new tab')}

@@ -7,6 +7,8 @@
 #include <map>
 #include <vector>
 
+#include "server/app/validate.hpp"
+
 namespace brindlow::server::fetch {
 
 std::optional<std::string> sniff_image_type(std::string_view b) {
@@ -24,24 +26,6 @@ namespace {
 // many times over, and neither grows with what a hostile page repeats.
 constexpr std::size_t kHeadScanBytes = 1024 * 1024;
 constexpr std::size_t kMaxHeadTags = 4096;
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // Decodes UTF-8 into code points, skipping malformed sequences.
 std::vector<std::uint32_t> code_points(std::string_view s) {
@@ -116,7 +100,7 @@ std::string decode_entities(std::string_view s) {
       out += '&';
       continue;
     }
-    append_utf8(out, cp);
+    append_utf8(out, static_cast<char32_t>(cp));
     i = semi;
   }
   return out;
@@ -195,7 +179,7 @@ std::string clean_text(std::string_view text, std::size_t max_code_points) {
   if (kept.size() > max_code_points) kept.resize(max_code_points);
   while (!kept.empty() && kept.back() == ' ') kept.pop_back();
   std::string out;
-  for (auto cp : kept) append_utf8(out, cp);
+  for (auto cp : kept) append_utf8(out, static_cast<char32_t>(cp));
   return out;
 }
 

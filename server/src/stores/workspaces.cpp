@@ -139,8 +139,11 @@ Agent WorkspaceStore::create_agent(const std::string& workspace_id, const std::s
                                    const std::string& handle, const std::string& title,
                                    const std::string& brief, bool builtin) {
   auto tx = db_.transaction();
-  Agent a{random_id("ag_"), workspace_id, random_id("m_"), name,   handle, title, brief, "idle",
-          "#7c3aed",        "{}",         std::nullopt,    builtin};
+  Agent a{random_id("ag_"), workspace_id, random_id("m_"), name,
+          handle,           title,        brief,           "idle",
+          "#7c3aed",        "{}",         std::nullopt,    builtin,
+          std::nullopt,     "mention",    std::nullopt,    std::nullopt,
+          std::nullopt};
   db_.exec(
       "INSERT INTO members (id, workspace_id, kind, role, created_at) VALUES (?, ?, 'agent', 'member', ?)",
       {a.member_id, workspace_id, now_ms()});

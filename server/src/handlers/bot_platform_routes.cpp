@@ -24,15 +24,15 @@ std::string name_field(const json& body) {
   return name;
 }
 
-WorkspaceSpec spec_field(const json& body) {
+WorkspaceSpec size_field(const json& body) {
   auto whole = [&](const char* key) {
     auto it = body.find(key);
     if (it == body.end() || !it->is_number_integer()) throw ApiError(400, "invalid_spec");
     return it->get<std::int64_t>();
   };
-  WorkspaceSpec spec{whole("vcpu"), whole("memMb"), whole("diskGb"), whole("slots")};
-  if (!valid_spec(spec)) throw ApiError(400, "invalid_spec");
-  return spec;
+  WorkspaceSpec size{whole("vcpu"), whole("memMb"), whole("diskGb"), whole("slots")};
+  if (!valid_size(size)) throw ApiError(400, "invalid_spec");
+  return size;
 }
 
 std::string run_mode_field(const json& body) {
@@ -65,10 +65,10 @@ json workspace_json(Services& s, const BotWorkspace& w) {
           {"name", w.name},
           {"runState", s.platform.run_state(w)},
           {"plan", w.plan},
-          {"vcpu", w.spec.vcpu},
-          {"memMb", w.spec.mem_mb},
-          {"diskGb", w.spec.disk_gb},
-          {"slots", w.spec.slots},
+          {"vcpu", w.size.vcpu},
+          {"memMb", w.size.mem_mb},
+          {"diskGb", w.size.disk_gb},
+          {"slots", w.size.slots},
           {"botCount", bots.size()},
           {"runMode", w.run_mode},
           {"idleMinutes", w.idle_minutes},
@@ -98,15 +98,15 @@ void add_bot_platform_routes(Router& r, Services& s) {
   });
 
   route("POST", "/api/me/tarnwick/workspaces/quote", [](Call& c, const Identity&) {
-    auto spec = spec_field(c.body());
-    auto hour = hour_micros(spec);
+    auto size = size_field(c.body());
+    auto hour = hour_micros(size);
     return Response::json_body({{"hourMicros", hour}, {"monthMicros", hour * kHoursPerMonth}});
   });
 
   route("POST", "/api/me/tarnwick/workspaces", [&s](Call& c, const Identity& id) {
     auto body = c.body();
     auto name = name_field(body);
-    auto spec = spec_field(body);
+    auto size = size_field(body);
     auto run_mode = body.contains("runMode") ? run_mode_field(body) : std::string("eco");
     auto tx = s.db.transaction();
     if (s.platform.name_taken(id.user_id, name)) throw ApiError(409, "name_taken");
@@ -114,7 +114,7 @@ void add_bot_platform_routes(Router& r, Services& s) {
     if (static_cast<std::int64_t>(owned) >= kWorkspaceLimit) throw ApiError(409, "workspace_limit");
     if (owned > 0 && s.platform.balance(id.user_id) < kMinBalanceForAnotherMicros)
       throw ApiError(402, "insufficient_balance");
-    auto w = s.platform.create_workspace(id.user_id, name, spec, run_mode);
+    auto w = s.platform.create_workspace(id.user_id, name, size, run_mode);
     tx.commit();
     return Response::json_body({{"id", w.id}}, 201);
   });
@@ -147,19 +147,19 @@ void add_bot_platform_routes(Router& r, Services& s) {
   });
 
   route("POST", "/api/me/tarnwick/workspaces/{id}/resize", [&s](Call& c, const Identity& id) {
-    auto spec = spec_field(c.body());
+    auto size = size_field(c.body());
     auto tx = s.db.transaction();
     auto w = owned_workspace(s, id, c.param("id"));
     if (w.plan == "trial") throw ApiError(409, "trial_fixed");
-    if (spec.disk_gb < w.spec.disk_gb) throw ApiError(409, "disk_shrink");
-    if (static_cast<std::int64_t>(s.platform.bots(w.id).size()) > spec.slots)
+    if (size.disk_gb < w.size.disk_gb) throw ApiError(409, "disk_shrink");
+    if (static_cast<std::int64_t>(s.platform.bots(w.id).size()) > size.slots)
       throw ApiError(409, "slots_in_use");
     auto state = s.platform.run_state(w);
     bool live = state == "running" || state == "starting";
-    if (live && spec.vcpu != w.spec.vcpu) throw ApiError(409, "restart_required");
+    if (live && size.vcpu != w.size.vcpu) throw ApiError(409, "restart_required");
     // A memory change takes effect by restarting a workspace that runs; a stopped one just starts bigger.
-    bool restarted = live && spec.mem_mb != w.spec.mem_mb;
-    s.platform.resize(w.id, spec, restarted);
+    bool restarted = live && size.mem_mb != w.size.mem_mb;
+    s.platform.resize(w.id, size, restarted);
     tx.commit();
     return Response::json_body({{"restarted", restarted}});
   });
@@ -181,7 +181,7 @@ void add_bot_platform_routes(Router& r, Services& s) {
     auto tx = s.db.transaction();
     auto w = owned_workspace(s, id, c.param("id"));
     if (s.platform.bot_name_taken(w.id, name)) throw ApiError(409, "name_taken");
-    if (static_cast<std::int64_t>(s.platform.bots(w.id).size()) >= w.spec.slots)
+    if (static_cast<std::int64_t>(s.platform.bots(w.id).size()) >= w.size.slots)
       throw ApiError(409, "bot_slots_exceeded");
     if (s.platform.bot_count_of_owner(id.user_id) >= kBotLimit) throw ApiError(409, "bot_limit");
     auto bot = s.platform.create_bot(w, name, model.get<std::string>());

@@ -71,15 +71,15 @@ std::int64_t largest_slots(std::int64_t mem_mb) {
   return std::min(kSlotsMax, mem_mb / kMemPerSlotStep * kSlotsPerMemStep);
 }
 
-bool valid_spec(const WorkspaceSpec& spec) {
-  return listed(kVcpuTiers, spec.vcpu) && listed(kMemTiersMb, spec.mem_mb) && spec.disk_gb >= kDiskMinGb &&
-         spec.disk_gb <= kDiskMaxGb && (spec.disk_gb - kDiskMinGb) % kDiskStepGb == 0 &&
-         spec.slots >= kSlotsMin && spec.slots <= largest_slots(spec.mem_mb);
+bool valid_size(const WorkspaceSpec& size) {
+  return listed(kVcpuTiers, size.vcpu) && listed(kMemTiersMb, size.mem_mb) && size.disk_gb >= kDiskMinGb &&
+         size.disk_gb <= kDiskMaxGb && (size.disk_gb - kDiskMinGb) % kDiskStepGb == 0 &&
+         size.slots >= kSlotsMin && size.slots <= largest_slots(size.mem_mb);
 }
 
-std::int64_t hour_micros(const WorkspaceSpec& spec) {
-  return spec.vcpu * kMicrosPerCoreHour + spec.mem_mb / 1024 * kMicrosPerGbMemoryHour +
-         spec.disk_gb * kMicrosPerGbDiskHour + spec.slots * kMicrosPerSlotHour;
+std::int64_t hour_micros(const WorkspaceSpec& size) {
+  return size.vcpu * kMicrosPerCoreHour + size.mem_mb / 1024 * kMicrosPerGbMemoryHour +
+         size.disk_gb * kMicrosPerGbDiskHour + size.slots * kMicrosPerSlotHour;
 }
 
 std::optional<std::int64_t> turn_micros(const std::string& model) {
@@ -90,7 +90,7 @@ std::optional<std::int64_t> turn_micros(const std::string& model) {
 }
 
 json workspace_options_json() {
-  auto spec = [](const WorkspaceSpec& s) {
+  auto size = [](const WorkspaceSpec& s) {
     return json{{"vcpu", s.vcpu}, {"memMb", s.mem_mb}, {"diskGb", s.disk_gb}, {"slots", s.slots}};
   };
   return {{"tiers",
@@ -101,7 +101,7 @@ json workspace_options_json() {
              {{"min", kSlotsMin},
               {"max", kSlotsMax},
               {"per", {{"memMb", kMemPerSlotStep}, {"slots", kSlotsPerMemStep}}}}}}},
-          {"lowest", spec(kLowestSpec)},
+          {"lowest", size(kLowestSize)},
           {"botModels", kBotModels}};
 }
 
@@ -172,16 +172,16 @@ bool BotPlatform::name_taken(const std::string& owner_user_id, const std::string
 }
 
 BotWorkspace BotPlatform::create_workspace(const std::string& owner_user_id, const std::string& name,
-                                           const WorkspaceSpec& spec, const std::string& run_mode) {
+                                           const WorkspaceSpec& size, const std::string& run_mode) {
   auto now = creation_time(db_, "platform_workspaces", owner_user_id);
-  BotWorkspace w{random_id("bw_"), owner_user_id, name, "active", spec, run_mode, 30,
+  BotWorkspace w{random_id("bw_"), owner_user_id, name, "active", size, run_mode, 30,
                  "starting",       now,           now,  now};
   db_.exec(
       "INSERT INTO platform_workspaces (id, owner_user_id, name, name_key, plan, vcpu, mem_mb, disk_gb, "
       "slots, "
       "run_mode, idle_minutes, state, state_since, last_used_at, created_at) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      {w.id, owner_user_id, name, name_key(name), w.plan, spec.vcpu, spec.mem_mb, spec.disk_gb, spec.slots,
+      {w.id, owner_user_id, name, name_key(name), w.plan, size.vcpu, size.mem_mb, size.disk_gb, size.slots,
        run_mode, w.idle_minutes, w.state, now, now, now});
   return w;
 }
@@ -198,10 +198,10 @@ void BotPlatform::rename_workspace(const std::string& id, const std::string& nam
   db_.exec("UPDATE platform_workspaces SET name = ?, name_key = ? WHERE id = ?", {name, name_key(name), id});
 }
 
-void BotPlatform::resize(const std::string& id, const WorkspaceSpec& spec, bool restart) {
+void BotPlatform::resize(const std::string& id, const WorkspaceSpec& size, bool restart) {
   auto tx = db_.transaction();
   db_.exec("UPDATE platform_workspaces SET vcpu = ?, mem_mb = ?, disk_gb = ?, slots = ? WHERE id = ?",
-           {spec.vcpu, spec.mem_mb, spec.disk_gb, spec.slots, id});
+           {size.vcpu, size.mem_mb, size.disk_gb, size.slots, id});
   if (restart)
     db_.exec("UPDATE platform_workspaces SET state = 'starting', state_since = ? WHERE id = ?",
              {now_ms(), id});

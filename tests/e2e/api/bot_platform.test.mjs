@@ -31,14 +31,14 @@ describe('bot workspaces', () => {
     const large = (await call(user, 'POST', '/me/tarnwick/workspaces/quote', { ...lowest, memMb: 8192, slots: 20 })).body;
     assert.equal(small.monthMicros, small.hourMicros * 730);
     assert.ok(large.hourMicros > small.hourMicros);
-    for (const [spec, label] of [
+    for (const [size, label] of [
       [{ ...lowest, diskGb: 25 }, 'disk off its step'],
       [{ ...lowest, slots: 11 }, 'more slots than 2 GB allows'],
       [{ ...lowest, vcpu: 3 }, 'unlisted cores'],
       [{ ...lowest, memMb: '2048' }, 'memory as text'],
       [{ vcpu: 1 }, 'fields missing'],
     ])
-      expectError(await call(user, 'POST', '/me/tarnwick/workspaces/quote', spec), 400, 'invalid_spec', label);
+      expectError(await call(user, 'POST', '/me/tarnwick/workspaces/quote', size), 400, 'invalid_spec', label);
   });
 
   test('create refuses bad input, taken names and limits, and a refused create adds nothing', async () => {
@@ -106,14 +106,14 @@ describe('bot workspaces', () => {
     const user = await signUp(server);
     const id = (await call(user, 'POST', '/me/tarnwick/workspaces', { ...lowest, diskGb: 20, name: 'Sizing' })).body.id;
     for (const name of ['One', 'Two', 'Three']) assert.equal((await call(user, 'POST', `/me/tarnwick/workspaces/${id}/bots`, { name, model: 'flow' })).status, 201);
-    const resize = (spec) => call(user, 'POST', `/me/tarnwick/workspaces/${id}/resize`, spec);
+    const resize = (size) => call(user, 'POST', `/me/tarnwick/workspaces/${id}/resize`, size);
     const cases = [
       [{ ...lowest, diskGb: 20, vcpu: 2 }, 409, 'restart_required'],
       [{ ...lowest, diskGb: 10 }, 409, 'disk_shrink'],
       [{ ...lowest, diskGb: 20, slots: 2 }, 409, 'slots_in_use'],
       [{ ...lowest, diskGb: 20, memMb: 3000 }, 400, 'invalid_spec'],
     ];
-    for (const [spec, status, code] of cases) expectError(await resize(spec), status, code, JSON.stringify(spec));
+    for (const [size, status, code] of cases) expectError(await resize(size), status, code, JSON.stringify(size));
     let [w] = await workspaces(user);
     assert.deepEqual([w.vcpu, w.memMb, w.diskGb, w.slots], [1, 2048, 20, 5]);
     assert.deepEqual((await resize({ vcpu: 1, memMb: 4096, diskGb: 20, slots: 10 })).body, { restarted: true });

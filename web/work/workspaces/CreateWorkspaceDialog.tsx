@@ -7,13 +7,13 @@ import { Alert, Field } from '@/ui/Field';
 import { invalidateAfterWorkspaceChange } from '../queries';
 import { Choice } from './Choice';
 import {
-  FALLBACK_SPEC,
+  FALLBACK_SIZE,
   LOW_BALANCE_MICROS,
   diskChoices,
   gbText,
-  isValidSpec,
+  isValidSize,
   priceText,
-  sameSpec,
+  sameSize,
   slotChoices,
   withMemory,
   type WorkspaceOptions,
@@ -22,7 +22,7 @@ import {
 import { useWorkspaceText, workspaceError } from './text';
 
 interface Quote {
-  spec: WorkspaceSpec;
+  size: WorkspaceSpec;
   hourMicros: number | null;
   monthMicros: number | null;
 }
@@ -41,7 +41,7 @@ export function CreateWorkspaceDialog({
   const client = useQueryClient();
   const [name, setName] = useState('');
   const [runMode, setRunMode] = useState<'eco' | 'always_on'>('eco');
-  const [spec, setSpec] = useState<WorkspaceSpec>(options.lowest ?? FALLBACK_SPEC);
+  const [size, setSize] = useState<WorkspaceSpec>(options.lowest ?? FALLBACK_SIZE);
   const [quote, setQuote] = useState<Quote | null>(null);
   const [quoting, setQuoting] = useState(false);
   const [busy, setBusy] = useState(false);
@@ -49,11 +49,11 @@ export function CreateWorkspaceDialog({
   const tiers = options.tiers;
 
   const askQuote = async () => {
-    const asked = spec;
+    const asked = size;
     setQuoting(true);
     try {
-      const answer = await api.post<Omit<Quote, 'spec'>>('/me/tarnwick/workspaces/quote', asked);
-      setQuote({ ...answer, spec: asked });
+      const answer = await api.post<Omit<Quote, 'size'>>('/me/tarnwick/workspaces/quote', asked);
+      setQuote({ ...answer, size: asked });
     } catch (err) {
       setError(workspaceError(err));
     } finally {
@@ -65,7 +65,7 @@ export function CreateWorkspaceDialog({
     setBusy(true);
     setError('');
     try {
-      await api.post('/me/tarnwick/workspaces', { ...spec, name: name.trim(), runMode });
+      await api.post('/me/tarnwick/workspaces', { ...size, name: name.trim(), runMode });
       await invalidateAfterWorkspaceChange(client, 'create');
       onClose();
     } catch (err) {
@@ -99,37 +99,37 @@ export function CreateWorkspaceDialog({
       <Choice
         label="CPU"
         values={[...tiers.vcpu].sort((a, b) => a - b)}
-        value={spec.vcpu}
+        value={size.vcpu}
         text={(v) => w('cores', { count: v })}
-        onChange={(vcpu) => setSpec({ ...spec, vcpu })}
+        onChange={(vcpu) => setSize({ ...size, vcpu })}
       />
       <Choice
         label={w('memory')}
         hint={w('memoryHint')}
         values={[...tiers.memMb].sort((a, b) => a - b)}
-        value={spec.memMb}
+        value={size.memMb}
         text={(v) => `${gbText(v)} GB`}
-        onChange={(memMb) => setSpec(withMemory(options, spec, memMb))}
+        onChange={(memMb) => setSize(withMemory(options, size, memMb))}
       />
       <Choice
         label={w('disk')}
         values={diskChoices(options)}
-        value={spec.diskGb}
+        value={size.diskGb}
         text={(v) => w('sizeGb', { count: v })}
-        onChange={(diskGb) => setSpec({ ...spec, diskGb })}
+        onChange={(diskGb) => setSize({ ...size, diskGb })}
       />
       <Choice
         label={w('slots')}
-        values={slotChoices(options, spec.memMb)}
-        value={spec.slots}
+        values={slotChoices(options, size.memMb)}
+        value={size.slots}
         text={String}
-        onChange={(slots) => setSpec({ ...spec, slots })}
+        onChange={(slots) => setSize({ ...size, slots })}
       />
       <div className="work-row">
         <button type="button" className="btn" disabled={quoting} onClick={() => void askQuote()}>
           {w('viewPricing')}
         </button>
-        {quote && sameSpec(quote.spec, spec) && (
+        {quote && sameSize(quote.size, size) && (
           <span data-testid="quote">
             {t('ws.price', {
               hour: priceText(quote.hourMicros, locale),
@@ -146,7 +146,7 @@ export function CreateWorkspaceDialog({
         <button
           type="button"
           className="btn btn--primary"
-          disabled={!name.trim() || !isValidSpec(options, spec) || busy}
+          disabled={!name.trim() || !isValidSize(options, size) || busy}
           onClick={() => void create()}
         >
           {busy ? w('creating') : w('create')}

@@ -48,10 +48,10 @@ export function WorkspaceCard({
     }
   };
 
-  const resize = async (spec: typeof up) => {
-    if (!spec) return;
+  const resize = async (size: typeof up) => {
+    if (!size) return;
     setResizing(true);
-    await change(() => api.post(`${path}/resize`, spec));
+    await change(() => api.post(`${path}/resize`, size));
     setResizing(false);
   };
 

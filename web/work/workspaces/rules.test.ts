@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { largestSlots, isValidSpec, priceText, resizeStep, withMemory, diskChoices } from './rules';
+import { largestSlots, isValidSize, priceText, resizeStep, withMemory, diskChoices } from './rules';
 import type { WorkspaceOptions } from './rules';
 
 const options: WorkspaceOptions = {
@@ -11,7 +11,7 @@ const options: WorkspaceOptions = {
   },
   botModels: ['flow', 'logic', 'architect'],
 };
-const spec = { vcpu: 1, memMb: 2048, diskGb: 10, slots: 5 };
+const size = { vcpu: 1, memMb: 2048, diskGb: 10, slots: 5 };
 
 describe('slots and sizes', () => {
   it.each([
@@ -27,31 +27,31 @@ describe('slots and sizes', () => {
   });
 
   it.each([
-    [spec, true],
-    [{ ...spec, diskGb: 25 }, false],
-    [{ ...spec, diskGb: 60 }, false],
-    [{ ...spec, vcpu: 3 }, false],
-    [{ ...spec, slots: 6 }, false],
-    [{ ...spec, slots: 0 }, false],
-    [{ ...spec, memMb: 8192, slots: 20 }, true],
-  ])('%o valid: %s', (s, valid) => expect(isValidSpec(options, s)).toBe(valid));
+    [size, true],
+    [{ ...size, diskGb: 25 }, false],
+    [{ ...size, diskGb: 60 }, false],
+    [{ ...size, vcpu: 3 }, false],
+    [{ ...size, slots: 6 }, false],
+    [{ ...size, slots: 0 }, false],
+    [{ ...size, memMb: 8192, slots: 20 }, true],
+  ])('%o valid: %s', (s, valid) => expect(isValidSize(options, s)).toBe(valid));
 
   it('offers every disk size on the step', () => expect(diskChoices(options)).toEqual([10, 20, 30, 40, 50]));
 
   it('a smaller memory lowers the slots to what it allows, a larger one keeps them', () => {
-    expect(withMemory(options, { ...spec, memMb: 8192, slots: 15 }, 2048).slots).toBe(5);
-    expect(withMemory(options, spec, 8192).slots).toBe(5);
+    expect(withMemory(options, { ...size, memMb: 8192, slots: 15 }, 2048).slots).toBe(5);
+    expect(withMemory(options, size, 8192).slots).toBe(5);
   });
 });
 
 describe('one-step resize', () => {
   it.each([
-    ['up', { ...spec, memMb: 4096, slots: 5 }, { ...spec, memMb: 8192, slots: 20 }],
-    ['down', { ...spec, memMb: 8192, slots: 20 }, { ...spec, memMb: 4096, slots: 10 }],
-    ['down', { ...spec, memMb: 8192, slots: 3 }, { ...spec, memMb: 4096, slots: 3 }],
-    ['up', { ...spec, memMb: 16384, slots: 20 }, null],
-    ['down', spec, null],
-    ['up', { ...spec, memMb: 3000 }, null],
+    ['up', { ...size, memMb: 4096, slots: 5 }, { ...size, memMb: 8192, slots: 20 }],
+    ['down', { ...size, memMb: 8192, slots: 20 }, { ...size, memMb: 4096, slots: 10 }],
+    ['down', { ...size, memMb: 8192, slots: 3 }, { ...size, memMb: 4096, slots: 3 }],
+    ['up', { ...size, memMb: 16384, slots: 20 }, null],
+    ['down', size, null],
+    ['up', { ...size, memMb: 3000 }, null],
   ] as const)('%s from %o gives %o', (direction, from, to) =>
     expect(resizeStep(options, from, direction)).toEqual(to),
   );

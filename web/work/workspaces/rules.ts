@@ -29,7 +29,7 @@ export interface BotWorkspace extends WorkspaceSpec {
   bots: { id: string; name: string; model?: string; mascotVariant?: string | null }[];
 }
 
-export const FALLBACK_SPEC: WorkspaceSpec = { vcpu: 1, memMb: 2048, diskGb: 10, slots: 5 };
+export const FALLBACK_SIZE: WorkspaceSpec = { vcpu: 1, memMb: 2048, diskGb: 10, slots: 5 };
 export const IDLE_CHOICES = [5, 10, 30, 60, 120, 240];
 export const MODEL_ORDER = ['flow', 'logic', 'architect'];
 /** Below this balance a second workspace cannot be created. */
@@ -53,29 +53,29 @@ export function slotChoices(options: WorkspaceOptions, memMb: number): number[] 
   return out;
 }
 
-export function isValidSpec(options: WorkspaceOptions, spec: WorkspaceSpec): boolean {
+export function isValidSize(options: WorkspaceOptions, size: WorkspaceSpec): boolean {
   const { min, max, step } = options.tiers.diskGb;
   return (
-    options.tiers.vcpu.includes(spec.vcpu) &&
-    options.tiers.memMb.includes(spec.memMb) &&
-    spec.diskGb >= min &&
-    spec.diskGb <= max &&
-    (spec.diskGb - min) % step === 0 &&
-    spec.slots >= options.tiers.slots.min &&
-    spec.slots <= largestSlots(options, spec.memMb)
+    options.tiers.vcpu.includes(size.vcpu) &&
+    options.tiers.memMb.includes(size.memMb) &&
+    size.diskGb >= min &&
+    size.diskGb <= max &&
+    (size.diskGb - min) % step === 0 &&
+    size.slots >= options.tiers.slots.min &&
+    size.slots <= largestSlots(options, size.memMb)
   );
 }
 
 /** A new memory size lowers the slot choice when the new size allows fewer. */
-export function withMemory(options: WorkspaceOptions, spec: WorkspaceSpec, memMb: number): WorkspaceSpec {
-  return { ...spec, memMb, slots: Math.min(spec.slots, largestSlots(options, memMb)) };
+export function withMemory(options: WorkspaceOptions, size: WorkspaceSpec, memMb: number): WorkspaceSpec {
+  return { ...size, memMb, slots: Math.min(size.slots, largestSlots(options, memMb)) };
 }
 
-export function sameSpec(a: WorkspaceSpec, b: WorkspaceSpec): boolean {
+export function sameSize(a: WorkspaceSpec, b: WorkspaceSpec): boolean {
   return a.vcpu === b.vcpu && a.memMb === b.memMb && a.diskGb === b.diskGb && a.slots === b.slots;
 }
 
-/** The spec one memory step up or down (cores and disk kept), or null when there is no such step. */
+/** The workspace size one memory step up or down (cores and disk kept), or null when there is no such step. */
 export function resizeStep(
   options: WorkspaceOptions,
   w: WorkspaceSpec,

@@ -25,14 +25,14 @@ inline constexpr std::int64_t kVcpuTiers[] = {1, 2, 4};
 inline constexpr std::int64_t kMemTiersMb[] = {2048, 4096, 8192, 16384};
 inline constexpr std::int64_t kDiskMinGb = 10, kDiskMaxGb = 50, kDiskStepGb = 10;
 inline constexpr std::int64_t kSlotsMin = 1, kSlotsMax = 20, kMemPerSlotStep = 2048, kSlotsPerMemStep = 5;
-inline constexpr WorkspaceSpec kLowestSpec{1, 2048, 10, 5};
+inline constexpr WorkspaceSpec kLowestSize{1, 2048, 10, 5};
 inline constexpr const char* kBotModels[] = {"flow", "logic", "architect"};
 inline constexpr std::int64_t kIdleMinuteChoices[] = {5, 10, 30, 60, 120, 240};
 inline constexpr std::int64_t kHoursPerMonth = 730;
 
 std::int64_t largest_slots(std::int64_t mem_mb);
-bool valid_spec(const WorkspaceSpec& spec);
-std::int64_t hour_micros(const WorkspaceSpec& spec);
+bool valid_size(const WorkspaceSpec& size);
+std::int64_t hour_micros(const WorkspaceSpec& size);
 // What one turn of a bot on this model costs; nothing for a model the platform does not offer.
 std::optional<std::int64_t> turn_micros(const std::string& model);
 json workspace_options_json();
@@ -42,7 +42,7 @@ struct BotWorkspace {
   std::string owner_user_id;
   std::string name;
   std::string plan;  // "active", "trial", "grace", "suspended"
-  WorkspaceSpec spec;
+  WorkspaceSpec size;
   std::string run_mode;  // "eco" or "always_on"
   std::int64_t idle_minutes = 30;
   std::string state;  // as last stored: "starting", "running" or "stopped"
@@ -84,12 +84,12 @@ class BotPlatform {
   bool name_taken(const std::string& owner_user_id, const std::string& name,
                   const std::string& except_id = "");
   BotWorkspace create_workspace(const std::string& owner_user_id, const std::string& name,
-                                const WorkspaceSpec& spec, const std::string& run_mode);
+                                const WorkspaceSpec& size, const std::string& run_mode);
   void set_run_mode(const std::string& id, const std::string& run_mode);
   void set_idle_minutes(const std::string& id, std::int64_t minutes);
   void rename_workspace(const std::string& id, const std::string& name);
-  // A new spec; `restart` starts the workspace over (a memory change while it runs).
-  void resize(const std::string& id, const WorkspaceSpec& spec, bool restart);
+  // A new size; `restart` starts the workspace over (a memory change while it runs).
+  void resize(const std::string& id, const WorkspaceSpec& size, bool restart);
   // Stops the workspace, then deletes it with its bots.
   void delete_workspace(const std::string& id);
   // Marks the workspace used now and starts it when stopped; returns how long until it can answer.

@@ -1,4 +1,7 @@
-// Workspaces (create, switch), their member lists, and invitations (email and share links).
+// Workspaces (create, switch, mission and agent budget), their member lists, and invitations (email and
+// share links).
+#include <cmath>
+
 #include "server/app/validate.hpp"
 #include "server/app/views.hpp"
 #include "server/handlers/routes.hpp"
@@ -50,6 +53,38 @@ void add_workspace_routes(Router& r, Services& s) {
     auto ws = create_workspace_for(s, c.identity().user_id, name);
     tx.commit();
     return Response::json_body({{"id", ws.id}, {"workspace", workspace_entry_json(ws, "admin")}}, 201);
+  });
+
+  // {mission?, budgetUsdMonth?}: an absent field is unchanged, "" or null clears the mission, null lifts the
+  // team's cap on agent spend. Only an admin of the team named in the path may change it, whichever team
+  // the caller's session is in.
+  r.add("PATCH", "/api/workspaces/{id}", Access::User, [&s](Call& c) {
+    auto ws = s.workspaces.find(c.param("id"));
+    auto member = ws ? s.workspaces.member_of_user(ws->id, c.identity().user_id) : std::nullopt;
+    if (!member) throw ApiError(404, "not_found");
+    if (member->role != "admin") throw ApiError(403, "admin_only");
+    const auto& body = c.body();
+    if (!body.is_object() || (!body.contains("mission") && !body.contains("budgetUsdMonth")))
+      throw ApiError(400, "validation");
+    auto mission = ws->mission;
+    if (body.contains("mission")) {
+      mission = body.at("mission").is_null() ? std::nullopt : optional_text_field(body, "mission", 2000);
+      if (mission && mission->empty()) mission.reset();
+    }
+    auto budget = ws->budget_usd_month;
+    if (body.contains("budgetUsdMonth")) {
+      const auto& v = body.at("budgetUsdMonth");
+      if (v.is_null()) {
+        budget.reset();
+      } else {
+        if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < 0 || v.get<double>() > 1e9)
+          throw ApiError(400, "validation", {{"field", "budgetUsdMonth"}});
+        budget = v.get<double>();
+      }
+    }
+    s.workspaces.set_settings(ws->id, mission, budget);
+    auto updated = s.workspaces.find(ws->id);
+    return Response::json_body({{"workspace", workspace_entry_json(*updated, member->role)}});
   });
 
   r.add("POST", "/api/workspaces/{id}/switch", Access::User, [&s](Call& c) {

@@ -58,6 +58,12 @@ void WorkspaceStore::set_public_view(const std::string& workspace_id, bool on) {
            {static_cast<std::int64_t>(on), workspace_id});
 }
 
+void WorkspaceStore::set_settings(const std::string& workspace_id, const std::optional<std::string>& mission,
+                                  const std::optional<double>& budget_usd_month) {
+  db_.exec("UPDATE workspaces SET mission = ?, budget_usd_month = ? WHERE id = ?",
+           {db_opt(mission), db_opt(budget_usd_month), workspace_id});
+}
+
 std::string WorkspaceStore::add_user(const std::string& workspace_id, const std::string& user_id,
                                      const std::string& role) {
   auto existing = member_of_user(workspace_id, user_id);

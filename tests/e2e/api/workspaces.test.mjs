@@ -60,6 +60,37 @@ describe('workspaces and members', () => {
     assert.equal((await api(server, 'POST', '/workspaces', { token: other.token, body: { name: 'Mine' } })).status, 201);
   });
 
+  test('team settings: mission and agent budget change only by an admin of the team in the path', async () => {
+    const admin = await signUp(server);
+    const first = admin.me.workspaceId;
+    const email = `member${Date.now()}@example.com`;
+    const sent = await api(server, 'POST', '/auth/invite', { token: admin.token, body: { email } });
+    await api(server, 'POST', '/auth/accept-invite', {
+      body: { token: inviteToken(sent.body.inviteUrl), email, name: 'Member', handle: `mem${Date.now() % 100000}`, password: 'long enough' },
+    });
+    const member = { token: (await api(server, 'POST', '/auth/login', { body: { email, password: 'long enough', session: 'token' } })).body.sessionToken };
+    // The caller's session moves to another team; the path still names the team that changes.
+    await api(server, 'POST', '/workspaces', { token: admin.token, body: { name: 'Elsewhere' } });
+    const patch = (who, body, ws = first) => api(server, 'PATCH', `/workspaces/${ws}`, { token: who.token, body });
+    const entry = async () => (await api(server, 'GET', '/me', { token: admin.token })).body.workspaces.find((w) => w.id === first);
+
+    const saved = await patch(admin, { mission: '  Ship small things  ', budgetUsdMonth: 12.5 });
+    assert.equal(saved.status, 200);
+    assert.deepEqual([saved.body.workspace.mission, saved.body.workspace.budgetUsdMonth], ['Ship small things', 12.5]);
+    assert.equal((await patch(admin, { budgetUsdMonth: 0 })).status, 200);
+    assert.deepEqual([(await entry()).mission, (await entry()).budgetUsdMonth], ['Ship small things', 0]); // absent: unchanged
+    await patch(admin, { mission: '', budgetUsdMonth: null });
+    assert.deepEqual([(await entry()).mission, (await entry()).budgetUsdMonth], [null, null]);
+
+    for (const body of [{}, { budgetUsdMonth: -1 }, { budgetUsdMonth: '5' }, { budgetUsdMonth: 2e9 }, { mission: 'x'.repeat(2001) }, { mission: 5 }])
+      assert.deepEqual([(await patch(admin, body)).status, body], [400, body]);
+
+    assert.deepEqual(await patch(member, { budgetUsdMonth: 1 }).then((r) => [r.status, r.body.error]), [403, 'admin_only']);
+    const outsider = await signUp(server);
+    assert.deepEqual(await patch(outsider, { mission: 'mine now' }).then((r) => [r.status, r.body.error]), [404, 'not_found']);
+    assert.equal((await entry()).mission, null);
+  });
+
   test('frame reads answer their shapes', async () => {
     const u = await signUp(server);
     assert.deepEqual((await api(server, 'GET', '/agents', { token: u.token })).body, { agents: [] });

@@ -22,6 +22,9 @@ inline DbValue db_opt(const std::optional<std::string>& v) {
 inline DbValue db_opt(const std::optional<std::int64_t>& v) {
   return v ? DbValue{*v} : DbValue{nullptr};
 }
+inline DbValue db_opt(const std::optional<double>& v) {
+  return v ? DbValue{*v} : DbValue{nullptr};
+}
 
 // The SQL engines a database can run on. Stores share one set of SQL; the few places where the engines
 // cannot agree ask the database for a fragment (below) or switch on this.

@@ -86,6 +86,9 @@ class WorkspaceStore {
   std::optional<Workspace> find(const std::string& id);
   std::optional<Workspace> find_by_handle(const std::string& handle);
   void set_public_view(const std::string& workspace_id, bool on);
+  // The team's mission and its monthly cap on agent spend (null: none).
+  void set_settings(const std::string& workspace_id, const std::optional<std::string>& mission,
+                    const std::optional<double>& budget_usd_month);
 
   std::string add_user(const std::string& workspace_id, const std::string& user_id, const std::string& role);
   std::optional<Member> member_of_user(const std::string& workspace_id, const std::string& user_id);

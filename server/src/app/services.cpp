@@ -1,6 +1,7 @@
 #include "server/app/services.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 
@@ -10,12 +11,29 @@
 
 namespace brindlow::server {
 
+namespace {
+
+// Upload bodies a stopped server was still receiving. Only old ones go: another node sharing the data
+// folder may be receiving one now.
+void remove_stale_spooled_uploads(const std::string& uploads_dir) {
+  std::error_code ec;
+  auto cutoff = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& entry : std::filesystem::directory_iterator(uploads_dir, ec)) {
+    if (!entry.path().filename().string().starts_with(".incoming-")) continue;
+    std::error_code file_ec;
+    if (entry.last_write_time(file_ec) < cutoff && !file_ec) std::filesystem::remove(entry.path(), file_ec);
+  }
+}
+
+}  // namespace
+
 Services::Services(Settings s, boost::asio::any_io_executor ex)
     : settings(std::move(s)),
       executor(ex),
       db((std::filesystem::create_directories(settings.data_dir), database_location(settings))),
       hub((migrate(db), db), ex) {
   std::filesystem::create_directories(uploads_dir());
+  remove_stale_spooled_uploads(uploads_dir());
   outbox.forget_stored_bodies();
   if (!settings.bus.empty()) {
     hub.connect_bus(bus::BusOptions{settings.bus, settings.bus_retention, database_location(settings)});

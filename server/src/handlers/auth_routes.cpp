@@ -59,7 +59,9 @@ void add_auth_routes(Router& r, Services& s) {
                                 {"googleLogin", s.settings.dev},
                                 {"appleWebLogin", s.settings.dev},
                                 {"inviteLinks", true},
-                                {"memberPolicy", s.settings.member_policy}});
+                                {"memberPolicy", s.settings.member_policy},
+                                // Clients refuse a larger file before sending it.
+                                {"uploadLimitBytes", s.settings.upload_limit}});
   });
 
   r.add("GET", "/api/auth/registration-open", Access::Public, [&s](Call&) {

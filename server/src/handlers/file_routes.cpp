@@ -1,5 +1,10 @@
 // Uploads and media. Files live under <data>/uploads named by a random key the server chose; no
 // name or path from the client ever reaches the file system.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,7 +65,34 @@ std::string header_param(std::string_view header, std::string_view key) {
   return std::string(v.substr(0, v.find(';')));
 }
 
-std::optional<Part> find_part(const std::string& body, const std::string& boundary, std::string_view wanted) {
+// A read-only view of a spooled upload: the kernel pages the bytes in from the file as they are read,
+// so a large body is never copied into the server's own memory.
+class MappedBody {
+ public:
+  explicit MappedBody(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_size <= 0) return;
+    void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd_, 0);
+    if (p == MAP_FAILED) return;
+    data_ = static_cast<const char*>(p);
+    size_ = static_cast<std::size_t>(st.st_size);
+  }
+  ~MappedBody() {
+    if (data_) ::munmap(const_cast<char*>(data_), size_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  MappedBody(const MappedBody&) = delete;
+  MappedBody& operator=(const MappedBody&) = delete;
+  std::string_view view() const { return {data_ ? data_ : "", size_}; }
+
+ private:
+  int fd_ = -1;
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+std::optional<Part> find_part(std::string_view body, const std::string& boundary, std::string_view wanted) {
   std::string delim = "--" + boundary;
   std::size_t pos = body.find(delim);
   while (pos != std::string::npos) {
@@ -224,9 +256,12 @@ void add_file_routes(Router& r, Services& s) {
       throw ApiError(400, "validation", {{"field", "file"}});
     auto boundary = header_param(content_type, "boundary");
     if (boundary.empty() || boundary.size() > 200) throw ApiError(400, "validation", {{"field", "file"}});
-    auto part = find_part(c.req.body, boundary, "file");
+    std::optional<MappedBody> spooled;
+    if (c.req.spooled_body) spooled.emplace(c.req.spooled_body->path);
+    auto part = find_part(spooled ? spooled->view() : std::string_view(c.req.body), boundary, "file");
     if (!part) throw ApiError(400, "validation", {{"field", "file"}});
-    if (part->data.size() > s.settings.upload_limit) throw ApiError(413, "file_too_large");
+    if (part->data.size() > s.settings.upload_limit)
+      throw ApiError(413, "file_too_large", {{"limitBytes", s.settings.upload_limit}});
     collect_unposted(s, id.user_id);
     Upload up;
     up.key = random_id("f_", 24);

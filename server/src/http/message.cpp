@@ -1,6 +1,13 @@
 #include "server/http/message.hpp"
 
+#include <filesystem>
+
 namespace brindlow::server {
+
+SpooledBody::~SpooledBody() {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
 
 std::string Request::header(std::string_view name) const {
   auto it = headers.find(std::string(name));

@@ -9,6 +9,7 @@
 #include "internal.hpp"
 #include "server/handlers/routes.hpp"
 #include "server/transport/server.hpp"
+#include "server/util/crypto.hpp"
 
 namespace brindlow::server::transport {
 
@@ -56,8 +57,8 @@ http::response<http::string_body> to_beast(const Request& req, Response r, unsig
   return res;
 }
 
-// Upload bodies being read at once. A body is held until its handler runs, so their number bounds the
-// memory uploads can take; past it a client is told to come back shortly.
+// Upload bodies being read at once. Bodies go to disk as they arrive; their number bounds the disk
+// bandwidth and the open files uploads take; past it a client is told to come back shortly.
 class UploadsInFlight {
  public:
   static constexpr std::size_t kLimit = 4;
@@ -164,9 +165,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       // The caller is known from the headers: a body nobody may send is never read.
       if (auto refusal = upload_refusal(req)) return reply_and_close(std::move(*refusal));
       upload_counted_ = true;
+      return read_upload_body();
     } else {
       auto limit = ctx_.services.settings.body_limit;
-      if (auto length = parser_->content_length(); length && *length > limit) return reply_too_large();
+      if (auto length = parser_->content_length(); length && *length > limit) return reply_too_large(false);
       parser_->body_limit(limit);
     }
     if (websocket::is_upgrade(req)) {
@@ -204,6 +206,45 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     return std::nullopt;
   }
 
+  // The body goes straight to a file in the uploads folder, so a large file never sits in memory; the
+  // handler reads it from there and the spooled file goes once the request is answered.
+  void read_upload_body() {
+    auto spooled =
+        std::make_shared<SpooledBody>(ctx_.services.uploads_dir() + "/.incoming-" + random_id("", 24));
+    upload_parser_.emplace(std::move(*parser_));
+    parser_.reset();
+    upload_parser_->body_limit(ctx_.services.settings.upload_limit + 1024 * 1024);
+    beast::error_code ec;
+    upload_parser_->get().body().open(spooled->path.c_str(), beast::file_mode::write_new, ec);
+    if (ec) {
+      std::cerr << "[http] cannot spool an upload: " << ec.message() << '\n';
+      end_upload();
+      upload_parser_.reset();
+      Request empty;
+      return write(to_beast(empty, Response::error(500, "internal"), 11, false), "POST", "/api/uploads");
+    }
+    spooled_ = std::move(spooled);
+    stream_.expires_after(kReadTimeout);
+    http::async_read(stream_, buffer_, *upload_parser_,
+                     beast::bind_front_handler(&HttpSession::on_upload_read, shared_from_this()));
+  }
+
+  void on_upload_read(beast::error_code ec, std::size_t) {
+    end_upload();
+    auto spooled = std::move(spooled_);
+    if (ec) {
+      upload_parser_.reset();
+      return fail_and_close(ec, true);
+    }
+    auto beast_req = upload_parser_->release();
+    upload_parser_.reset();
+    beast_req.body().close();
+    beast::error_code peer_ec;
+    auto req = to_request(beast_req.base(), {}, stream_.socket().remote_endpoint(peer_ec));
+    req.spooled_body = std::move(spooled);
+    handle(std::move(req), beast_req.version(), beast_req.keep_alive());
+  }
+
   void reply_and_close(http::response<http::string_body> res) {
     write(std::move(res), "POST", "/api/uploads");
   }
@@ -219,10 +260,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     auto beast_req = parser_->release();
     beast::error_code peer_ec;
     auto peer = stream_.socket().remote_endpoint(peer_ec);
-    auto req = to_request(beast_req, peer);
-    bool keep_alive = beast_req.keep_alive();
-    auto version = beast_req.version();
+    handle(to_request(beast_req, peer), beast_req.version(), beast_req.keep_alive());
+  }
 
+  void handle(Request req, unsigned version, bool keep_alive) {
     if (req.method == "OPTIONS") return write(preflight(req, version), "OPTIONS", "preflight");
 
     if (req.path == "/events/stream" && req.method == "GET") {
@@ -363,13 +404,21 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     write(std::move(res), "-", "over-connection-limit");
   }
 
-  void reply_too_large() {
+  void reply_too_large(bool upload) {
     Request empty;
+    // An upload's refusal names the limit, so the client can tell its user how large a file may be.
+    if (upload)
+      return write(to_beast(empty,
+                            Response::error(413, "file_too_large",
+                                            {{"limitBytes", ctx_.services.settings.upload_limit}}),
+                            11, false),
+                   "POST", "/api/uploads");
     write(to_beast(empty, Response::error(413, "too_large"), 11, false), "-", "-");
   }
 
-  void fail_and_close(beast::error_code ec) {
-    if (ec == http::error::body_limit) return reply_too_large();
+  // `upload`: the failure happened while reading an upload body.
+  void fail_and_close(beast::error_code ec, bool upload = false) {
+    if (ec == http::error::body_limit) return reply_too_large(upload || targets_upload());
     Request empty;
     if (ec == http::error::header_limit)
       return write(to_beast(empty, Response::error(431, "headers_too_large"), 11, false), "-", "-");
@@ -380,6 +429,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         ec != http::error::short_read)
       return write(to_beast(empty, Response::error(400, "bad_request"), 11, false), "-", "malformed");
     close();
+  }
+
+  // Whether the request being read is an upload; a Content-Length over the limit fails while its header
+  // is read, after the request line.
+  bool targets_upload() const {
+    if (!parser_) return false;
+    const auto& req = parser_->get();
+    auto target = req.target();
+    return req.method() == http::verb::post && target.substr(0, target.find('?')) == "/api/uploads";
   }
 
   void stop_counting() {
@@ -410,6 +468,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
+  std::optional<http::request_parser<http::file_body>> upload_parser_;
+  std::shared_ptr<SpooledBody> spooled_;  // the upload body being written
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   bool first_ = true;
   std::string address_;
@@ -424,6 +484,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 }  // namespace
 
 Request to_request(const BeastRequest& req, const tcp::endpoint& peer) {
+  return to_request(req.base(), req.body(), peer);
+}
+
+Request to_request(const http::request_header<>& req, std::string body, const tcp::endpoint& peer) {
   Request r;
   r.method = std::string(req.method_string());
   r.raw_target = std::string(req.target());
@@ -436,7 +500,7 @@ Request to_request(const BeastRequest& req, const tcp::endpoint& peer) {
     auto& slot = r.headers[name];
     slot = slot.empty() ? std::string(field.value()) : slot + ", " + std::string(field.value());
   }
-  r.body = req.body();
+  r.body = std::move(body);
   r.remote_address = peer.address().to_string();
   r.loopback_http = peer.address().is_loopback();
   return r;

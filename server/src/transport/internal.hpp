@@ -23,6 +23,7 @@ struct Context {
 };
 
 Request to_request(const BeastRequest& req, const tcp::endpoint& peer);
+Request to_request(const http::request_header<>& head, std::string body, const tcp::endpoint& peer);
 void log_request(const std::string& method, const std::string& path_template, unsigned status,
                  std::chrono::steady_clock::time_point started);
 // Resolves a realtime caller from `ticket` (one-time) or the session cookie; nothing when unauthorised.

@@ -309,6 +309,46 @@ describe("files belong to their uploader", () => {
     for (const r of stalled) r.socket.destroy();
   });
 
+  test("upload bodies go to disk as they arrive; a file over the limit is refused before its body", async () => {
+    const size = 20 * 1024 * 1024;
+    const head = '--x\r\nContent-Disposition: form-data; name="file"; filename="big.bin"\r\n\r\n';
+    const tail = "\r\n--x--\r\n";
+    const length = head.length + size + tail.length;
+    const before = serverRssKb();
+    const uploads = await Promise.all(
+      Array.from({ length: 4 }, async () => {
+        const r = await rawRequest(uploadHead(length, team.chloe.token));
+        // All but the closing boundary, handed over to the server: most of it has been read once the
+        // write completes (socket buffers hold a few megabytes at most).
+        await new Promise((done) =>
+          r.socket.write(Buffer.concat([Buffer.from(head), Buffer.alloc(size, 3)]), done),
+        );
+        return r;
+      }),
+    );
+    const grown = serverRssKb() - before;
+    for (const r of uploads) r.socket.write(tail);
+    assert.deepEqual(
+      await Promise.all(uploads.map((r) => r.answered)),
+      Array(4).fill("HTTP/1.1 201 Created"),
+    );
+    for (const r of uploads) r.socket.destroy();
+    // Bodies held in memory would be some 4 × 15 MB by now.
+    assert.ok(grown < 16 * 1024, `RSS grew ${grown} KiB`);
+
+    const over = await rawRequest(uploadHead(40 * 1024 * 1024, team.chloe.token));
+    let answer = "";
+    over.socket.on("data", (d) => (answer += d));
+    assert.equal(await over.answered, "HTTP/1.1 413 Payload Too Large");
+    await new Promise((r) => over.socket.once("close", r));
+    assert.deepEqual(JSON.parse(answer.slice(answer.indexOf("{"))), {
+      error: "file_too_large",
+      limitBytes: 25 * 1024 * 1024,
+    });
+    const config = await api(team.server, "GET", "/auth/config");
+    assert.equal(config.body.uploadLimitBytes, 25 * 1024 * 1024);
+  });
+
   test("a file is sent as it is read: readers that stall hold no copy of it", async () => {
     const big = (
       await upload(

@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -12,6 +13,16 @@ namespace brindlow::server {
 
 using json = nlohmann::json;
 
+// An upload body written to disk as it arrived rather than held in memory. The file is removed when the
+// last request holding it is gone; a handler that keeps the bytes copies them out first.
+struct SpooledBody {
+  explicit SpooledBody(std::string file) : path(std::move(file)) {}
+  ~SpooledBody();
+  SpooledBody(const SpooledBody&) = delete;
+  SpooledBody& operator=(const SpooledBody&) = delete;
+  std::string path;
+};
+
 // Transport-free view of one HTTP request; handlers never see a socket.
 struct Request {
   std::string method;
@@ -20,6 +31,7 @@ struct Request {
   std::map<std::string, std::string> query;
   std::map<std::string, std::string> headers;  // lower-case names
   std::string body;
+  std::shared_ptr<const SpooledBody> spooled_body;  // instead of `body`, for an upload
   std::string remote_address;
   bool loopback_http = true;  // the connection is plain HTTP from a loopback peer
 

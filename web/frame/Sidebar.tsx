@@ -1,4 +1,5 @@
 import {
+  memo,
   useEffect,
   useMemo,
   useRef,
@@ -29,9 +30,11 @@ import type { Me } from '@/api/me';
 import {
   channelEntries,
   dmEntries,
+  presenceDot,
   useConversationList,
   useManualUnread,
   type DmEntry,
+  type PresenceDot as Dot,
   type SidebarMember,
 } from '@/conversations/list';
 import { messageListQuery } from '@/conversations/messages';
@@ -208,8 +211,7 @@ function useBoardBadge(workspaceId: string | null, onBoard: boolean): number {
 }
 
 export function SidebarNav({ me }: { me: Me }) {
-  const { t } = useT();
-  const locale = useLocale();
+  const { t, p } = useT();
   const { pathname } = useLocation();
   const [more, setMore] = useState(false);
   const checklist = useChecklist();
@@ -249,7 +251,7 @@ export function SidebarNav({ me }: { me: Me }) {
           <Item
             to="/automation"
             icon={<Workflow size={16} />}
-            label={locale === 'ko' ? '봇 작업' : 'Bot tasks'}
+            label={p('Bot tasks')}
           />
           <Item to="/analytics" icon={<BarChart3 size={16} />} label={t('ui.analytics')} />
           <Item to="/org" icon={<Network size={16} />} label={t('ui.orgChart')} />
@@ -284,11 +286,13 @@ function CountBadge({
   /** What the number counts (a direct message's badge counts its messages in the mention colour). */
   counts?: 'mentions' | 'messages';
 }) {
-  const { t, p } = useT();
+  const { p } = useT();
   if (count === null) return null;
   const words =
     counts === 'mentions'
-      ? `${count} ${t('ui.mentions')}`
+      ? count === 1
+        ? p('1 mention')
+        : p('{count} mentions', { count })
       : count === 1
         ? p('1 new message')
         : p('{count} new messages', { count });
@@ -342,8 +346,55 @@ function ConversationLink({
   );
 }
 
-function PresenceDot({ dot }: { dot: DmEntry['dot'] | 'online' }) {
+/** The dot as seen, and the presence in words at the end of the link's name. */
+function PresenceDot({ dot }: { dot: Dot }) {
   return <span className={`presence-dot presence-dot--${dot}`} aria-hidden="true" />;
+}
+
+function PresenceWords({ dot }: { dot: Dot }) {
+  const { p } = useT();
+  const words = { online: p('online'), offline: p('offline'), working: p('working'), idle: p('idle') };
+  return <span className="sr-only">, {words[dot]}</span>;
+}
+
+/**
+ * One person's entry. It reads that person's presence itself and is redrawn only when its own entry
+ * changes, so a message or a presence change does not redraw every person in the team.
+ */
+const DmLink = memo(
+  function DmLink({ entry }: { entry: DmEntry }) {
+    const { t } = useT();
+    const dot = presenceDot(
+      entry.kind,
+      useUiStore((s) => s.presence[entry.memberId]),
+    );
+    return (
+      <li>
+        <ConversationLink
+          to={entry.to}
+          active={entry.active}
+          unread={entry.unread}
+          conversationId={entry.conversationId}
+          data-member-id={entry.memberId}
+        >
+          <PresenceDot dot={dot} />
+          <span className="nav-item__label">
+            {entry.name}
+            {entry.kind === 'agent' && entry.badge === null && (
+              <span className="conv-item__suffix"> {t('ui.agent')}</span>
+            )}
+          </span>
+          <PresenceWords dot={dot} />
+          <CountBadge count={entry.badge} mention counts="messages" />
+        </ConversationLink>
+      </li>
+    );
+  },
+  (a, b) => sameEntry(a.entry, b.entry),
+);
+
+function sameEntry(a: DmEntry, b: DmEntry): boolean {
+  return (Object.keys(a) as (keyof DmEntry)[]).every((k) => a[k] === b[k]);
 }
 
 /** The "Channels" and "Direct messages" groups with their counts. */
@@ -352,7 +403,6 @@ export function SidebarConversations({ me }: { me: Me }) {
   const locale = useLocale();
   const { pathname } = useLocation();
   const manual = useManualUnread();
-  const presence = useUiStore((s) => s.presence);
   const list = useConversationList(Boolean(me.workspaceId)).data?.conversations;
   const members = useMembers(Boolean(me.workspaceId)).data;
   const collator = useMemo(() => new Intl.Collator(locale), [locale]);
@@ -363,8 +413,8 @@ export function SidebarConversations({ me }: { me: Me }) {
       ...(members?.humans ?? []).map((h) => ({ memberId: h.memberId, name: h.name, kind: 'user' as const })),
       ...(members?.agents ?? []).map((a) => ({ memberId: a.memberId, name: a.name, kind: 'agent' as const })),
     ];
-    return dmEntries(list ?? [], all, me.memberId, pathname, manual, presence, collator);
-  }, [list, members, me.memberId, pathname, manual, presence, collator]);
+    return dmEntries(list ?? [], all, me.memberId, pathname, manual, collator);
+  }, [list, members, me.memberId, pathname, manual, collator]);
   const selfTo = `/d/${me.memberId}`;
 
   return (
@@ -418,25 +468,8 @@ export function SidebarConversations({ me }: { me: Me }) {
               </span>
             </ConversationLink>
           </li>
-          {people.map((p) => (
-            <li key={p.memberId}>
-              <ConversationLink
-                to={p.to}
-                active={p.active}
-                unread={p.unread}
-                conversationId={p.conversationId}
-                data-member-id={p.memberId}
-              >
-                <PresenceDot dot={p.dot} />
-                <span className="nav-item__label">
-                  {p.name}
-                  {p.kind === 'agent' && p.badge === null && (
-                    <span className="conv-item__suffix"> {t('ui.agent')}</span>
-                  )}
-                </span>
-                <CountBadge count={p.badge} mention counts="messages" />
-              </ConversationLink>
-            </li>
+          {people.map((entry) => (
+            <DmLink key={entry.memberId} entry={entry} />
           ))}
         </ul>
         {members && people.length === 0 && (

@@ -18,7 +18,7 @@ import { meQuery } from '@/api/me';
 import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime/uiStore';
 import { AttachmentChips } from './AttachmentChips';
-import { ClientMessageIdSource } from './clientMessageId';
+import { newClientMessageId } from './clientMessageId';
 import { DraftStore } from './draftStore';
 import { applyFormat, insertText, type FormatAction, type TextEdit } from './formatting';
 import { composerKeyAction, moveSelection } from './keys';
@@ -32,7 +32,7 @@ import {
 } from './mentions';
 import { MentionMenu } from './MentionMenu';
 import './composer.css';
-import type { Attachment } from '@/conversations/messages';
+import { heldAsNotSent, type Attachment } from '@/conversations/messages';
 
 export interface ComposerPrefill {
   text: string;
@@ -43,7 +43,10 @@ export interface ComposerPrefill {
 
 export interface ComposerProps {
   placeholder: string;
-  /** Resolves when the message is accepted; rejects otherwise (the text and attachments then stay). */
+  /**
+   * Resolves when the message is accepted. A rejection whose message is not kept as "not sent"
+   * (`heldAsNotSent`) puts the text and attachments back in the box.
+   */
   onSend(bodyMd: string, attachments: Attachment[], clientMessageId: string): Promise<unknown>;
   conversationId: string;
   /** Where the draft is kept; the conversation id unless given ("thread:" + root id in a thread). */
@@ -112,16 +115,13 @@ function ComposerBox({
   const box = useRef<HTMLTextAreaElement>(null);
   const fileInput = useRef<HTMLInputElement>(null);
   const menuId = useId();
-  const ids = useRef(new ClientMessageIdSource());
   const scopeRef = useRef(scope);
-  const sending = useRef(false);
   const lastTyping = useRef(0);
   const pendingSelection = useRef<{ start: number; end: number } | null>(null);
 
   const [text, setText] = useState(() => DraftStore.read(scope));
   const [attachments, setAttachments] = useState<Attachment[]>([]);
   const [uploadError, setUploadError] = useState<UploadError>(null);
-  const [inFlight, setInFlight] = useState(false);
   const [query, setQuery] = useState<MentionQuery | null>(null);
   // The selection follows the offered rows: whenever they change it returns to the member picked last.
   const [selection, setSelection] = useState<{ rows: MentionCandidate[] | null; index: number }>({
@@ -191,36 +191,28 @@ function ComposerBox({
     setQuery(null);
   };
 
-  const send = async () => {
+  // The text leaves the box at once: the timeline shows the message (and keeps it as "not sent" with Retry
+  // and Discard when the send fails), so a slow or stalled send never holds the composer, and coming back
+  // to the conversation during a send finds no copy of the text to post a second time.
+  const send = () => {
     const body = text.trim();
-    if (!body || sending.current) return;
-    sending.current = true;
-    setInFlight(true);
+    if (!body) return;
     const sentScope = scopeRef.current;
     const sentAttachments = attachments;
-    const clientMessageId = ids.current.next(
-      sentScope,
-      body,
-      sentAttachments.map((a) => a.key),
-    );
-    try {
-      await onSend(body, sentAttachments, clientMessageId);
-      ids.current.complete();
-      if (scopeRef.current !== sentScope) {
-        DraftStore.clear(sentScope);
-      } else {
-        setText('');
-        DraftStore.clear(sentScope);
-        setAttachments([]);
-        setQuery(null);
-        box.current?.focus();
+    setText('');
+    DraftStore.clear(sentScope);
+    setAttachments([]);
+    setQuery(null);
+    box.current?.focus();
+    onSend(body, sentAttachments, newClientMessageId()).catch((error: unknown) => {
+      if (heldAsNotSent(error)) return;
+      // Nothing shows the message: its text goes back where it was written, unless new text is there.
+      if (scopeRef.current === sentScope) {
+        setText((current) => (current.trim() === '' ? body : current));
+        setAttachments((current) => (current.length === 0 ? sentAttachments : current));
       }
-    } catch {
-      /* the text and attachments stay; sending the same again reuses the same id */
-    } finally {
-      sending.current = false;
-      setInFlight(false);
-    }
+      if (DraftStore.read(sentScope).trim() === '') DraftStore.write(sentScope, body);
+    });
   };
 
   const upload = async (file: File) => {
@@ -286,7 +278,7 @@ function ComposerBox({
         setQuery(null);
         break;
       case 'send':
-        void send();
+        send();
         break;
       case 'format':
         format(action.action);
@@ -300,15 +292,10 @@ function ComposerBox({
       className="tool"
       title={title}
       aria-label={label}
-      onMouseDown={(e) => {
-        // Acting on mouse-down keeps the text box focused and its selection intact.
-        e.preventDefault();
-        if (action === 'mention') insert('@');
-        else format(action);
-      }}
-      onKeyDown={(e) => {
-        if (e.key !== 'Enter' && e.key !== ' ') return;
-        e.preventDefault();
+      // Holding mouse-down back keeps the text box focused and its selection intact; the action itself runs
+      // on click, which keys, voice control and assistive technology send as well.
+      onMouseDown={(e) => e.preventDefault()}
+      onClick={() => {
         if (action === 'mention') insert('@');
         else format(action);
       }}
@@ -317,7 +304,7 @@ function ComposerBox({
     </button>
   );
 
-  const canSend = text.trim() !== '' && !inFlight;
+  const canSend = text.trim() !== '';
   const activeOption = menuOpen ? `${menuId}-${selected}` : undefined;
   return (
     <div className="composer">
@@ -428,7 +415,7 @@ function ComposerBox({
           type="button"
           className="btn btn--primary composer-send"
           disabled={!canSend}
-          onClick={() => void send()}
+          onClick={send}
           aria-label={t('ui.send')}
         >
           <Send size={15} aria-hidden="true" />

@@ -1,5 +1,5 @@
 import { QueryClient, QueryObserver } from '@tanstack/react-query';
-import { act, renderHook } from '@testing-library/react';
+import { act, cleanup, renderHook } from '@testing-library/react';
 import { createElement, type ReactNode } from 'react';
 import { QueryClientProvider } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -45,7 +45,10 @@ beforeEach(() => {
   server = scriptedServer();
   manualUnread.clear();
 });
-afterEach(() => vi.unstubAllGlobals());
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
 
 describe('the conversation listener', () => {
   it('is installed once for all users and subscribes each conversation once, not again per counted message', () => {
@@ -244,5 +247,19 @@ describe('reading', () => {
     await server.next().reply(204);
     await settle();
     expect(server.seen).toHaveLength(3);
+  });
+
+  it('keeps a count that arrived after the member left while the read was on its way', async () => {
+    vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => 'visible');
+    const wrapper = ({ children }: { children: ReactNode }) =>
+      createElement(QueryClientProvider, { client }, children);
+    const { unmount } = renderHook(() => useReadOnView('c1', 'm3'), { wrapper });
+    await settle();
+    const read = server.next('/conversations/c1/read');
+    unmount();
+    client.setQueryData(['conversations'], list(1));
+    await read.reply(204);
+    await settle();
+    expect(counts(client)).toEqual([1, 1]);
   });
 });

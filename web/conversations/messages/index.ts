@@ -29,3 +29,4 @@ export {
 } from './listCache';
 export { isPlaceholder, hasSeq, flatten } from './merge';
 export { applyMessageEvent } from './liveEvents';
+export { forgetLists } from './listTrimming';

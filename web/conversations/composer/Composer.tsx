@@ -12,6 +12,7 @@ import {
   type ReactNode,
 } from 'react';
 import { useQuery } from '@tanstack/react-query';
+import { Link as RouterLink } from 'react-router-dom';
 import { AtSign, Bold, Code, Italic, Link, List, Paperclip, Send, Smile } from 'lucide-react';
 import { api } from '@/api/request';
 import { meQuery } from '@/api/me';
@@ -96,7 +97,7 @@ function SpectatorLine() {
   return (
     <div className="composer-spectator">
       {t('ui.youReWatchingALiveWorkspaceEveryMessageHereIsRealAgentWork')}{' '}
-      <a href="/signup">{t('ui.getBrindlow2')}</a>
+      <RouterLink to="/signup">{t('ui.getBrindlow2')}</RouterLink>
     </div>
   );
 }
@@ -384,7 +385,7 @@ function ComposerBox({
         <div className="alert composer-error" role="alert">
           {uploadError === 'storage_quota_exceeded' ? (
             <>
-              {t('ui.storageIsFull')} <a href="/settings/billing">{t('ui.manageStorage')}</a>
+              {t('ui.storageIsFull')} <RouterLink to="/settings/billing">{t('ui.manageStorage')}</RouterLink>
             </>
           ) : (
             t('ui.fileUploadFailedPleaseTryAgain')

@@ -165,6 +165,7 @@ export const PHRASES: readonly string[] = [
   'working',
   'idle',
   'Bot tasks',
+  'Only the start of this file is shown. Download it to see all of it.',
   '(edited)',
   'Pinned message',
   'Click avatar or name for full profile',

@@ -20,7 +20,7 @@ import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime/uiStore';
 import { AttachmentChips } from './AttachmentChips';
 import { newClientMessageId } from './clientMessageId';
-import { DraftStore } from './draftStore';
+import { DraftStore, DraftWriter } from './draftStore';
 import { applyFormat, insertText, type FormatAction, type TextEdit } from './formatting';
 import { composerKeyAction, moveSelection } from './keys';
 import {
@@ -133,6 +133,12 @@ function ComposerBox({
   const [emojiOpen, setEmojiOpen] = useState(false);
   const directory = useUiStore((s) => s.directory);
 
+  // Typing is written out in batches; whatever is still held goes to storage when the composer closes.
+  useEffect(() => {
+    DraftWriter.start();
+    return () => DraftWriter.flush();
+  }, []);
+
   // Another conversation or thread: the old text was stored on every change, so only load the new one.
   useLayoutEffect(() => {
     if (scopeRef.current === scope) return;
@@ -164,7 +170,7 @@ function ComposerBox({
 
   const change = (next: string, caret: number) => {
     setText(next);
-    DraftStore.write(scopeRef.current, next);
+    DraftWriter.write(scopeRef.current, next);
     if (onTyping && typingSignalDue(lastTyping)) onTyping();
     setQuery(detectMention(next, caret));
   };
@@ -188,7 +194,7 @@ function ComposerBox({
     const result = applyMention(text, query, candidate.handle);
     pendingSelection.current = { start: result.caret, end: result.caret };
     setText(result.text);
-    DraftStore.write(scopeRef.current, result.text);
+    DraftWriter.write(scopeRef.current, result.text);
     setQuery(null);
   };
 
@@ -243,7 +249,7 @@ function ComposerBox({
       if (prefill.append && currentText.trim() !== '') {
         next = currentText.trimEnd().endsWith(prefill.text) ? currentText : `${currentText} ${prefill.text}`;
       }
-      DraftStore.write(scopeRef.current, next);
+      DraftWriter.write(scopeRef.current, next);
       pendingSelection.current = { start: next.length, end: next.length };
       return next;
     });
@@ -406,6 +412,7 @@ function ComposerBox({
           aria-activedescendant={activeOption}
           aria-autocomplete="list"
           onChange={(e) => change(e.target.value, e.target.selectionStart)}
+          onBlur={() => DraftWriter.flush()}
           onKeyDown={onKeyDown}
           onSelect={(e) => {
             const el = e.currentTarget;

@@ -7,6 +7,7 @@ import { Attachments } from './Attachments';
 import type { AttachmentRecord } from './fileKinds';
 import { ImageCardStrip } from './ImageCardStrip';
 import { segmentBody } from './imageCards';
+import { textMemo } from './textMemo';
 import { LinkPreviewCards } from './LinkPreviewCards';
 import { bodyHtml } from './bodyHtmlCache';
 import type { HandleTest, TaskTitle } from './renderMessageHtml';
@@ -29,6 +30,9 @@ function RenderedText({ html, onClick }: { html: string; onClick: (e: MouseEvent
   return <div className="message-text" onClick={onClick} dangerouslySetInnerHTML={{ __html: html }} />;
 }
 
+/** A row mounted again (scrolled back into view) reuses the split of its text into card blocks. */
+const segmentsOf = textMemo(500, segmentBody);
+
 /** One message's body, image cards, attachments and link previews. */
 export const MessageBody = memo(function MessageBody({
   body,
@@ -41,7 +45,7 @@ export const MessageBody = memo(function MessageBody({
 }: MessageBodyProps) {
   const navigate = useNavigate();
   const segments = useMemo(() => {
-    const parts = segmentBody(body);
+    const parts = segmentsOf(body);
     const hasCards = parts.some((s) => s.kind === 'cards');
     // Without a card block the body is rendered whole, so Markdown references across blocks still work.
     const list = hasCards ? parts : body.trim() ? [{ kind: 'text' as const, text: body }] : [];

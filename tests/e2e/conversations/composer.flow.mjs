@@ -65,7 +65,8 @@ export default async function composerFlow({ browser }) {
       await a.page.route('**/api/conversations/*/messages', async (route) => {
         if (route.request().method() !== 'POST' || failed) return route.continue();
         failed = true;
-        await route.fetch();
+        // Refused before it reaches the server: had the server stored it, its realtime copy would take
+        // the row's place and the message would rightly show as sent.
         await route.fulfill({
           status: 500,
           contentType: 'application/json',

@@ -18,6 +18,7 @@ import { api } from '@/api/request';
 import { meQuery } from '@/api/me';
 import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime/uiStore';
+import { useMenu } from '@/ui/useMenu';
 import { AttachmentChips } from './AttachmentChips';
 import { newClientMessageId } from './clientMessageId';
 import { DraftStore, DraftWriter } from './draftStore';
@@ -130,7 +131,8 @@ function ComposerBox({
     index: 0,
   });
   const [lastPicked, setLastPicked] = useState<string | null>(null);
-  const [emojiOpen, setEmojiOpen] = useState(false);
+  // The emoji menu: focus moves into it, arrow keys walk it and Escape hands focus back.
+  const emoji = useMenu();
   const directory = useUiStore((s) => s.directory);
 
   // Typing is written out in batches; whatever is still held goes to storage when the composer closes.
@@ -322,37 +324,36 @@ function ComposerBox({
         {tool('list', t('ui.list'), t('ui.bulletedList'), <List size={15} aria-hidden="true" />)}
         {tool('link', t('ui.linkK'), t('ui.insertLink'), <Link size={15} aria-hidden="true" />)}
         {tool('mention', t('ui.mention'), t('ui.insertMention'), <AtSign size={15} aria-hidden="true" />)}
-        <span className="emoji-anchor">
+        <div className="emoji-anchor" ref={emoji.root}>
           <button
             type="button"
             className="tool"
             title={t('ui.emoji')}
             aria-label={t('ui.emojiPicker')}
-            aria-expanded={emojiOpen}
             onMouseDown={(e) => e.preventDefault()}
-            onClick={() => setEmojiOpen((open) => !open)}
+            {...emoji.trigger}
           >
             <Smile size={15} aria-hidden="true" />
           </button>
-          {emojiOpen && (
-            <span className="emoji-menu" role="menu" aria-label={t('ui.emojiPicker')}>
-              {EMOJI_CHOICES.map((emoji) => (
+          {emoji.open && (
+            <div className="emoji-menu" {...emoji.menu} aria-label={t('ui.emojiPicker')}>
+              {EMOJI_CHOICES.map((choice) => (
                 <button
-                  key={emoji}
+                  key={choice}
                   type="button"
                   role="menuitem"
                   onMouseDown={(e) => e.preventDefault()}
                   onClick={() => {
-                    insert(emoji);
-                    setEmojiOpen(false);
+                    emoji.close();
+                    insert(choice);
                   }}
                 >
-                  {emoji}
+                  {choice}
                 </button>
               ))}
-            </span>
+            </div>
           )}
-        </span>
+        </div>
         <button
           type="button"
           className="tool"

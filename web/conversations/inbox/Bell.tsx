@@ -27,6 +27,7 @@ export function Bell() {
   // Ages are read when the panel opens; they need not tick while it stays open.
   const [now, setNow] = useState(0);
   const buttonRef = useRef<HTMLButtonElement>(null);
+  const panelRef = useRef<HTMLElement>(null);
 
   useEffect(() => eventStream.on((event) => handleInboxEvent(client, event)), [client]);
 
@@ -44,6 +45,13 @@ export function Bell() {
     const path = inAppPath(latest.link);
     if (path) void navigate(path);
   };
+
+  // Opening moves the keyboard into the panel, at its first entry (or its first control when it is empty).
+  useEffect(() => {
+    if (!open) return;
+    const panel = panelRef.current;
+    (panel?.querySelector<HTMLElement>('.bell__row') ?? panel?.querySelector<HTMLElement>('button'))?.focus();
+  }, [open]);
 
   useEffect(() => {
     if (!open) return;
@@ -80,7 +88,7 @@ export function Bell() {
         )}
       </button>
       {open && (
-        <aside className="bell__panel" aria-label={t('ui.notifications')}>
+        <aside ref={panelRef} className="bell__panel" aria-label={t('ui.notifications')}>
           <header className="bell__header">
             <h2>{t('ui.notifications')}</h2>
             {badge && (
@@ -93,7 +101,10 @@ export function Bell() {
               className="icon-btn"
               title={t('ui.close')}
               aria-label={t('ui.closeNotifications')}
-              onClick={() => setOpen(false)}
+              onClick={() => {
+                setOpen(false);
+                buttonRef.current?.focus();
+              }}
             >
               <X size={16} aria-hidden="true" />
             </button>

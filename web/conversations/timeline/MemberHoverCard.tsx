@@ -3,6 +3,7 @@ import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useT } from '@/i18n';
 import type { DirectoryEntry } from '@/realtime/uiStore';
 import { useUiStore } from '@/realtime/uiStore';
+import { AvatarImage } from './AvatarImage';
 
 const OPEN_DELAY_MS = 350;
 const CLOSE_DELAY_MS = 120;
@@ -71,7 +72,7 @@ function HoverCard({ entry }: { entry: DirectoryEntry }) {
           className={`avatar avatar-lg${entry.kind === 'agent' ? ' avatar-agent' : ''}`}
           aria-hidden="true"
         >
-          {avatar ? <img src={avatar} alt="" /> : (text(entry.name) ?? '?').slice(0, 1)}
+          <AvatarImage url={avatar} initial={(text(entry.name) ?? '?').slice(0, 1)} />
           <span className={`status-dot status-${status.dot}`} />
         </span>
         <span>

@@ -14,6 +14,7 @@ import { ReactionBar } from './ReactionBar';
 import { deleteMessage, editMessage, markUnreadFromHere, toggleReaction, togglePin } from './messageActions';
 import { isPlaceholder, type Message } from '@/conversations/messages';
 import { SendState } from './SendState';
+import { AvatarImage } from './AvatarImage';
 
 export interface MessageRowProps {
   message: Message;
@@ -151,11 +152,10 @@ function MessageRowView(props: MessageRowProps) {
               onClick={openAuthor}
               tabIndex={-1}
             >
-              {typeof author.entry?.avatarUrl === 'string' && author.entry.avatarUrl ? (
-                <img src={author.entry.avatarUrl} alt="" />
-              ) : (
-                author.name.slice(0, 1).toUpperCase()
-              )}
+              <AvatarImage
+                url={typeof author.entry?.avatarUrl === 'string' ? author.entry.avatarUrl : null}
+                initial={author.name.slice(0, 1).toUpperCase()}
+              />
             </button>
           </MemberHoverCard>
         )}

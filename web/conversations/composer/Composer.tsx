@@ -132,7 +132,8 @@ function ComposerBox({
   });
   const [lastPicked, setLastPicked] = useState<string | null>(null);
   // The emoji menu: focus moves into it, arrow keys walk it and Escape hands focus back.
-  const emoji = useMenu();
+  const { open: emojiOpen, close: closeEmoji, root: emojiRoot, trigger: emojiTrigger, menu: emojiMenu } =
+    useMenu();
   const directory = useUiStore((s) => s.directory);
 
   // Typing is written out in batches; whatever is still held goes to storage when the composer closes.
@@ -324,19 +325,19 @@ function ComposerBox({
         {tool('list', t('ui.list'), t('ui.bulletedList'), <List size={15} aria-hidden="true" />)}
         {tool('link', t('ui.linkK'), t('ui.insertLink'), <Link size={15} aria-hidden="true" />)}
         {tool('mention', t('ui.mention'), t('ui.insertMention'), <AtSign size={15} aria-hidden="true" />)}
-        <div className="emoji-anchor" ref={emoji.root}>
+        <div className="emoji-anchor" ref={emojiRoot}>
           <button
             type="button"
             className="tool"
             title={t('ui.emoji')}
             aria-label={t('ui.emojiPicker')}
             onMouseDown={(e) => e.preventDefault()}
-            {...emoji.trigger}
+            {...emojiTrigger}
           >
             <Smile size={15} aria-hidden="true" />
           </button>
-          {emoji.open && (
-            <div className="emoji-menu" {...emoji.menu} aria-label={t('ui.emojiPicker')}>
+          {emojiOpen && (
+            <div className="emoji-menu" {...emojiMenu} aria-label={t('ui.emojiPicker')}>
               {EMOJI_CHOICES.map((choice) => (
                 <button
                   key={choice}
@@ -344,7 +345,7 @@ function ComposerBox({
                   role="menuitem"
                   onMouseDown={(e) => e.preventDefault()}
                   onClick={() => {
-                    emoji.close();
+                    closeEmoji();
                     insert(choice);
                   }}
                 >

@@ -4,7 +4,7 @@ import { createElement, type ReactNode } from 'react';
 import { QueryClientProvider } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { StreamEvent } from '@/realtime/events';
-import { conversationListQuery, markConversationRead, useReadOnView } from './list/conversationList';
+import { conversationListQuery, postConversationRead, useReadOnView } from './list/conversationList';
 import { listKey } from './messages/listCache';
 import { flatten, singlePage } from './messages/merge';
 import type { MessagePages } from './messages/types';
@@ -201,7 +201,7 @@ describe('attaching the stream', () => {
 
 describe('reading', () => {
   it('zeroes the counts only after the read settles, even when it fails, and not while marked unread', async () => {
-    const reading = markConversationRead(client, 'c1');
+    const reading = postConversationRead(client, 'c1');
     await settle();
     expect(counts(client)).toEqual([2, 1]);
     await server.next('/conversations/c1/read').reply(500);
@@ -210,7 +210,7 @@ describe('reading', () => {
 
     client.setQueryData(['conversations'], list(3));
     manualUnread.add('c1');
-    await markConversationRead(client, 'c1');
+    await postConversationRead(client, 'c1');
     expect(server.seen).toHaveLength(1);
     expect(counts(client)).toEqual([3, 1]);
   });

@@ -4,7 +4,7 @@ import { useNavigate } from 'react-router-dom';
 import { AtSign, Bell as BellIcon, CheckCircle, ClipboardList, MessageSquare, X } from 'lucide-react';
 import { useT } from '@/i18n';
 import { eventStream } from '@/realtime/eventStream';
-import { handleInboxEvent, markAllRead, markConversationRead, markIdsRead, useInbox } from './inboxData';
+import { handleInboxEvent, markAllRead, markInboxConversationRead, markIdsRead, useInbox } from './inboxData';
 import { ageLabel, badgeText, groupNotifications, inAppPath, type NotificationGroup } from './rules';
 import './inbox.css';
 
@@ -38,7 +38,7 @@ export function Bell() {
     const { latest, unreadIds } = group;
     if (unreadIds.length > 0) {
       void (latest.conversationId
-        ? markConversationRead(client, latest.conversationId, unreadIds)
+        ? markInboxConversationRead(client, latest.conversationId, unreadIds)
         : markIdsRead(client, unreadIds));
     }
     setOpen(false);

@@ -59,7 +59,7 @@ export function isConversationListFetching(client: QueryClient): boolean {
  * the request ran, the answer changes nothing: a message counted meanwhile is unread, and the read
  * itself reaches the list through its `conversation.read` event, in order with the messages.
  */
-export async function markConversationRead(
+export async function postConversationRead(
   client: QueryClient,
   conversationId: string,
   stillOpen: () => boolean = () => true,
@@ -111,7 +111,7 @@ export function readCoalesced(client: QueryClient, conversationId: string): void
   const entry = { again: false };
   perClient.set(conversationId, entry);
   const run = (): Promise<void> =>
-    markConversationRead(client, conversationId, () => isViewing(conversationId)).then(() => {
+    postConversationRead(client, conversationId, () => isViewing(conversationId)).then(() => {
       if (!entry.again) {
         perClient.delete(conversationId);
         return;

@@ -1,8 +1,5 @@
 import './render.css';
 import { memo, useMemo, type MouseEvent } from 'react';
-import { useNavigate } from 'react-router-dom';
-import { detectShell, loadBridge } from '@/api/bridge';
-import { openExternal } from '@/boot/externalLinks';
 import { Attachments } from './Attachments';
 import type { AttachmentRecord } from './fileKinds';
 import { ImageCardStrip } from './ImageCardStrip';
@@ -10,6 +7,7 @@ import { segmentBody } from './imageCards';
 import { textMemo } from './textMemo';
 import { LinkPreviewCards } from './LinkPreviewCards';
 import { bodyHtml } from './bodyHtmlCache';
+import { useBodyLinkClick } from './useBodyLinkClick';
 import type { HandleTest, TaskTitle } from './renderMessageHtml';
 
 export interface MessageBodyProps {
@@ -43,7 +41,6 @@ export const MessageBody = memo(function MessageBody({
   viewerMemberId,
   previews = true,
 }: MessageBodyProps) {
-  const navigate = useNavigate();
   const segments = useMemo(() => {
     const parts = segmentsOf(body);
     const hasCards = parts.some((s) => s.kind === 'cards');
@@ -56,22 +53,7 @@ export const MessageBody = memo(function MessageBody({
     );
   }, [body, isAgentHandle, isKnownHandle, taskTitle]);
 
-  const onClick = (event: MouseEvent<HTMLDivElement>) => {
-    if (event.defaultPrevented || event.button !== 0) return;
-    const anchor = (event.target as Element).closest?.('a[href]');
-    if (!(anchor instanceof HTMLAnchorElement)) return;
-    if (anchor.classList.contains('idchip')) {
-      // In-app addresses go through the router: a full load would boot the whole client again.
-      event.preventDefault();
-      const url = new URL(anchor.href, window.location.href);
-      navigate(url.pathname + url.search);
-      return;
-    }
-    if (detectShell() && /^https?:$/.test(new URL(anchor.href, window.location.href).protocol)) {
-      event.preventDefault();
-      void openExternal(loadBridge(), anchor.href);
-    }
-  };
+  const onClick = useBodyLinkClick();
 
   return (
     <div className="message-body">

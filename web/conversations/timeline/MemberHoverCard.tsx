@@ -26,6 +26,22 @@ export function hoverStatus(
   return { word: 'offline', dot: 'offline' };
 }
 
+/** The presence words the app translates; an agent's own status word from the server shows as it comes. */
+function presenceWord(word: string, p: (text: string) => string): string {
+  switch (word) {
+    case 'online':
+      return p('online');
+    case 'offline':
+      return p('offline');
+    case 'working':
+      return p('working');
+    case 'idle':
+      return p('idle');
+    default:
+      return word;
+  }
+}
+
 function statusLine(entry: DirectoryEntry): string | null {
   const statusText = text(entry.statusText);
   if (!statusText) return null;
@@ -78,7 +94,7 @@ function HoverCard({ entry }: { entry: DirectoryEntry }) {
         <span>
           <strong>{text(entry.name)}</strong>
           {text(entry.handle) && <span className="muted"> @{text(entry.handle)}</span>}
-          <span className="hover-card-status">{status.word}</span>
+          <span className="hover-card-status">{presenceWord(status.word, p)}</span>
         </span>
       </span>
       {line && <span className="hover-card-line">{line}</span>}

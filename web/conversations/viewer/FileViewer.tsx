@@ -6,6 +6,7 @@ import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime';
 import { renderMessageHtml } from '../render/renderMessageHtml';
 import { sanitizeDefault } from '../render/sanitize';
+import { useBodyLinkClick } from '../render/useBodyLinkClick';
 import { formatAttachmentSize } from '../render/sizes';
 import { fileKind, type ViewerFile } from '../render/fileKinds';
 import { shownKind, siblingStep } from './viewerRules';
@@ -76,12 +77,10 @@ function FetchedText({ file, markdown }: { file: ViewerFile; markdown: boolean }
     </p>
   );
   if (markdown) {
-    // Documents render without member or task lookups, then pass the sanitiser's defaults once more.
-    const html = sanitizeDefault(renderMessageHtml(text));
     return (
       <>
         {cut}
-        <div className="viewer-markdown message-text" dangerouslySetInnerHTML={{ __html: html }} />
+        <MarkdownDocument text={text} />
       </>
     );
   }
@@ -90,6 +89,20 @@ function FetchedText({ file, markdown }: { file: ViewerFile; markdown: boolean }
       {cut}
       <pre className="viewer-text">{text}</pre>
     </>
+  );
+}
+
+/** A previewed Markdown file; its chips and links behave as they do in a message. */
+function MarkdownDocument({ text }: { text: string }) {
+  const onClick = useBodyLinkClick();
+  // Documents render without member or task lookups, then pass the sanitiser's defaults once more.
+  const html = sanitizeDefault(renderMessageHtml(text));
+  return (
+    <div
+      className="viewer-markdown message-text"
+      onClick={onClick}
+      dangerouslySetInnerHTML={{ __html: html }}
+    />
   );
 }
 

@@ -407,8 +407,8 @@ std::expected<void, std::string> App::open_external_url(std::string_view url) {
     return std::unexpected(std::string(core::kExternalRefused));
   }
   // Whatever the page asked, a link back to the server leaves without the page's file token.
-  const std::string handed_over =
-      without_file_token(url, shell_.config ? std::string_view(shell_.config->server_origin) : std::string_view());
+  const std::string handed_over = without_file_token(
+      url, shell_.config ? std::string_view(shell_.config->server_origin) : std::string_view());
   if (env("KESTRUNE_NO_OPEN")) {
     log_line("external link allowed (KESTRUNE_NO_OPEN: not opened)");
     log_line("external link handed over: " + url_for_log(handed_over));

@@ -51,7 +51,7 @@ std::string percent_decoded(std::string_view text) {
 
 struct Parts {
   std::string_view before_query;
-  std::string_view query;  // without "?"
+  std::string_view query;     // without "?"
   std::string_view fragment;  // with "#"
   bool has_query = false;
 };

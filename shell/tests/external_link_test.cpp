@@ -12,7 +12,8 @@ TEST(ExternalLink, DropsTheFileTokenOfServerLinksOnly) {
     std::string_view handed_over;
   };
   const Case cases[] = {
-      {"https://chat.example.test:8787/files/k/a.pdf?ft=SECRET", "https://chat.example.test:8787/files/k/a.pdf"},
+      {"https://chat.example.test:8787/files/k/a.pdf?ft=SECRET",
+       "https://chat.example.test:8787/files/k/a.pdf"},
       {"http://CHAT.example.test:8787/files/k?download=1&ft=SECRET&x=2#p",
        "http://CHAT.example.test:8787/files/k?download=1&x=2#p"},
       {"https://chat.example.test:8787/f?%66%74=SECRET&ft=again&ft", "https://chat.example.test:8787/f"},

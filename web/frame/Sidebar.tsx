@@ -232,11 +232,7 @@ export function SidebarNav({ me }: { me: Me }) {
       />
       {more && (
         <>
-          <Item
-            to="/automation"
-            icon={<Workflow size={16} />}
-            label={p('Bot tasks')}
-          />
+          <Item to="/automation" icon={<Workflow size={16} />} label={p('Bot tasks')} />
           <Item to="/analytics" icon={<BarChart3 size={16} />} label={t('ui.analytics')} />
           <Item to="/org" icon={<Network size={16} />} label={t('ui.orgChart')} />
           {!showGettingStarted && !spectator && (

@@ -132,8 +132,13 @@ function ComposerBox({
   });
   const [lastPicked, setLastPicked] = useState<string | null>(null);
   // The emoji menu: focus moves into it, arrow keys walk it and Escape hands focus back.
-  const { open: emojiOpen, close: closeEmoji, root: emojiRoot, trigger: emojiTrigger, menu: emojiMenu } =
-    useMenu();
+  const {
+    open: emojiOpen,
+    close: closeEmoji,
+    root: emojiRoot,
+    trigger: emojiTrigger,
+    menu: emojiMenu,
+  } = useMenu();
   const directory = useUiStore((s) => s.directory);
 
   // Typing is written out in batches; whatever is still held goes to storage when the composer closes.

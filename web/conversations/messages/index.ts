@@ -10,14 +10,7 @@ export type {
   Reaction,
 } from './types';
 export { useMessageList, type MessageListOptions, type MessageListView } from './useMessageList';
-export {
-  sendMessage,
-  retrySend,
-  discardSend,
-  heldAsNotSent,
-  buildPlaceholder,
-  type SendInput,
-} from './send';
+export { sendMessage, retrySend, discardSend, heldAsNotSent, buildPlaceholder, type SendInput } from './send';
 export { jumpToMessage, JumpCounter, type JumpRequest } from './jump';
 export {
   listKey,

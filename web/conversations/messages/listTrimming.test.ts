@@ -84,5 +84,4 @@ describe('keeping message lists small over a long session', () => {
     expect(held(client, 'c9')).toBeDefined();
     stopWatching();
   });
-
 });

@@ -49,7 +49,8 @@ export function heldAsNotSent(error: unknown): boolean {
   return typeof error === 'object' && error !== null && heldFailures.has(error);
 }
 
-const keyOf = (m: Pick<Message, 'conversationId' | 'parentId'>) => listKey(m.conversationId, m.parentId ?? null);
+const keyOf = (m: Pick<Message, 'conversationId' | 'parentId'>) =>
+  listKey(m.conversationId, m.parentId ?? null);
 
 function markFailed(client: QueryClient, key: ListKey, id: string, failed: boolean): void {
   writeList(client, key, (list) =>

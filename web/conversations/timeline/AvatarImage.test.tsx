@@ -3,7 +3,10 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { mediaUrl } from '@/api';
 import { AvatarImage } from './AvatarImage';
 
-const proxied = vi.fn((url: string | undefined) => ({ src: url ? `blob:proxied-${url}` : null, failed: !url }));
+const proxied = vi.fn((url: string | undefined) => ({
+  src: url ? `blob:proxied-${url}` : null,
+  failed: !url,
+}));
 vi.mock('@/conversations/render', () => ({ useProxiedImage: (url: string | undefined) => proxied(url) }));
 
 afterEach(cleanup);
@@ -11,7 +14,11 @@ afterEach(cleanup);
 describe('an avatar picture', () => {
   it.each([
     { url: '/api/files/k/me.png', src: mediaUrl('/api/files/k/me.png'), proxy: undefined },
-    { url: 'https://pics.example/me.png', src: 'blob:proxied-https://pics.example/me.png', proxy: 'https://pics.example/me.png' },
+    {
+      url: 'https://pics.example/me.png',
+      src: 'blob:proxied-https://pics.example/me.png',
+      proxy: 'https://pics.example/me.png',
+    },
     { url: 'http://pics.example/me.png', src: null, proxy: undefined },
     { url: '//pics.example/me.png', src: null, proxy: undefined },
     { url: 'javascript:alert(1)', src: null, proxy: undefined },

@@ -14,7 +14,11 @@ export function SendState({ message }: { message: Message }) {
       <AlertCircle size={13} aria-hidden="true" />
       <span className="message-not-sent__text">{p('Not sent')}</span>
       {/* The row stays "not sent" when the retry fails again, so the rejection has nothing more to say. */}
-      <button type="button" className="btn--link" onClick={() => void retrySend(client, message).catch(() => {})}>
+      <button
+        type="button"
+        className="btn--link"
+        onClick={() => void retrySend(client, message).catch(() => {})}
+      >
         {p('Retry')}
       </button>
       <button type="button" className="btn--link" onClick={() => discardSend(client, message)}>

@@ -122,15 +122,30 @@ describe('a text preview', () => {
         else controller.close();
       },
     });
-    vi.stubGlobal('fetch', vi.fn(async () => new Response(stream)));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => new Response(stream)),
+    );
     return () => pulled;
   };
   afterEach(() => vi.unstubAllGlobals());
 
   it.each([
     { name: 'a small file comes whole', chunks: ['ab', 'cd'], max: 10, text: 'abcd', cut: false },
-    { name: 'a large one stops at the cap', chunks: ['abcd', 'efgh', 'ijkl', 'mnop'], max: 6, text: 'abcdef', cut: true },
-    { name: 'a character split by the cap is left out', chunks: ['ab', 'é', 'cd', 'ef'], max: 3, text: 'ab', cut: true },
+    {
+      name: 'a large one stops at the cap',
+      chunks: ['abcd', 'efgh', 'ijkl', 'mnop'],
+      max: 6,
+      text: 'abcdef',
+      cut: true,
+    },
+    {
+      name: 'a character split by the cap is left out',
+      chunks: ['ab', 'é', 'cd', 'ef'],
+      max: 3,
+      text: 'ab',
+      cut: true,
+    },
   ])('$name', async ({ chunks, max, text, cut }) => {
     const pulled = served(chunks);
     await expect(fetchPreviewText('/api/files/k/a.log', max)).resolves.toEqual({ text, cut });

@@ -16,6 +16,7 @@
 #include "shell/asset_store.hpp"
 #include "shell/blocking_call.hpp"
 #include "shell/bridge_args.hpp"
+#include "shell/external_link.hpp"
 #include "shell/log.hpp"
 #include "shell/platform/main_loop.hpp"
 #include "shell/platform/paths.hpp"
@@ -405,11 +406,15 @@ std::expected<void, std::string> App::open_external_url(std::string_view url) {
     log_line("external link refused");
     return std::unexpected(std::string(core::kExternalRefused));
   }
+  // Whatever the page asked, a link back to the server leaves without the page's file token.
+  const std::string handed_over = without_file_token(
+      url, shell_.config ? std::string_view(shell_.config->server_origin) : std::string_view());
   if (env("KESTRUNE_NO_OPEN")) {
     log_line("external link allowed (KESTRUNE_NO_OPEN: not opened)");
+    log_line("external link handed over: " + url_for_log(handed_over));
     return {};
   }
-  if (auto opened = platform::open_with_system_handler(url); !opened)
+  if (auto opened = platform::open_with_system_handler(handed_over); !opened)
     return std::unexpected("open: " + opened.error());
   return {};
 }

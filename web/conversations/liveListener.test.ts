@@ -1,10 +1,10 @@
 import { QueryClient, QueryObserver } from '@tanstack/react-query';
-import { act, renderHook } from '@testing-library/react';
+import { act, cleanup, renderHook } from '@testing-library/react';
 import { createElement, type ReactNode } from 'react';
 import { QueryClientProvider } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { StreamEvent } from '@/realtime/events';
-import { conversationListQuery, markConversationRead, useReadOnView } from './list/conversationList';
+import { conversationListQuery, postConversationRead, useReadOnView } from './list/conversationList';
 import { listKey } from './messages/listCache';
 import { flatten, singlePage } from './messages/merge';
 import type { MessagePages } from './messages/types';
@@ -45,7 +45,10 @@ beforeEach(() => {
   server = scriptedServer();
   manualUnread.clear();
 });
-afterEach(() => vi.unstubAllGlobals());
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
 
 describe('the conversation listener', () => {
   it('is installed once for all users and subscribes each conversation once, not again per counted message', () => {
@@ -198,7 +201,7 @@ describe('attaching the stream', () => {
 
 describe('reading', () => {
   it('zeroes the counts only after the read settles, even when it fails, and not while marked unread', async () => {
-    const reading = markConversationRead(client, 'c1');
+    const reading = postConversationRead(client, 'c1');
     await settle();
     expect(counts(client)).toEqual([2, 1]);
     await server.next('/conversations/c1/read').reply(500);
@@ -207,7 +210,7 @@ describe('reading', () => {
 
     client.setQueryData(['conversations'], list(3));
     manualUnread.add('c1');
-    await markConversationRead(client, 'c1');
+    await postConversationRead(client, 'c1');
     expect(server.seen).toHaveLength(1);
     expect(counts(client)).toEqual([3, 1]);
   });
@@ -244,5 +247,19 @@ describe('reading', () => {
     await server.next().reply(204);
     await settle();
     expect(server.seen).toHaveLength(3);
+  });
+
+  it('keeps a count that arrived after the member left while the read was on its way', async () => {
+    vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => 'visible');
+    const wrapper = ({ children }: { children: ReactNode }) =>
+      createElement(QueryClientProvider, { client }, children);
+    const { unmount } = renderHook(() => useReadOnView('c1', 'm3'), { wrapper });
+    await settle();
+    const read = server.next('/conversations/c1/read');
+    unmount();
+    client.setQueryData(['conversations'], list(1));
+    await read.reply(204);
+    await settle();
+    expect(counts(client)).toEqual([1, 1]);
   });
 });

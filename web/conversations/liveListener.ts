@@ -12,6 +12,7 @@ import { manualUnread } from './list/manualUnread';
 import type { ConversationList } from './list/types';
 import { applyMessageEvent } from './messages/liveEvents';
 import { refreshObservedLists } from './messages/listCache';
+import { forgetLists, keepListsSmall } from './messages/listTrimming';
 
 export interface EventSource {
   on(listener: (event: StreamEvent) => void): () => void;
@@ -61,6 +62,7 @@ export function handleConversationEvent(client: QueryClient, event: StreamEvent,
       }
       break;
     case 'membership.revoked':
+      if (conversationId) forgetLists(client, conversationId);
       void client.invalidateQueries({ queryKey: queryKeys.conversations() });
       if (event.scope === 'workspace') void client.invalidateQueries({ queryKey: queryKeys.me() });
       break;
@@ -112,11 +114,13 @@ export function retainConversationEvents(client: QueryClient, source: EventSourc
   if (!entry) {
     const off = source.on((event) => handleConversationEvent(client, event));
     const unsubscribe = subscribeListed(client, source);
+    const untrim = keepListsSmall(client);
     entry = {
       users: 0,
       remove: () => {
         off();
         unsubscribe();
+        untrim();
       },
     };
     installed.set(client, entry);

@@ -1,15 +1,12 @@
 import {
   useEffect,
-  useMemo,
   useRef,
   useState,
-  type ReactNode,
   useSyncExternalStore,
   type PointerEvent as ReactPointerEvent,
   type KeyboardEvent,
 } from 'react';
 import { NavLink, useLocation } from 'react-router-dom';
-import { useQueryClient } from '@tanstack/react-query';
 import {
   BarChart3,
   Bot,
@@ -26,17 +23,7 @@ import {
   Workflow,
 } from 'lucide-react';
 import type { Me } from '@/api/me';
-import {
-  channelEntries,
-  dmEntries,
-  useConversationList,
-  useManualUnread,
-  type DmEntry,
-  type SidebarMember,
-} from '@/conversations/list';
-import { messageListQuery } from '@/conversations/messages';
-import { useT, useLocale } from '@/i18n';
-import { useUiStore } from '@/realtime/uiStore';
+import { useT } from '@/i18n';
 import {
   readBoardLastSeen,
   seenUpTo,
@@ -45,7 +32,7 @@ import {
   writeBoardLastSeen,
 } from './boardSeen';
 import { useChecklist } from './checklist';
-import { currentWorkspace, useMembers, useNeedsYouTotal, useTasks } from './data';
+import { currentWorkspace, useNeedsYouTotal, useTasks } from './data';
 import {
   DEFAULT_WIDTH,
   keyStep,
@@ -208,8 +195,7 @@ function useBoardBadge(workspaceId: string | null, onBoard: boolean): number {
 }
 
 export function SidebarNav({ me }: { me: Me }) {
-  const { t } = useT();
-  const locale = useLocale();
+  const { t, p } = useT();
   const { pathname } = useLocation();
   const [more, setMore] = useState(false);
   const checklist = useChecklist();
@@ -246,11 +232,7 @@ export function SidebarNav({ me }: { me: Me }) {
       />
       {more && (
         <>
-          <Item
-            to="/automation"
-            icon={<Workflow size={16} />}
-            label={locale === 'ko' ? '봇 작업' : 'Bot tasks'}
-          />
+          <Item to="/automation" icon={<Workflow size={16} />} label={p('Bot tasks')} />
           <Item to="/analytics" icon={<BarChart3 size={16} />} label={t('ui.analytics')} />
           <Item to="/org" icon={<Network size={16} />} label={t('ui.orgChart')} />
           {!showGettingStarted && !spectator && (
@@ -270,181 +252,6 @@ export function SidebarNav({ me }: { me: Me }) {
   );
 }
 
-/** Controls of other areas shown in the conversation groups' headers (hidden in the spectator view). */
-export const sidebarSlots: { createChannel?: () => ReactNode } = {};
-
-/** The count as seen, and in words for a screen reader (the link would otherwise read as "general 3"). */
-function CountBadge({
-  count,
-  mention,
-  counts = mention ? 'mentions' : 'messages',
-}: {
-  count: number | null;
-  mention: boolean;
-  /** What the number counts (a direct message's badge counts its messages in the mention colour). */
-  counts?: 'mentions' | 'messages';
-}) {
-  const { t, p } = useT();
-  if (count === null) return null;
-  const words =
-    counts === 'mentions'
-      ? `${count} ${t('ui.mentions')}`
-      : count === 1
-        ? p('1 new message')
-        : p('{count} new messages', { count });
-  return (
-    <>
-      <span className={mention ? 'badge badge--mention' : 'badge'} aria-hidden="true">
-        {count}
-      </span>
-      <span className="sr-only">, {words}</span>
-    </>
-  );
-}
-
-function ConversationLink({
-  to,
-  active,
-  unread,
-  children,
-  conversationId,
-  ...data
-}: {
-  to: string;
-  active: boolean;
-  unread: boolean;
-  children: ReactNode;
-  /** Known: its first page of messages is asked for as the press begins, not once the screen has drawn. */
-  conversationId?: string | null;
-  'data-conversation-id'?: string;
-  'data-member-id'?: string;
-}) {
-  const client = useQueryClient();
-  const classes = ['nav-item', 'conv-item'];
-  if (active) classes.push('nav-item--active');
-  if (unread) classes.push('conv-item--unread');
-  // A list already held is left alone here: the screen merges the newest page in when it opens.
-  const prefetch = () => {
-    if (conversationId) void client.prefetchQuery(messageListQuery(client, conversationId, null));
-  };
-  return (
-    <NavLink
-      to={to}
-      end
-      className={classes.join(' ')}
-      aria-current={active ? 'page' : undefined}
-      onPointerDown={prefetch}
-      onClick={prefetch}
-      {...data}
-    >
-      {children}
-    </NavLink>
-  );
-}
-
-function PresenceDot({ dot }: { dot: DmEntry['dot'] | 'online' }) {
-  return <span className={`presence-dot presence-dot--${dot}`} aria-hidden="true" />;
-}
-
-/** The "Channels" and "Direct messages" groups with their counts. */
-export function SidebarConversations({ me }: { me: Me }) {
-  const { t } = useT();
-  const locale = useLocale();
-  const { pathname } = useLocation();
-  const manual = useManualUnread();
-  const presence = useUiStore((s) => s.presence);
-  const list = useConversationList(Boolean(me.workspaceId)).data?.conversations;
-  const members = useMembers(Boolean(me.workspaceId)).data;
-  const collator = useMemo(() => new Intl.Collator(locale), [locale]);
-
-  const channels = useMemo(() => channelEntries(list ?? [], pathname, manual), [list, pathname, manual]);
-  const people = useMemo(() => {
-    const all: SidebarMember[] = [
-      ...(members?.humans ?? []).map((h) => ({ memberId: h.memberId, name: h.name, kind: 'user' as const })),
-      ...(members?.agents ?? []).map((a) => ({ memberId: a.memberId, name: a.name, kind: 'agent' as const })),
-    ];
-    return dmEntries(list ?? [], all, me.memberId, pathname, manual, presence, collator);
-  }, [list, members, me.memberId, pathname, manual, presence, collator]);
-  const selfTo = `/d/${me.memberId}`;
-
-  return (
-    <>
-      <section className="conv-group" aria-labelledby="conv-group-channels">
-        <div className="conv-group__header">
-          <h2 className="conv-group__title" id="conv-group-channels">
-            {t('ui.channels')}
-          </h2>
-          {!me.spectator && sidebarSlots.createChannel?.()}
-        </div>
-        <ul className="conv-group__list">
-          {channels.map((c) => (
-            <li key={c.id}>
-              <ConversationLink
-                to={c.to}
-                active={c.active}
-                unread={c.unread}
-                conversationId={c.id}
-                data-conversation-id={c.id}
-              >
-                <span className="nav-item__icon conv-item__glyph" aria-hidden="true">
-                  #
-                </span>
-                <span className="nav-item__label">{c.name}</span>
-                <CountBadge count={c.badge} mention={c.mention} />
-              </ConversationLink>
-            </li>
-          ))}
-        </ul>
-      </section>
-      <section className="conv-group" aria-labelledby="conv-group-dms">
-        <div className="conv-group__header">
-          <h2 className="conv-group__title" id="conv-group-dms">
-            {t('ui.directMessages')}
-          </h2>
-        </div>
-        <ul className="conv-group__list">
-          <li>
-            <ConversationLink
-              to={selfTo}
-              active={pathname === selfTo}
-              unread={false}
-              data-member-id={me.memberId}
-            >
-              <PresenceDot dot="online" />
-              <span className="nav-item__label">
-                {me.user.name}
-                {me.user.statusEmoji ? ` ${me.user.statusEmoji}` : ''}
-                <span className="conv-item__suffix"> {t('ui.you2')}</span>
-              </span>
-            </ConversationLink>
-          </li>
-          {people.map((p) => (
-            <li key={p.memberId}>
-              <ConversationLink
-                to={p.to}
-                active={p.active}
-                unread={p.unread}
-                conversationId={p.conversationId}
-                data-member-id={p.memberId}
-              >
-                <PresenceDot dot={p.dot} />
-                <span className="nav-item__label">
-                  {p.name}
-                  {p.kind === 'agent' && p.badge === null && (
-                    <span className="conv-item__suffix"> {t('ui.agent')}</span>
-                  )}
-                </span>
-                <CountBadge count={p.badge} mention counts="messages" />
-              </ConversationLink>
-            </li>
-          ))}
-        </ul>
-        {members && people.length === 0 && (
-          <p className="conv-group__empty muted">{t('ui.inviteTeammatesOrProvisionAnAgent')}</p>
-        )}
-      </section>
-    </>
-  );
-}
+export { SidebarConversations, sidebarSlots } from './SidebarConversations';
 
 export { largestWidth };

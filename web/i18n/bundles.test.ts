@@ -29,6 +29,7 @@ const SAME_AS_ENGLISH: Partial<Record<Locale, readonly string[]>> = {
   // Korean keeps the budget words as they are typed into the budget field, and "DM" as Korean users write it.
   ko: ['default', 'unlimited', 'DM'],
   de: [
+    ...['online', 'offline'],
     ...['Admin', 'Backlog', 'Board', 'Bots', 'Code', 'DM', 'Eco', 'Emoji', 'Handle', 'Labels', 'LIVE'],
     ...['Name', 'Status', 'Thread', '(optional)', 'Budget: {budget}', 'Code (⌘E)', 'in {place}'],
     'Link (⌘K)',
@@ -38,7 +39,7 @@ const SAME_AS_ENGLISH: Partial<Record<Locale, readonly string[]>> = {
   es: ['Bots', 'Eco', 'Emoji', 'Plan', '{count} min'],
   fr: [
     ...['Agents', 'agent', 'Bots', 'Code', 'Code (⌘E)', 'Emoji', 'Message', 'message', 'Messages'],
-    ...['mentions', 'Notifications', '30 minutes', '{count} min'],
+    ...['mentions', 'Notifications', '30 minutes', '{count} min', '1 mention', '{count} mentions'],
   ],
   id: [
     ...['Admin', 'Backlog', 'Disk', 'DM', 'Edit', 'Email', 'Emoji', 'Filter…', 'Handle'],

@@ -1,5 +1,5 @@
-// The composer: formatting keys, mention suggestions, drafts across reloads, and a retried send that the
-// server stores once.
+// The composer: formatting keys, mention suggestions, drafts across reloads, and a failed send kept as
+// "not sent" that a retry stores once.
 import assert from 'node:assert/strict';
 import { apiAs, axeCheck, conversationsOf, step, twoUsers, BASE } from './harness.mjs';
 
@@ -58,14 +58,15 @@ export default async function composerFlow({ browser }) {
   });
 
   await step(
-    'a send answered by a 500 and then retried leaves exactly one message, also after a reload',
+    'a send answered by a 500 stays as "not sent" without holding the composer, and its retry leaves exactly one message',
     async () => {
       const text = `retry ${Date.now()}`;
       let failed = false;
       await a.page.route('**/api/conversations/*/messages', async (route) => {
         if (route.request().method() !== 'POST' || failed) return route.continue();
         failed = true;
-        await route.fetch();
+        // Refused before it reaches the server: had the server stored it, its realtime copy would take
+        // the row's place and the message would rightly show as sent.
         await route.fulfill({
           status: 500,
           contentType: 'application/json',
@@ -74,12 +75,19 @@ export default async function composerFlow({ browser }) {
       });
       await box(a.page).fill(text);
       await box(a.page).press('Enter');
-      for (let i = 0; i < 100 && !failed; i += 1) await a.page.waitForTimeout(100);
-      assert.ok(failed, 'the first send was answered with a 500');
-      await a.page.waitForFunction(() => document.querySelector('.composer-send')?.disabled === false);
-      assert.equal(await box(a.page).inputValue(), text, 'the text stays after the failure');
+      const row = a.page.locator('.timeline .message', { hasText: text });
+      await row.getByText('Not sent').waitFor();
+      assert.equal(await box(a.page).inputValue(), '', 'the text moved into the timeline');
+      // The composer is free: another message goes out while the failed one waits.
+      const after = `after ${Date.now()}`;
+      await box(a.page).fill(after);
       await box(a.page).press('Enter');
-      await a.page.waitForFunction(() => document.querySelector('.composer .composer-input')?.value === '');
+      await a.page.locator('.timeline .message', { hasText: after }).first().waitFor();
+      await row.getByRole('button', { name: 'Retry' }).click();
+      // Stored: the row now carries the server's id instead of the placeholder's.
+      await a.page
+        .locator('.timeline .message:not([data-message-id^="tmp_"])', { hasText: text })
+        .waitFor();
       await a.page.unroute('**/api/conversations/*/messages');
       assert.equal((await messagesWith(a.page, general.id, text)).length, 1);
       await a.page.reload();
@@ -87,6 +95,22 @@ export default async function composerFlow({ browser }) {
       assert.equal(await a.page.locator('.timeline .message', { hasText: text }).count(), 1);
     },
   );
+
+  await step('a message that could not be sent is discarded on request', async () => {
+    const text = `discard ${Date.now()}`;
+    await a.page.route('**/api/conversations/*/messages', (route) =>
+      route.request().method() === 'POST'
+        ? route.fulfill({ status: 500, contentType: 'application/json', body: '{"error":"internal"}' })
+        : route.continue(),
+    );
+    await box(a.page).fill(text);
+    await box(a.page).press('Enter');
+    const row = a.page.locator('.timeline .message', { hasText: text });
+    await row.getByRole('button', { name: 'Discard' }).click();
+    await row.waitFor({ state: 'detached' });
+    await a.page.unroute('**/api/conversations/*/messages');
+    assert.equal((await messagesWith(a.page, general.id, text)).length, 0);
+  });
 
   await step('the composer passes the accessibility check and sends with the keyboard alone', async () => {
     await axeCheck(a.page, { exclude: AXE_OUTSIDE });

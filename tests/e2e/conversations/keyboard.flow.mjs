@@ -101,11 +101,16 @@ export default async function keyboardFlow({ browser }) {
     },
   );
 
-  await step("the bell opens with Enter and Escape returns to it", async () => {
+  await step("the bell opens with Enter into its panel, and Escape returns to it", async () => {
     const bell = page.locator(".bell__button");
     await bell.focus();
     await page.keyboard.press("Enter");
     await page.locator(".bell__panel").waitFor();
+    assert.equal(
+      await page.locator(".bell__panel").evaluate((el) => el.contains(document.activeElement)),
+      true,
+      "the keyboard is in the panel",
+    );
     await page.keyboard.press("Escape");
     await page.locator(".bell__panel").waitFor({ state: "detached" });
     assert.equal(

@@ -92,9 +92,9 @@ export default async function unreadFlow({ browser }) {
       );
       await postAs(b.page, general.id, `@${a.handle} have a look`);
       await item.locator(".badge.badge--mention", { hasText: "1" }).waitFor();
-      // The count is part of the link's name, in words.
+      // The count is part of the link's name, in words, in the grammar of its number.
       await a.page
-        .getByRole("link", { name: /general\s*,\s*1 mentions/ })
+        .getByRole("link", { name: /general\s*,\s*1 mention$/ })
         .waitFor();
       await shot(a.page, "conversations-unread-badges");
     },
@@ -224,6 +224,10 @@ export default async function unreadFlow({ browser }) {
             els.map((e) => e.getAttribute("data-member-id")),
           );
         assert.deepEqual(order.slice(0, 2), [a.memberId, b.memberId]);
+        // Presence and the count are in the entry's name, not only in its dot and badge colours.
+        await a.page
+          .getByRole("link", { name: /,\s*online\s*,\s*1 new message$/ })
+          .waitFor();
         assert.equal(
           await dmItem(a.page, a.memberId).locator(".badge").count(),
           0,

@@ -139,6 +139,7 @@ test('bridge commands answer their results and exact error strings', async () =>
       ['open_external', { url: 'https://example.test/a\tb' }, fails('not_allowed')],
       ['open_external', { url: 'mailto:x' }, ok(null)],
       ['open_external', { url: 'https://example.test/docs' }, ok(null)],
+      ['open_external', { url: 'https://localhost:8787/files/k/a.pdf?ft=FILE-TOKEN&download=1' }, ok(null)],
       ['open_external', {}, badArgs],
       ['update_check', undefined, fails('update: check failed')],
       ['update_apply', undefined, fails('update: none pending')],
@@ -168,6 +169,9 @@ test('bridge commands answer their results and exact error strings', async () =>
     const lines = page.output.lines();
     assert.ok(lines.includes('external link refused'));
     assert.ok(lines.includes('external link allowed (KESTRUNE_NO_OPEN: not opened)'));
+    // A link back to the server leaves without the page's file token, whatever the page asked for.
+    assert.ok(lines.includes('external link handed over: https://localhost:8787/files/k/a.pdf?download=*'));
+    assert.ok(!lines.some((l) => l.includes('FILE-TOKEN') || l.includes('ft=')));
     // The vault worked all along: no outage notice.
     assert.deepEqual(await page.events(), []);
     assert.ok(!lines.some((l) => l.startsWith('keychain unavailable')));

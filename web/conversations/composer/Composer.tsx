@@ -12,14 +12,16 @@ import {
   type ReactNode,
 } from 'react';
 import { useQuery } from '@tanstack/react-query';
+import { Link as RouterLink } from 'react-router-dom';
 import { AtSign, Bold, Code, Italic, Link, List, Paperclip, Send, Smile } from 'lucide-react';
 import { api } from '@/api/request';
 import { meQuery } from '@/api/me';
 import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime/uiStore';
+import { useMenu } from '@/ui/useMenu';
 import { AttachmentChips } from './AttachmentChips';
-import { ClientMessageIdSource } from './clientMessageId';
-import { DraftStore } from './draftStore';
+import { newClientMessageId } from './clientMessageId';
+import { DraftStore, DraftWriter } from './draftStore';
 import { applyFormat, insertText, type FormatAction, type TextEdit } from './formatting';
 import { composerKeyAction, moveSelection } from './keys';
 import {
@@ -32,7 +34,7 @@ import {
 } from './mentions';
 import { MentionMenu } from './MentionMenu';
 import './composer.css';
-import type { Attachment } from '@/conversations/messages';
+import { heldAsNotSent, type Attachment } from '@/conversations/messages';
 
 export interface ComposerPrefill {
   text: string;
@@ -43,7 +45,10 @@ export interface ComposerPrefill {
 
 export interface ComposerProps {
   placeholder: string;
-  /** Resolves when the message is accepted; rejects otherwise (the text and attachments then stay). */
+  /**
+   * Resolves when the message is accepted. A rejection whose message is not kept as "not sent"
+   * (`heldAsNotSent`) puts the text and attachments back in the box.
+   */
   onSend(bodyMd: string, attachments: Attachment[], clientMessageId: string): Promise<unknown>;
   conversationId: string;
   /** Where the draft is kept; the conversation id unless given ("thread:" + root id in a thread). */
@@ -93,7 +98,7 @@ function SpectatorLine() {
   return (
     <div className="composer-spectator">
       {t('ui.youReWatchingALiveWorkspaceEveryMessageHereIsRealAgentWork')}{' '}
-      <a href="/signup">{t('ui.getBrindlow2')}</a>
+      <RouterLink to="/signup">{t('ui.getBrindlow2')}</RouterLink>
     </div>
   );
 }
@@ -112,16 +117,13 @@ function ComposerBox({
   const box = useRef<HTMLTextAreaElement>(null);
   const fileInput = useRef<HTMLInputElement>(null);
   const menuId = useId();
-  const ids = useRef(new ClientMessageIdSource());
   const scopeRef = useRef(scope);
-  const sending = useRef(false);
   const lastTyping = useRef(0);
   const pendingSelection = useRef<{ start: number; end: number } | null>(null);
 
   const [text, setText] = useState(() => DraftStore.read(scope));
   const [attachments, setAttachments] = useState<Attachment[]>([]);
   const [uploadError, setUploadError] = useState<UploadError>(null);
-  const [inFlight, setInFlight] = useState(false);
   const [query, setQuery] = useState<MentionQuery | null>(null);
   // The selection follows the offered rows: whenever they change it returns to the member picked last.
   const [selection, setSelection] = useState<{ rows: MentionCandidate[] | null; index: number }>({
@@ -129,8 +131,21 @@ function ComposerBox({
     index: 0,
   });
   const [lastPicked, setLastPicked] = useState<string | null>(null);
-  const [emojiOpen, setEmojiOpen] = useState(false);
+  // The emoji menu: focus moves into it, arrow keys walk it and Escape hands focus back.
+  const {
+    open: emojiOpen,
+    close: closeEmoji,
+    root: emojiRoot,
+    trigger: emojiTrigger,
+    menu: emojiMenu,
+  } = useMenu();
   const directory = useUiStore((s) => s.directory);
+
+  // Typing is written out in batches; whatever is still held goes to storage when the composer closes.
+  useEffect(() => {
+    DraftWriter.start();
+    return () => DraftWriter.flush();
+  }, []);
 
   // Another conversation or thread: the old text was stored on every change, so only load the new one.
   useLayoutEffect(() => {
@@ -163,7 +178,7 @@ function ComposerBox({
 
   const change = (next: string, caret: number) => {
     setText(next);
-    DraftStore.write(scopeRef.current, next);
+    DraftWriter.write(scopeRef.current, next);
     if (onTyping && typingSignalDue(lastTyping)) onTyping();
     setQuery(detectMention(next, caret));
   };
@@ -187,40 +202,32 @@ function ComposerBox({
     const result = applyMention(text, query, candidate.handle);
     pendingSelection.current = { start: result.caret, end: result.caret };
     setText(result.text);
-    DraftStore.write(scopeRef.current, result.text);
+    DraftWriter.write(scopeRef.current, result.text);
     setQuery(null);
   };
 
-  const send = async () => {
+  // The text leaves the box at once: the timeline shows the message (and keeps it as "not sent" with Retry
+  // and Discard when the send fails), so a slow or stalled send never holds the composer, and coming back
+  // to the conversation during a send finds no copy of the text to post a second time.
+  const send = () => {
     const body = text.trim();
-    if (!body || sending.current) return;
-    sending.current = true;
-    setInFlight(true);
+    if (!body) return;
     const sentScope = scopeRef.current;
     const sentAttachments = attachments;
-    const clientMessageId = ids.current.next(
-      sentScope,
-      body,
-      sentAttachments.map((a) => a.key),
-    );
-    try {
-      await onSend(body, sentAttachments, clientMessageId);
-      ids.current.complete();
-      if (scopeRef.current !== sentScope) {
-        DraftStore.clear(sentScope);
-      } else {
-        setText('');
-        DraftStore.clear(sentScope);
-        setAttachments([]);
-        setQuery(null);
-        box.current?.focus();
+    setText('');
+    DraftStore.clear(sentScope);
+    setAttachments([]);
+    setQuery(null);
+    box.current?.focus();
+    onSend(body, sentAttachments, newClientMessageId()).catch((error: unknown) => {
+      if (heldAsNotSent(error)) return;
+      // Nothing shows the message: its text goes back where it was written, unless new text is there.
+      if (scopeRef.current === sentScope) {
+        setText((current) => (current.trim() === '' ? body : current));
+        setAttachments((current) => (current.length === 0 ? sentAttachments : current));
       }
-    } catch {
-      /* the text and attachments stay; sending the same again reuses the same id */
-    } finally {
-      sending.current = false;
-      setInFlight(false);
-    }
+      if (DraftStore.read(sentScope).trim() === '') DraftStore.write(sentScope, body);
+    });
   };
 
   const upload = async (file: File) => {
@@ -250,7 +257,7 @@ function ComposerBox({
       if (prefill.append && currentText.trim() !== '') {
         next = currentText.trimEnd().endsWith(prefill.text) ? currentText : `${currentText} ${prefill.text}`;
       }
-      DraftStore.write(scopeRef.current, next);
+      DraftWriter.write(scopeRef.current, next);
       pendingSelection.current = { start: next.length, end: next.length };
       return next;
     });
@@ -286,7 +293,7 @@ function ComposerBox({
         setQuery(null);
         break;
       case 'send':
-        void send();
+        send();
         break;
       case 'format':
         format(action.action);
@@ -300,15 +307,10 @@ function ComposerBox({
       className="tool"
       title={title}
       aria-label={label}
-      onMouseDown={(e) => {
-        // Acting on mouse-down keeps the text box focused and its selection intact.
-        e.preventDefault();
-        if (action === 'mention') insert('@');
-        else format(action);
-      }}
-      onKeyDown={(e) => {
-        if (e.key !== 'Enter' && e.key !== ' ') return;
-        e.preventDefault();
+      // Holding mouse-down back keeps the text box focused and its selection intact; the action itself runs
+      // on click, which keys, voice control and assistive technology send as well.
+      onMouseDown={(e) => e.preventDefault()}
+      onClick={() => {
         if (action === 'mention') insert('@');
         else format(action);
       }}
@@ -317,7 +319,7 @@ function ComposerBox({
     </button>
   );
 
-  const canSend = text.trim() !== '' && !inFlight;
+  const canSend = text.trim() !== '';
   const activeOption = menuOpen ? `${menuId}-${selected}` : undefined;
   return (
     <div className="composer">
@@ -328,37 +330,36 @@ function ComposerBox({
         {tool('list', t('ui.list'), t('ui.bulletedList'), <List size={15} aria-hidden="true" />)}
         {tool('link', t('ui.linkK'), t('ui.insertLink'), <Link size={15} aria-hidden="true" />)}
         {tool('mention', t('ui.mention'), t('ui.insertMention'), <AtSign size={15} aria-hidden="true" />)}
-        <span className="emoji-anchor">
+        <div className="emoji-anchor" ref={emojiRoot}>
           <button
             type="button"
             className="tool"
             title={t('ui.emoji')}
             aria-label={t('ui.emojiPicker')}
-            aria-expanded={emojiOpen}
             onMouseDown={(e) => e.preventDefault()}
-            onClick={() => setEmojiOpen((open) => !open)}
+            {...emojiTrigger}
           >
             <Smile size={15} aria-hidden="true" />
           </button>
           {emojiOpen && (
-            <span className="emoji-menu" role="menu" aria-label={t('ui.emojiPicker')}>
-              {EMOJI_CHOICES.map((emoji) => (
+            <div className="emoji-menu" {...emojiMenu} aria-label={t('ui.emojiPicker')}>
+              {EMOJI_CHOICES.map((choice) => (
                 <button
-                  key={emoji}
+                  key={choice}
                   type="button"
                   role="menuitem"
                   onMouseDown={(e) => e.preventDefault()}
                   onClick={() => {
-                    insert(emoji);
-                    setEmojiOpen(false);
+                    closeEmoji();
+                    insert(choice);
                   }}
                 >
-                  {emoji}
+                  {choice}
                 </button>
               ))}
-            </span>
+            </div>
           )}
-        </span>
+        </div>
         <button
           type="button"
           className="tool"
@@ -397,7 +398,7 @@ function ComposerBox({
         <div className="alert composer-error" role="alert">
           {uploadError === 'storage_quota_exceeded' ? (
             <>
-              {t('ui.storageIsFull')} <a href="/settings/billing">{t('ui.manageStorage')}</a>
+              {t('ui.storageIsFull')} <RouterLink to="/settings/billing">{t('ui.manageStorage')}</RouterLink>
             </>
           ) : (
             t('ui.fileUploadFailedPleaseTryAgain')
@@ -418,6 +419,7 @@ function ComposerBox({
           aria-activedescendant={activeOption}
           aria-autocomplete="list"
           onChange={(e) => change(e.target.value, e.target.selectionStart)}
+          onBlur={() => DraftWriter.flush()}
           onKeyDown={onKeyDown}
           onSelect={(e) => {
             const el = e.currentTarget;
@@ -428,7 +430,7 @@ function ComposerBox({
           type="button"
           className="btn btn--primary composer-send"
           disabled={!canSend}
-          onClick={() => void send()}
+          onClick={send}
           aria-label={t('ui.send')}
         >
           <Send size={15} aria-hidden="true" />

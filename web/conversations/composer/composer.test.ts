@@ -1,6 +1,12 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { ClientMessageIdSource, newClientMessageId } from './clientMessageId';
-import { DRAFT_MAX_CHARS, DraftStore } from './draftStore';
+import {
+  DRAFT_MAX_AGE_MS,
+  DRAFT_MAX_CHARS,
+  DRAFT_WRITE_DELAY_MS,
+  DraftStore,
+  DraftWriter,
+} from './draftStore';
 import { applyFormat, insertText, type FormatAction, type TextEdit } from './formatting';
 import { composerKeyAction, moveSelection, type ComposerKey } from './keys';
 import { applyMention, detectMention, mentionCandidates, selectedMentionIndex } from './mentions';
@@ -147,7 +153,7 @@ describe('composer keys', () => {
 describe('DraftStore', () => {
   it('stores, reads back and removes an emptied draft', () => {
     DraftStore.write('c1', 'hello');
-    expect(window.localStorage.getItem('bw:draft:c1')).toBe('{"body":"hello"}');
+    expect(JSON.parse(window.localStorage.getItem('bw:draft:c1')!)).toMatchObject({ body: 'hello' });
     expect(DraftStore.read('c1')).toBe('hello');
     DraftStore.write('c1', '');
     expect(window.localStorage.getItem('bw:draft:c1')).toBeNull();
@@ -164,6 +170,51 @@ describe('DraftStore', () => {
   it.each(['not json', '{"body":5}', '{"body":""}', 'null', '"text"'])('reads %s as no draft', (raw) => {
     window.localStorage.setItem('bw:draft:c2', raw);
     expect(DraftStore.read('c2')).toBe('');
+  });
+  it('drops drafts untouched for a month at start, and dates the undated ones so they go a month later', () => {
+    const now = Date.UTC(2026, 11, 1);
+    const raw = {
+      fresh: JSON.stringify({ body: 'keep', at: now - 1000 }),
+      stale: JSON.stringify({ body: 'old', at: now - DRAFT_MAX_AGE_MS - 1 }),
+      undated: JSON.stringify({ body: 'from before' }),
+      broken: 'not json',
+    };
+    for (const [scope, value] of Object.entries(raw)) window.localStorage.setItem(`bw:draft:${scope}`, value);
+    window.localStorage.setItem('other', 'untouched');
+    DraftStore.prune(now);
+    expect(['fresh', 'stale', 'undated', 'broken'].map((s) => DraftStore.read(s))).toEqual([
+      'keep',
+      '',
+      'from before',
+      '',
+    ]);
+    expect(window.localStorage.getItem('bw:draft:broken')).toBeNull();
+    expect(window.localStorage.getItem('other')).toBe('untouched');
+    DraftStore.prune(now + DRAFT_MAX_AGE_MS + 1);
+    expect(DraftStore.read('undated')).toBe('');
+  });
+
+  it('writes a burst of typing once, reads back what is not written yet, and flushes on request', () => {
+    vi.useFakeTimers();
+    const setItem = vi.spyOn(Storage.prototype, 'setItem');
+    try {
+      for (const text of ['h', 'he', 'hel', 'hello']) DraftWriter.write('c3', text);
+      expect(DraftStore.read('c3')).toBe('hello');
+      expect(setItem).not.toHaveBeenCalled();
+      vi.advanceTimersByTime(DRAFT_WRITE_DELAY_MS);
+      expect(setItem).toHaveBeenCalledTimes(1);
+      DraftWriter.write('c3', 'hello there');
+      DraftWriter.flush();
+      expect(JSON.parse(window.localStorage.getItem('bw:draft:c3')!)).toMatchObject({ body: 'hello there' });
+      // Clearing after a send also drops what was still waiting to be written.
+      DraftWriter.write('c3', 'late keystroke');
+      DraftStore.clear('c3');
+      vi.advanceTimersByTime(DRAFT_WRITE_DELAY_MS);
+      expect(window.localStorage.getItem('bw:draft:c3')).toBeNull();
+    } finally {
+      setItem.mockRestore();
+      vi.useRealTimers();
+    }
   });
 });
 

@@ -85,7 +85,7 @@ export function FilesPage() {
   };
 
   return (
-    <main className="files-page" aria-labelledby="files-title">
+    <section className="files-page" aria-labelledby="files-title">
       <header className="files-page__header">
         <h1 id="files-title">{p('Files')}</h1>
         <p className="files-page__counts">
@@ -198,6 +198,6 @@ export function FilesPage() {
           onClose={() => setViewing(null)}
         />
       )}
-    </main>
+    </section>
   );
 }

@@ -4,7 +4,7 @@ import { useNavigate } from 'react-router-dom';
 import { AtSign, Bell as BellIcon, CheckCircle, ClipboardList, MessageSquare, X } from 'lucide-react';
 import { useT } from '@/i18n';
 import { eventStream } from '@/realtime/eventStream';
-import { handleInboxEvent, markAllRead, markConversationRead, markIdsRead, useInbox } from './inboxData';
+import { handleInboxEvent, markAllRead, markInboxConversationRead, markIdsRead, useInbox } from './inboxData';
 import { ageLabel, badgeText, groupNotifications, inAppPath, type NotificationGroup } from './rules';
 import './inbox.css';
 
@@ -27,6 +27,7 @@ export function Bell() {
   // Ages are read when the panel opens; they need not tick while it stays open.
   const [now, setNow] = useState(0);
   const buttonRef = useRef<HTMLButtonElement>(null);
+  const panelRef = useRef<HTMLElement>(null);
 
   useEffect(() => eventStream.on((event) => handleInboxEvent(client, event)), [client]);
 
@@ -37,13 +38,20 @@ export function Bell() {
     const { latest, unreadIds } = group;
     if (unreadIds.length > 0) {
       void (latest.conversationId
-        ? markConversationRead(client, latest.conversationId, unreadIds)
+        ? markInboxConversationRead(client, latest.conversationId, unreadIds)
         : markIdsRead(client, unreadIds));
     }
     setOpen(false);
     const path = inAppPath(latest.link);
     if (path) void navigate(path);
   };
+
+  // Opening moves the keyboard into the panel, at its first entry (or its first control when it is empty).
+  useEffect(() => {
+    if (!open) return;
+    const panel = panelRef.current;
+    (panel?.querySelector<HTMLElement>('.bell__row') ?? panel?.querySelector<HTMLElement>('button'))?.focus();
+  }, [open]);
 
   useEffect(() => {
     if (!open) return;
@@ -80,7 +88,7 @@ export function Bell() {
         )}
       </button>
       {open && (
-        <aside className="bell__panel" aria-label={t('ui.notifications')}>
+        <aside ref={panelRef} className="bell__panel" aria-label={t('ui.notifications')}>
           <header className="bell__header">
             <h2>{t('ui.notifications')}</h2>
             {badge && (
@@ -93,7 +101,10 @@ export function Bell() {
               className="icon-btn"
               title={t('ui.close')}
               aria-label={t('ui.closeNotifications')}
-              onClick={() => setOpen(false)}
+              onClick={() => {
+                setOpen(false);
+                buttonRef.current?.focus();
+              }}
             >
               <X size={16} aria-hidden="true" />
             </button>

@@ -52,7 +52,7 @@ export async function markIdsRead(client: QueryClient, ids: readonly string[]) {
   await client.invalidateQueries({ queryKey: KEY });
 }
 
-export async function markConversationRead(
+export async function markInboxConversationRead(
   client: QueryClient,
   conversationId: string,
   ids: readonly string[],

@@ -55,19 +55,30 @@ export function isConversationListFetching(client: QueryClient): boolean {
 /**
  * Marks a conversation read on the server, then zeroes its counts whatever the answer (the next fetch
  * restores the server's numbers). A conversation the member marked unread is left exactly as it is:
- * its counts stay visible while the member stays on it.
+ * its counts stay visible while the member stays on it. When `stillOpen` says the member left it while
+ * the request ran, the answer changes nothing: a message counted meanwhile is unread, and the read
+ * itself reaches the list through its `conversation.read` event, in order with the messages.
  */
-export async function markConversationRead(client: QueryClient, conversationId: string): Promise<void> {
+export async function postConversationRead(
+  client: QueryClient,
+  conversationId: string,
+  stillOpen: () => boolean = () => true,
+): Promise<void> {
   if (manualUnread.has(conversationId)) return;
   try {
     await api.post(`/conversations/${encodeURIComponent(conversationId)}/read`);
   } catch {
     // Reading is best effort; the counts are zeroed below regardless.
   }
+  if (!stillOpen()) return;
   client.setQueryData<ConversationList>(queryKeys.conversations(), (list) =>
     zeroCounts(list, conversationId),
   );
 }
+
+/** The conversations a screen is reading on view, with how many screens do. */
+const viewing = new Map<string, number>();
+const isViewing = (conversationId: string) => (viewing.get(conversationId) ?? 0) > 0;
 
 /** Marks a conversation unread from a message on; resolves with the conversation id, rejects on failure. */
 export async function markUnreadFrom(client: QueryClient, messageId: string): Promise<string> {
@@ -100,7 +111,7 @@ export function readCoalesced(client: QueryClient, conversationId: string): void
   const entry = { again: false };
   perClient.set(conversationId, entry);
   const run = (): Promise<void> =>
-    markConversationRead(client, conversationId).then(() => {
+    postConversationRead(client, conversationId, () => isViewing(conversationId)).then(() => {
       if (!entry.again) {
         perClient.delete(conversationId);
         return;
@@ -120,7 +131,14 @@ export function useReadOnView(conversationId: string | null | undefined, newestI
   const client = useQueryClient();
 
   useEffect(() => {
-    if (conversationId) manualUnread.remove(conversationId);
+    if (!conversationId) return;
+    manualUnread.remove(conversationId);
+    viewing.set(conversationId, (viewing.get(conversationId) ?? 0) + 1);
+    return () => {
+      const left = (viewing.get(conversationId) ?? 1) - 1;
+      if (left > 0) viewing.set(conversationId, left);
+      else viewing.delete(conversationId);
+    };
   }, [conversationId]);
 
   useEffect(() => {

@@ -2,7 +2,7 @@ export type { ConversationSummary, ConversationList } from './types';
 export {
   conversationListQuery,
   useConversationList,
-  markConversationRead,
+  postConversationRead,
   markUnreadFrom,
   refetchConversationList,
   useReadOnView,

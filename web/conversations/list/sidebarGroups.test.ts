@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { channelEntries, dmEntries, presenceDot, type SidebarMember } from './sidebarGroups';
+import { dmWith } from './listRules';
+import { channelEntries, dmEntries, dmsByMember, presenceDot, type SidebarMember } from './sidebarGroups';
 import type { ConversationSummary } from './types';
 
 const channel = (
@@ -82,19 +83,35 @@ describe('direct message entries', () => {
   ];
 
   it('orders by DM activity, members without one last by name, and never lists me', () => {
-    const entries = dmEntries(list, members, 'me', '/board', new Set(), {}, collator);
+    const entries = dmEntries(list, members, 'me', '/board', new Set(), collator);
     expect(entries.map((e) => e.memberId)).toEqual(['bot', 'bob', 'amy', 'cy', 'zed']);
   });
 
   it('shows the emphasised badge from the first non-archived DM, hidden while open unless marked unread', () => {
     const badge = (path: string, manual: Set<string>) =>
-      dmEntries(list, members, 'me', path, manual, {}, collator).find((e) => e.memberId === 'bob')!;
+      dmEntries(list, members, 'me', path, manual, collator).find((e) => e.memberId === 'bob')!;
     expect([badge('/board', new Set()).badge, badge('/board', new Set()).conversationId]).toEqual([
       2,
       'with-bob',
     ]);
     expect(badge('/d/bob', new Set()).badge).toBeNull();
     expect(badge('/d/bob', new Set(['with-bob'])).badge).toBe(2);
+  });
+
+  it("finds every member's DM in one pass, as the DM screen's lookup does", () => {
+    const wider = [
+      ...list,
+      dm('group-first', ['me', 'amy', 'zed'], null),
+      dm('amy-pair', ['amy', 'me'], null),
+      dm('others', ['amy', 'bob'], null),
+    ];
+    const found = dmsByMember(wider, 'me');
+    for (const m of members.filter((x) => x.memberId !== 'me')) {
+      expect(found.get(m.memberId)?.id, m.memberId).toBe(
+        dmWith(wider, m.memberId, 'me', { skipArchived: true })?.id,
+      );
+    }
+    expect([found.get('amy')?.id, found.get('zed')?.id]).toEqual(['amy-pair', 'group-first']);
   });
 
   it.each([

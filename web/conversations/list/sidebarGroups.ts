@@ -1,6 +1,5 @@
 // What the sidebar's "Channels" and "Direct messages" groups draw, as plain data.
 import type { PresenceStatus } from '@/realtime/events';
-import { dmWith } from './listRules';
 import type { ConversationSummary } from './types';
 
 export interface ChannelEntry {
@@ -31,7 +30,6 @@ export interface DmEntry {
   unread: boolean;
   /** Always the emphasised badge; DMs have no plain one. */
   badge: number | null;
-  dot: PresenceDot;
   conversationId: string | null;
 }
 
@@ -82,24 +80,51 @@ export function dmActivity(list: readonly ConversationSummary[], meMemberId: str
   return activity;
 }
 
-/** The other members' entries, most recent DM first; members without one come last, by name. */
+/**
+ * The DM each other member's entry opens, found in one pass over the list (a pass per member would cost
+ * members × conversations on every message): among the member's non-archived DMs, the first exact pair,
+ * else the first DM that holds both.
+ */
+export function dmsByMember(
+  list: readonly ConversationSummary[],
+  meMemberId: string,
+): Map<string, ConversationSummary> {
+  const exact = new Map<string, ConversationSummary>();
+  const shared = new Map<string, ConversationSummary>();
+  for (const c of list) {
+    if (c.kind !== 'dm' || c.archived || !c.memberIds.includes(meMemberId)) continue;
+    const pair = c.memberIds.length === 2;
+    for (const id of c.memberIds) {
+      if (id === meMemberId) continue;
+      const into = pair ? exact : shared;
+      if (!into.has(id)) into.set(id, c);
+    }
+  }
+  for (const [id, c] of shared) if (!exact.has(id)) exact.set(id, c);
+  return exact;
+}
+
+/**
+ * The other members' entries, most recent DM first; members without one come last, by name. Presence is
+ * left to each drawn row, so a presence change redraws one row instead of rebuilding the group.
+ */
 export function dmEntries(
   list: readonly ConversationSummary[],
   members: readonly SidebarMember[],
   meMemberId: string,
   pathname: string,
   manual: ReadonlySet<string>,
-  presence: Readonly<Record<string, PresenceStatus | null>>,
   collator: Intl.Collator,
 ): DmEntry[] {
   const activity = dmActivity(list, meMemberId);
+  const dms = dmsByMember(list, meMemberId);
   const others = members.filter((m) => m.memberId !== meMemberId);
   const at = (m: SidebarMember) => activity.get(m.memberId) ?? -1;
   const ordered = [...others].sort((x, y) => at(y) - at(x) || collator.compare(x.name, y.name));
   return ordered.map((m) => {
     const to = `/d/${m.memberId}`;
     const active = pathname === to;
-    const conversation = dmWith(list, m.memberId, meMemberId, { skipArchived: true });
+    const conversation = dms.get(m.memberId);
     const count = conversation?.unreadCount ?? 0;
     const shown = countsShown(active, conversation?.id, manual) && count > 0;
     return {
@@ -110,7 +135,6 @@ export function dmEntries(
       active,
       unread: shown,
       badge: shown ? count : null,
-      dot: presenceDot(m.kind, presence[m.memberId]),
       conversationId: conversation?.id ?? null,
     };
   });

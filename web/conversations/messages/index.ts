@@ -10,7 +10,7 @@ export type {
   Reaction,
 } from './types';
 export { useMessageList, type MessageListOptions, type MessageListView } from './useMessageList';
-export { sendMessage, buildPlaceholder, type SendInput } from './send';
+export { sendMessage, retrySend, discardSend, heldAsNotSent, buildPlaceholder, type SendInput } from './send';
 export { jumpToMessage, JumpCounter, type JumpRequest } from './jump';
 export {
   listKey,
@@ -22,3 +22,4 @@ export {
 } from './listCache';
 export { isPlaceholder, hasSeq, flatten } from './merge';
 export { applyMessageEvent } from './liveEvents';
+export { forgetLists } from './listTrimming';

@@ -6,7 +6,7 @@ import { applyMessageEvent } from './liveEvents';
 import { JumpCounter, jumpToMessage } from './jump';
 import { listKey, loadOlderPage, messageListQuery, refreshLatestPage } from './listCache';
 import { flatten, singlePage } from './merge';
-import { SEND_TIMEOUT_MS, sendMessage } from './send';
+import { SEND_TIMEOUT_MS, discardSend, heldAsNotSent, retrySend, sendMessage } from './send';
 import type { Message, MessagePages } from './types';
 
 const msg = (seq: number, over: Partial<Message> = {}): Message => ({
@@ -249,35 +249,57 @@ describe('sendMessage', () => {
     expect(ids(client)).toEqual(['m1', 'm2']);
   });
 
-  it('gives up on a send nobody answers, and a retry under the same client id posts it once', async () => {
+  const rows = () =>
+    flatten(client.getQueryData<MessagePages>(listKey('c1'))).map((m) =>
+      m.sendFailed ? `${m.bodyMd}:not sent` : m.id.startsWith('tmp_') ? `${m.bodyMd}:sending` : m.id,
+    );
+
+  it('keeps a send nobody answers as "not sent", and its retry posts it once under the same client id', async () => {
     vi.useFakeTimers();
+    let error: unknown;
     try {
       client.setQueryData(listKey('c1'), singlePage([msg(1)], false));
-      const stalled = sendMessage(client, input);
-      const failed = expect(stalled).rejects.toMatchObject({ message: 'timeout' });
+      const stalled = sendMessage(client, input).catch((e: unknown) => (error = e));
       await vi.advanceTimersByTimeAsync(SEND_TIMEOUT_MS);
-      await failed;
+      await stalled;
+      expect(error).toMatchObject({ message: 'timeout' });
+      expect(heldAsNotSent(error)).toBe(true);
       expect(server.pending).toHaveLength(0);
-      expect(ids(client)).toEqual(['m1']);
+      expect(rows()).toEqual(['m1', 'hello:not sent']);
     } finally {
       vi.useRealTimers();
     }
-    const retried = sendMessage(client, input);
+    const unsent = flatten(client.getQueryData<MessagePages>(listKey('c1')))[1]!;
+    const retried = retrySend(client, unsent);
+    expect(rows()).toEqual(['m1', 'hello:sending']);
     await settle();
     const post = server.next('/conversations/c1/messages');
-    expect(post.body).toMatchObject({ clientMessageId: 'm_1' });
+    expect(post.body).toMatchObject({ bodyMd: 'hello', clientMessageId: 'm_1' });
     await post.reply(201, { message: msg(2, { bodyMd: 'hello' }) });
     await retried;
-    expect(ids(client)).toEqual(['m1', 'm2']);
+    expect(rows()).toEqual(['m1', 'm2']);
   });
 
-  it('takes the placeholder away when the send fails', async () => {
+  it('keeps a refused send as "not sent" until it is discarded; a later message still sends', async () => {
     client.setQueryData(listKey('c1'), singlePage([msg(1)], false));
     const sending = sendMessage(client, input);
     await settle();
     const failed = expect(sending).rejects.toMatchObject({ message: 'archived', status: 403 });
     await server.next().reply(403, { error: 'archived' });
     await failed;
-    expect(ids(client)).toEqual(['m1']);
+    const next = sendMessage(client, { ...input, bodyMd: 'again', clientMessageId: 'm_2' });
+    await settle();
+    expect(rows()).toEqual(['m1', 'hello:not sent', 'again:sending']);
+    await server.next().reply(201, { message: msg(2, { bodyMd: 'again' }) });
+    await next;
+    discardSend(client, flatten(client.getQueryData<MessagePages>(listKey('c1')))[1]!);
+    expect(rows()).toEqual(['m1', 'm2']);
+  });
+
+  it('says the message is lost when no list could hold it', async () => {
+    const sending = sendMessage(client, input).catch((e: unknown) => e);
+    await settle();
+    await server.next().reply(500, { error: 'internal' });
+    expect(heldAsNotSent(await sending)).toBe(false);
   });
 });

@@ -15,11 +15,9 @@ import {
   removeMessage,
   trimToNewest,
 } from './merge';
-import { PAGE_LIMIT, threadOfKey } from './listCache';
+import { threadOfKey } from './listCache';
 import { writeList, type ListKey } from './listOwner';
-
-/** Two pages: a conversation opened again shows at once, and more comes back as it is scrolled. */
-const HIDDEN_LIST_KEEP = 2 * PAGE_LIMIT;
+import { HIDDEN_LIST_KEEP } from './listTrimming';
 import type { Message, MessagePages } from './types';
 
 export const MESSAGE_EVENT_TYPES: readonly string[] = [

@@ -212,6 +212,17 @@ describe('mergeAroundWindow', () => {
     expect(merged.hasLater).toBe(true);
     expect(merged.pages[0]!.hasMore).toBe(false);
   });
+
+  it.each([false, true])(
+    'keeps a message that could not be sent at the end (window reaches the newest: %s)',
+    (hasLater) => {
+      const unsent = msg(null, { sendFailed: true });
+      const sending = msg(null);
+      const current = singlePage([...range(40, 60), unsent, sending], true);
+      const merged = mergeAroundWindow(current, window(range(20, 50), true, hasLater));
+      expect(ids(merged).slice(-2)).toEqual([hasLater ? 'm50' : 'm60', unsent.id]);
+    },
+  );
 });
 
 // A server history with gaps in its sequence numbers (thread replies take numbers too), a cached list that

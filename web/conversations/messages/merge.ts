@@ -223,13 +223,17 @@ export function applyPinned(
  * The list after a jump: the window around the target, then cached messages newer than the window.
  * When the window itself says later messages exist, the cached tail is not joined to it (there is an
  * unknown gap between them); the list is marked `hasLater` so the view can offer the newest messages.
+ * Placeholders still being sent are left out (their answer is appended when it comes).
  */
 export function mergeAroundWindow(current: MessagePages | undefined, window: AroundWindow): MessagePages {
   const newest = window.messages.reduce((max, m) => Math.max(max, hasSeq(m) ? m.seq : 0), 0);
-  const carried = window.hasLater ? [] : flatten(current).filter((m) => hasSeq(m) && m.seq > newest);
+  const cached = flatten(current);
+  const carried = window.hasLater ? [] : cached.filter((m) => hasSeq(m) && m.seq > newest);
+  // A message that could not be sent exists nowhere else: it stays at the end until retried or discarded.
+  const unsent = cached.filter((m) => isPlaceholder(m) && m.sendFailed);
   const seen = new Set<string>();
   const messages: Message[] = [];
-  for (const m of [...window.messages, ...carried]) {
+  for (const m of [...window.messages, ...carried, ...unsent]) {
     if (seen.has(m.id)) continue;
     seen.add(m.id);
     messages.push(m);

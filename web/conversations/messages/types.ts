@@ -35,6 +35,8 @@ export interface Message {
   pinnedBy?: string | null;
   /** Echoed by the server when the send carried one; lets a placeholder meet its stored copy. */
   clientMessageId?: string;
+  /** Set on a placeholder whose send failed or went unanswered: the row offers Retry and Discard. */
+  sendFailed?: boolean;
 }
 
 export interface MessagePage {

@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { apiBase } from '@/api';
 import { linkPreviewCacheFor, previewUrls, type LinkPreview } from './linkPreviews';
+import { textMemo } from './textMemo';
 import { useProxiedImage } from './useProxiedImage';
 
 // Fast scrolling should not fire a request for every message that flies past.
@@ -15,6 +16,9 @@ function ownOrigins(): string[] {
   }
   return origins;
 }
+
+/** The page's origins do not change while it runs; the links to preview depend on the text alone. */
+const previewUrlsOf = textMemo(500, (body) => previewUrls(body, ownOrigins()));
 
 function Thumbnail({ url }: { url: string }) {
   const { src, failed } = useProxiedImage(url);
@@ -86,7 +90,7 @@ function DelayedPreview({ url, memberId }: { url: string; memberId: string }) {
 
 export function LinkPreviewCards({ body, memberId }: { body: string; memberId: string }) {
   // The body is read as Markdown again to find its links: only when it changes, not on every drawing.
-  const urls = useMemo(() => previewUrls(body, ownOrigins()), [body]);
+  const urls = useMemo(() => previewUrlsOf(body), [body]);
   if (urls.length === 0) return null;
   return (
     <div className="link-previews">

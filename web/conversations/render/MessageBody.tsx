@@ -1,14 +1,13 @@
 import './render.css';
 import { memo, useMemo, type MouseEvent } from 'react';
-import { useNavigate } from 'react-router-dom';
-import { detectShell, loadBridge } from '@/api/bridge';
-import { openExternal } from '@/boot/externalLinks';
 import { Attachments } from './Attachments';
 import type { AttachmentRecord } from './fileKinds';
 import { ImageCardStrip } from './ImageCardStrip';
 import { segmentBody } from './imageCards';
+import { textMemo } from './textMemo';
 import { LinkPreviewCards } from './LinkPreviewCards';
 import { bodyHtml } from './bodyHtmlCache';
+import { useBodyLinkClick } from './useBodyLinkClick';
 import type { HandleTest, TaskTitle } from './renderMessageHtml';
 
 export interface MessageBodyProps {
@@ -29,6 +28,9 @@ function RenderedText({ html, onClick }: { html: string; onClick: (e: MouseEvent
   return <div className="message-text" onClick={onClick} dangerouslySetInnerHTML={{ __html: html }} />;
 }
 
+/** A row mounted again (scrolled back into view) reuses the split of its text into card blocks. */
+const segmentsOf = textMemo(500, segmentBody);
+
 /** One message's body, image cards, attachments and link previews. */
 export const MessageBody = memo(function MessageBody({
   body,
@@ -39,9 +41,8 @@ export const MessageBody = memo(function MessageBody({
   viewerMemberId,
   previews = true,
 }: MessageBodyProps) {
-  const navigate = useNavigate();
   const segments = useMemo(() => {
-    const parts = segmentBody(body);
+    const parts = segmentsOf(body);
     const hasCards = parts.some((s) => s.kind === 'cards');
     // Without a card block the body is rendered whole, so Markdown references across blocks still work.
     const list = hasCards ? parts : body.trim() ? [{ kind: 'text' as const, text: body }] : [];
@@ -52,22 +53,7 @@ export const MessageBody = memo(function MessageBody({
     );
   }, [body, isAgentHandle, isKnownHandle, taskTitle]);
 
-  const onClick = (event: MouseEvent<HTMLDivElement>) => {
-    if (event.defaultPrevented || event.button !== 0) return;
-    const anchor = (event.target as Element).closest?.('a[href]');
-    if (!(anchor instanceof HTMLAnchorElement)) return;
-    if (anchor.classList.contains('idchip')) {
-      // In-app addresses go through the router: a full load would boot the whole client again.
-      event.preventDefault();
-      const url = new URL(anchor.href, window.location.href);
-      navigate(url.pathname + url.search);
-      return;
-    }
-    if (detectShell() && /^https?:$/.test(new URL(anchor.href, window.location.href).protocol)) {
-      event.preventDefault();
-      void openExternal(loadBridge(), anchor.href);
-    }
-  };
+  const onClick = useBodyLinkClick();
 
   return (
     <div className="message-body">

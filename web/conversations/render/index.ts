@@ -8,5 +8,6 @@ export { attachmentKind, ATTACHMENT_LABELS, type AttachmentKind, type Attachment
 export { ATTACHMENT_ICONS } from './Attachments';
 export { segmentBody, type ImageCard, type BodySegment } from './imageCards';
 export { MessageBody, type MessageBodyProps } from './MessageBody';
+export { useProxiedImage } from './useProxiedImage';
 export { FileViewer, FileViewerPanel } from '../viewer/FileViewer';
 export { fileKind, type FileKind, type ViewerFile } from './fileKinds';

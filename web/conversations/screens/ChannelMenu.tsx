@@ -4,6 +4,7 @@ import { MoreHorizontal } from 'lucide-react';
 import { friendlyError } from '@/api/errors';
 import { useT } from '@/i18n';
 import { useMenu } from '@/ui/useMenu';
+import { forgetLists } from '@/conversations/messages';
 import { conversationWrites, invalidateAfter } from './api';
 import { deleteConfirmName, deleteNameMatches } from './rules';
 
@@ -86,6 +87,7 @@ export function ChannelMenu({ conversationId, name, muted, archived, channelAdmi
       'Delete failed: {message}',
       async () => {
         client.removeQueries({ queryKey: ['conversation', conversationId] });
+        forgetLists(client, conversationId);
         await invalidateAfter(client, 'list');
         navigate('/members');
       },

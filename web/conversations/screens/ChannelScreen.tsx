@@ -5,7 +5,7 @@ import { Pin, Users } from 'lucide-react';
 import { authConfigQuery } from '@/auth/queries';
 import { useMessageList } from '@/conversations/messages';
 import { currentWorkspace, useMe } from '@/api/me';
-import { useConversationList as useConversations } from '@/conversations/list';
+import { useConversationList } from '@/conversations/list';
 import { useT } from '@/i18n';
 import { conversationDetailQuery, pinsQuery } from './api';
 import { ChannelMenu } from './ChannelMenu';
@@ -31,7 +31,7 @@ function ChannelView({ conversationId }: { conversationId: string }) {
   const me = useMe();
   const meMemberId = me?.memberId ?? '';
   const spectator = Boolean(me?.spectator);
-  const list = useConversations();
+  const list = useConversationList();
   const entry = list.data?.conversations.find((c) => c.id === conversationId);
   const detail = useQuery(conversationDetailQuery(conversationId));
   const pins = useQuery(pinsQuery(conversationId));

@@ -6,7 +6,7 @@ import { friendlyError } from '@/api/errors';
 import { dmWith } from '@/conversations/list';
 import { useMessageList } from '@/conversations/messages';
 import { useMe } from '@/api/me';
-import { useConversationList as useConversations } from '@/conversations/list';
+import { useConversationList } from '@/conversations/list';
 import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime/uiStore';
 import { conversationWrites, createdConversationId, invalidateAfter } from './api';
@@ -43,7 +43,7 @@ function DmView({ memberId }: { memberId: string }) {
   const me = useMe();
   const meMemberId = me?.memberId ?? '';
   const spectator = Boolean(me?.spectator);
-  const list = useConversations();
+  const list = useConversationList();
   const directory = useDirectory();
   const presence = useUiStore((s) => s.presence[memberId]);
   const openDetails = useUiStore((s) => s.openDetails);

@@ -3,6 +3,7 @@ import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useT } from '@/i18n';
 import type { DirectoryEntry } from '@/realtime/uiStore';
 import { useUiStore } from '@/realtime/uiStore';
+import { AvatarImage } from './AvatarImage';
 
 const OPEN_DELAY_MS = 350;
 const CLOSE_DELAY_MS = 120;
@@ -23,6 +24,22 @@ export function hoverStatus(
     return { word: own, dot };
   }
   return { word: 'offline', dot: 'offline' };
+}
+
+/** The presence words the app translates; an agent's own status word from the server shows as it comes. */
+function presenceWord(word: string, p: (text: string) => string): string {
+  switch (word) {
+    case 'online':
+      return p('online');
+    case 'offline':
+      return p('offline');
+    case 'working':
+      return p('working');
+    case 'idle':
+      return p('idle');
+    default:
+      return word;
+  }
 }
 
 function statusLine(entry: DirectoryEntry): string | null {
@@ -71,13 +88,13 @@ function HoverCard({ entry }: { entry: DirectoryEntry }) {
           className={`avatar avatar-lg${entry.kind === 'agent' ? ' avatar-agent' : ''}`}
           aria-hidden="true"
         >
-          {avatar ? <img src={avatar} alt="" /> : (text(entry.name) ?? '?').slice(0, 1)}
+          <AvatarImage url={avatar} initial={(text(entry.name) ?? '?').slice(0, 1)} />
           <span className={`status-dot status-${status.dot}`} />
         </span>
         <span>
           <strong>{text(entry.name)}</strong>
           {text(entry.handle) && <span className="muted"> @{text(entry.handle)}</span>}
-          <span className="hover-card-status">{status.word}</span>
+          <span className="hover-card-status">{presenceWord(status.word, p)}</span>
         </span>
       </span>
       {line && <span className="hover-card-line">{line}</span>}

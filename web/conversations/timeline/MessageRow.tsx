@@ -12,7 +12,9 @@ import { MessageBody, messageTime, type HandleTest } from '@/conversations/rende
 import { MessageToolbar } from './MessageToolbar';
 import { ReactionBar } from './ReactionBar';
 import { deleteMessage, editMessage, markUnreadFromHere, toggleReaction, togglePin } from './messageActions';
-import type { Message } from '@/conversations/messages';
+import { isPlaceholder, type Message } from '@/conversations/messages';
+import { SendState } from './SendState';
+import { AvatarImage } from './AvatarImage';
 
 export interface MessageRowProps {
   message: Message;
@@ -46,6 +48,7 @@ function MessageRowView(props: MessageRowProps) {
 
   const own = message.memberId === 'me' || (meMemberId !== null && message.memberId === meMemberId);
   const author = authorOf(message.memberId, props.directory, meMemberId);
+  const placeholder = isPlaceholder(message);
 
   if (props.blocked && !own && !revealed) {
     return (
@@ -109,7 +112,7 @@ function MessageRowView(props: MessageRowProps) {
     <div
       className={`message${grouped ? ' message-grouped' : ''}${author.isAgent ? ' message-agent' : ''}${
         props.highlighted ? ' message-highlight' : ''
-      }`}
+      }${message.sendFailed ? ' message-failed' : ''}`}
       data-message-id={message.id}
       tabIndex={0}
       role="article"
@@ -120,7 +123,8 @@ function MessageRowView(props: MessageRowProps) {
       onBlur={onBlur}
     >
       {/* First in the row so the keyboard reaches the actions right after the message itself. */}
-      {active && !editing && (
+      {/* A message not stored yet has no id the server knows: it offers no actions until it is. */}
+      {active && !editing && !placeholder && (
         <MessageToolbar
           rules={rules}
           translationShown={translation.state.kind === 'shown'}
@@ -148,11 +152,10 @@ function MessageRowView(props: MessageRowProps) {
               onClick={openAuthor}
               tabIndex={-1}
             >
-              {typeof author.entry?.avatarUrl === 'string' && author.entry.avatarUrl ? (
-                <img src={author.entry.avatarUrl} alt="" />
-              ) : (
-                author.name.slice(0, 1).toUpperCase()
-              )}
+              <AvatarImage
+                url={typeof author.entry?.avatarUrl === 'string' ? author.entry.avatarUrl : null}
+                initial={author.name.slice(0, 1).toUpperCase()}
+              />
             </button>
           </MemberHoverCard>
         )}
@@ -228,6 +231,7 @@ function MessageRowView(props: MessageRowProps) {
           onShowOriginal={translation.hide}
           onRetry={translation.retry}
         />
+        {placeholder && <SendState message={message} />}
         <ReactionBar
           message={message}
           meMemberId={meMemberId}

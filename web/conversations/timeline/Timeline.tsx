@@ -138,12 +138,20 @@ export function Timeline(props: TimelineProps) {
   }, [rows.length, virtualizer]);
 
   // Rows measured after the first paint grow the list; keep following the end for a few frames so the
-  // view does not settle short of the newest message.
+  // view does not settle short of the newest message. One loop at a time: a flood of messages restarts
+  // its count instead of stacking loops that each force a layout every frame.
+  const settleFrames = useRef(0);
+  const settling = useRef(false);
   const settleAtBottom = useCallback(() => {
-    let frames = 0;
+    settleFrames.current = 0;
+    if (settling.current) return;
+    settling.current = true;
     const step = () => {
-      if (!stick.current || frames >= SETTLE_FRAMES) return;
-      frames += 1;
+      if (!stick.current || settleFrames.current >= SETTLE_FRAMES) {
+        settling.current = false;
+        return;
+      }
+      settleFrames.current += 1;
       const el = scrollRef.current;
       if (el) el.scrollTop = el.scrollHeight;
       requestAnimationFrame(step);

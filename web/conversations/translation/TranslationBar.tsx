@@ -1,4 +1,5 @@
 // The bar under a translated message: what it was translated to, or why it could not be.
+import { Link } from 'react-router-dom';
 import { localeLabel, isLocale, useT } from '@/i18n';
 import type { TranslationState } from './useMessageTranslation';
 
@@ -57,9 +58,9 @@ export function TranslationBar({
             {t('ui.translate')}
           </button>
           {state.reason === 'credit' && (
-            <a className="btn--link" href="/settings/billing">
+            <Link className="btn--link" to="/settings/billing">
               {t('profile.credit')}
-            </a>
+            </Link>
           )}
         </div>
       );

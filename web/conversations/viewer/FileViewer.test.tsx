@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { uiStore } from '@/realtime';
-import { FileViewer } from './FileViewer';
+import { FileViewer, fetchPreviewText } from './FileViewer';
 import { fileKind } from '../render/fileKinds';
 
 const file = (key: string, name: string, contentType: string, size = 2048) => ({
@@ -109,5 +109,47 @@ describe('fileKind', () => {
     ['application/zip', 'a.zip', 'binary'],
   ])('%s %s → %s', (type, name, kind) => {
     expect(fileKind(type, name)).toBe(kind);
+  });
+});
+
+describe('a text preview', () => {
+  const served = (chunks: string[]) => {
+    const bytes = chunks.map((c) => new TextEncoder().encode(c));
+    let pulled = 0;
+    const stream = new ReadableStream<Uint8Array>({
+      pull(controller) {
+        if (pulled < bytes.length) controller.enqueue(bytes[pulled++]!);
+        else controller.close();
+      },
+    });
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => new Response(stream)),
+    );
+    return () => pulled;
+  };
+  afterEach(() => vi.unstubAllGlobals());
+
+  it.each([
+    { name: 'a small file comes whole', chunks: ['ab', 'cd'], max: 10, text: 'abcd', cut: false },
+    {
+      name: 'a large one stops at the cap',
+      chunks: ['abcd', 'efgh', 'ijkl', 'mnop'],
+      max: 6,
+      text: 'abcdef',
+      cut: true,
+    },
+    {
+      name: 'a character split by the cap is left out',
+      chunks: ['ab', 'é', 'cd', 'ef'],
+      max: 3,
+      text: 'ab',
+      cut: true,
+    },
+  ])('$name', async ({ chunks, max, text, cut }) => {
+    const pulled = served(chunks);
+    await expect(fetchPreviewText('/api/files/k/a.log', max)).resolves.toEqual({ text, cut });
+    // A cut preview stops the download instead of reading the rest of the file.
+    if (cut) expect(pulled()).toBeLessThan(chunks.length);
   });
 });

@@ -6,24 +6,55 @@ import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime';
 import { renderMessageHtml } from '../render/renderMessageHtml';
 import { sanitizeDefault } from '../render/sanitize';
+import { useBodyLinkClick } from '../render/useBodyLinkClick';
 import { formatAttachmentSize } from '../render/sizes';
 import { fileKind, type ViewerFile } from '../render/fileKinds';
 import { shownKind, siblingStep } from './viewerRules';
 import './viewer.css';
 
-async function fetchText(url: string): Promise<string> {
+/** A text preview shows at most this much; a huge log read whole into one element freezes the page. */
+export const TEXT_PREVIEW_MAX_BYTES = 1024 * 1024;
+
+interface PreviewText {
+  text: string;
+  /** The file goes on beyond what is shown. */
+  cut: boolean;
+}
+
+/** Reads the start of a file, stopping the download once the preview has enough. */
+export async function fetchPreviewText(url: string, maxBytes = TEXT_PREVIEW_MAX_BYTES): Promise<PreviewText> {
   const response = await fetch(mediaUrl(url), { credentials: 'include' });
   if (!response.ok) throw new Error(`http_${response.status}`);
-  return response.text();
+  if (!response.body) {
+    const whole = await response.text();
+    return { text: whole.slice(0, maxBytes), cut: whole.length > maxBytes };
+  }
+  const reader = response.body.getReader();
+  const decoder = new TextDecoder();
+  let text = '';
+  let read = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) return { text: text + decoder.decode(), cut: false };
+    const room = maxBytes - read;
+    if (value.byteLength > room) {
+      // The cut may split a character; the stream decoder holds its first bytes back instead of showing junk.
+      text += decoder.decode(value.subarray(0, room), { stream: true });
+      await reader.cancel().catch(() => {});
+      return { text, cut: true };
+    }
+    read += value.byteLength;
+    text += decoder.decode(value, { stream: true });
+  }
 }
 
 function FetchedText({ file, markdown }: { file: ViewerFile; markdown: boolean }) {
   const { p } = useT();
-  const [state, setState] = useState<{ key: string; text?: string; error?: unknown } | null>(null);
+  const [state, setState] = useState<{ key: string; preview?: PreviewText; error?: unknown } | null>(null);
   useEffect(() => {
     let live = true;
-    fetchText(file.url).then(
-      (text) => live && setState({ key: file.key, text }),
+    fetchPreviewText(file.url).then(
+      (preview) => live && setState({ key: file.key, preview }),
       (error: unknown) => live && setState({ key: file.key, error }),
     );
     return () => {
@@ -39,12 +70,40 @@ function FetchedText({ file, markdown }: { file: ViewerFile; markdown: boolean }
       </div>
     );
   }
+  const text = state.preview?.text ?? '';
+  const cut = state.preview?.cut && (
+    <p className="viewer-cut" role="note">
+      {p('Only the start of this file is shown. Download it to see all of it.')}
+    </p>
+  );
   if (markdown) {
-    // Documents render without member or task lookups, then pass the sanitiser's defaults once more.
-    const html = sanitizeDefault(renderMessageHtml(state.text ?? ''));
-    return <div className="viewer-markdown message-text" dangerouslySetInnerHTML={{ __html: html }} />;
+    return (
+      <>
+        {cut}
+        <MarkdownDocument text={text} />
+      </>
+    );
   }
-  return <pre className="viewer-text">{state.text}</pre>;
+  return (
+    <>
+      {cut}
+      <pre className="viewer-text">{text}</pre>
+    </>
+  );
+}
+
+/** A previewed Markdown file; its chips and links behave as they do in a message. */
+function MarkdownDocument({ text }: { text: string }) {
+  const onClick = useBodyLinkClick();
+  // Documents render without member or task lookups, then pass the sanitiser's defaults once more.
+  const html = sanitizeDefault(renderMessageHtml(text));
+  return (
+    <div
+      className="viewer-markdown message-text"
+      onClick={onClick}
+      dangerouslySetInnerHTML={{ __html: html }}
+    />
+  );
 }
 
 function Unavailable({ file }: { file: ViewerFile }) {

@@ -43,7 +43,7 @@ import {
   subscribeBoardLastSeen,
   unseenTaskCount,
   writeBoardLastSeen,
-} from './boardSeen';
+} from '@/work/board/boardSeen';
 import { useChecklist } from './checklist';
 import { currentWorkspace, useMembers, useNeedsYouTotal, useTasks } from './data';
 import {

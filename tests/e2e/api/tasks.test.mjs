@@ -192,8 +192,10 @@ describe('tasks', () => {
       const moved = await call(ada, 'PATCH', `/tasks/${c.id}`, { position: a.position + 1e-10 });
       assert.equal(moved.body.task.position, a.position + 1);
       await stream.until((evs) => evs.find((e) => e.type === 'task.updated' && e.task?.id === b.id && e.task.position === a.position + 2));
+      // The column (a seeded card comes first) is 1..n again, with C between A and B.
       const column = (await listed(ada)).filter((t) => t.status === 'blocked' && !t.parentId).sort((x, y) => x.position - y.position);
-      assert.deepEqual(column.map((t) => [t.title, t.position]), [['A', 1], ['C', 2], ['B', 3]]);
+      assert.deepEqual(column.map((t) => t.position), column.map((_, i) => i + 1));
+      assert.deepEqual(column.slice(-3).map((t) => t.title), ['A', 'C', 'B']);
     } finally {
       stream.close();
     }

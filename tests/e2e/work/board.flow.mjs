@@ -52,7 +52,7 @@ export default async function boardFlow({ browser }) {
     await open.focus();
     await ben.page.keyboard.press('Alt+ArrowRight');
     await cardIn(ben.page, 'in_progress', 'Measure time to first message').waitFor();
-    assert.match(await ben.page.locator('[aria-live="polite"]').innerText(), /Measure time to first message/);
+    assert.match(await ben.page.locator('.board-page > [aria-live="polite"]').innerText(), /Measure time to first message/);
     await cardIn(ada.page, 'in_progress', 'Measure time to first message').waitFor();
   });
 

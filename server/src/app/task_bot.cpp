@@ -77,7 +77,7 @@ std::vector<std::string> work_on_card(Services& s, const Agent& agent, const Tas
     announce_task_changed(s, t.workspace_id, t.id);
     auto fresh = s.tasks.find(t.id).value_or(t);
     add_task_comment(s, fresh, agent.member_id,
-                     hello + " Done — I filed summary.md" +
+                     hello + " Done — I filed `summary.md`" +
                          (art.version > 1 ? " (version " + std::to_string(art.version) + ")" : std::string()) +
                          " and moved the card to Review.");
     return {};
@@ -220,7 +220,7 @@ void seed_demo_work(Services& s, std::ostream& out) {
               {done_at, helper, done_at, t.id});
   }
   auto design = card("Design the empty states", "in_progress", {chloe}, goal.id, 0);
-  auto copy = card("Review the onboarding emails", "review", {ben, helper}, goal.id, 0);
+  auto copy = card("Draft the onboarding emails", "in_progress", {ben, helper}, goal.id, 0);
   auto invite = card("Invite flow for guests", "backlog", {ben}, goal.id, 0);
   card("Measure time to first message", "backlog", {}, goal.id, 0);
   card("Record a two-minute tour", "blocked", {ada}, goal.id, 0);
@@ -240,7 +240,6 @@ void seed_demo_work(Services& s, std::ostream& out) {
   auto up = store_generated_file(s, team->id, ada_user, "onboarding-emails.md", "text/markdown",
                                  "# Onboarding emails\n\n1. Welcome\n2. Your first channel\n3. Meet your bot\n");
   s.tasks.add_artifact(copy.id, up.key, up.name, helper);
-  s.tasks.set_verification(copy.id, R"({"verdict":"pass","score":0.87,"rationale":"All three emails are drafted and linked."})");
 
   // A goal nobody has touched for over two weeks.
   auto parked = s.goals.create(team->id, "Refresh the help center", std::nullopt, "goal", "in_progress", std::nullopt, ben);

@@ -38,7 +38,8 @@ bool engine_answered(Services& s, const Agent& agent) {
   return agent.builtin;
 }
 
-void publish_status(Services& s, const std::string& workspace_id, const std::string& member_id, const char* status) {
+void publish_status(Services& s, const std::string& workspace_id, const std::string& member_id,
+                    const char* status) {
   s.hub.publish(EventScope{workspace_id, "", {}, false, false},
                 {{"type", "presence.update"}, {"memberId", member_id}, {"status", status}});
 }
@@ -57,29 +58,34 @@ std::vector<std::string> work_on_card(Services& s, const Agent& agent, const Tas
   auto hello = who.handle.empty() ? std::string("Hi!") : "Hi @" + who.handle + "!";
   if (has_word(text, "done")) {
     // The gate passes nothing without evidence: "done" with the work withheld fails the run.
-    bool withheld = text.find("no deliverable") != std::string::npos || text.find("no file") != std::string::npos;
+    bool withheld =
+        text.find("no deliverable") != std::string::npos || text.find("no file") != std::string::npos;
     if (withheld) {
-      add_task_comment(s, t, agent.member_id,
-                       "I can't mark this done without a deliverable: nothing was filed, so it stays where it is.");
+      add_task_comment(
+          s, t, agent.member_id,
+          "I can't mark this done without a deliverable: nothing was filed, so it stays where it is.");
       return {"done_requires_evidence"};
     }
     auto owner = file_owner(s, agent, asked.member_id);
     if (owner.empty()) return {"done_requires_evidence"};
-    std::string summary = "# " + t.title + "\n\nDone by @" + agent.handle + " on " + iso8601(now_ms()).substr(0, 10) +
+    std::string summary = "# " + t.title + "\n\nDone by @" + agent.handle + " on " +
+                          iso8601(now_ms()).substr(0, 10) +
                           ".\n\n- Read the card and its comments\n- Did the work\n- Filed this summary\n";
     auto up = store_generated_file(s, t.workspace_id, owner, "summary.md", "text/markdown", summary);
     auto art = s.tasks.add_artifact(t.id, up.key, up.name, agent.member_id);
     apply_progress(s, t, 100, agent.member_id);
     apply_status(s, t, "review", agent.member_id);
     s.tasks.save(t);
-    s.tasks.set_verification(t.id, R"({"verdict":"pass","score":0.92,"rationale":"A deliverable is filed and the card's )"
-                                   R"(checks are met."})");
+    s.tasks.set_verification(
+        t.id, R"({"verdict":"pass","score":0.92,"rationale":"A deliverable is filed and the card's )"
+              R"(checks are met."})");
     announce_task_changed(s, t.workspace_id, t.id);
     auto fresh = s.tasks.find(t.id).value_or(t);
-    add_task_comment(s, fresh, agent.member_id,
-                     hello + " Done — I filed `summary.md`" +
-                         (art.version > 1 ? " (version " + std::to_string(art.version) + ")" : std::string()) +
-                         " and moved the card to Review.");
+    add_task_comment(
+        s, fresh, agent.member_id,
+        hello + " Done — I filed `summary.md`" +
+            (art.version > 1 ? " (version " + std::to_string(art.version) + ")" : std::string()) +
+            " and moved the card to Review.");
     return {};
   }
   if (has_word(text, "start")) {
@@ -90,8 +96,9 @@ std::vector<std::string> work_on_card(Services& s, const Agent& agent, const Tas
     add_task_comment(s, t, agent.member_id, hello + " On it — the card is in progress.");
     return {};
   }
-  add_task_comment(s, t, agent.member_id,
-                   hello + " I'm " + agent.name + ". Say \"start\" and I'll take this card, or \"done\" to file my work.");
+  add_task_comment(
+      s, t, agent.member_id,
+      hello + " I'm " + agent.name + ". Say \"start\" and I'll take this card, or \"done\" to file my work.");
   return {};
 }
 
@@ -107,28 +114,29 @@ void take_comment(Services& s, const TaskComment& comment, const Task& task) {
     // Not in a conversation: the run's pill shows wherever the team looks.
     auto run = begin_agent_run(s, *agent, std::nullopt, "mention");
     publish_status(s, task.workspace_id, agent->member_id, "working");
-    auto timer = std::make_shared<boost::asio::steady_timer>(s.executor,
-                                                             std::chrono::milliseconds(s.settings.bot_reply_ms));
-    timer->async_wait([&s, timer, run, agent = *agent, comment, task_id = task.id](const boost::system::error_code& ec) {
-      if (ec) return;
-      std::vector<std::string> errors;
-      try {
-        auto tx = s.db.transaction();
-        if (auto t = s.tasks.find_in(agent.workspace_id, task_id))
-          errors = work_on_card(s, agent, comment, *t);
-        else
-          errors = {"task_gone"};
-        finish_agent_run(s, agent, run, errors);
-        tx.commit();
-      } catch (const std::exception& e) {
-        std::cerr << "[server] bot work on a card failed: " << e.what() << '\n';
-        try {
-          finish_agent_run(s, agent, run, {std::string("reply failed: ") + e.what()});
-        } catch (const std::exception&) {
-        }
-      }
-      publish_status(s, agent.workspace_id, agent.member_id, "idle");
-    });
+    auto timer = std::make_shared<boost::asio::steady_timer>(
+        s.executor, std::chrono::milliseconds(s.settings.bot_reply_ms));
+    timer->async_wait(
+        [&s, timer, run, agent = *agent, comment, task_id = task.id](const boost::system::error_code& ec) {
+          if (ec) return;
+          std::vector<std::string> errors;
+          try {
+            auto tx = s.db.transaction();
+            if (auto t = s.tasks.find_in(agent.workspace_id, task_id))
+              errors = work_on_card(s, agent, comment, *t);
+            else
+              errors = {"task_gone"};
+            finish_agent_run(s, agent, run, errors);
+            tx.commit();
+          } catch (const std::exception& e) {
+            std::cerr << "[server] bot work on a card failed: " << e.what() << '\n';
+            try {
+              finish_agent_run(s, agent, run, {std::string("reply failed: ") + e.what()});
+            } catch (const std::exception&) {
+            }
+          }
+          publish_status(s, agent.workspace_id, agent.member_id, "idle");
+        });
   }
 }
 
@@ -136,7 +144,9 @@ std::string plan_reply(const std::string& body) {
   std::string goal = "this goal";
   if (auto at = body.find("Goal: "); at != std::string::npos) {
     auto end = body.find('\n', at);
-    goal = "\"" + shortened(body.substr(at + 6, end == std::string::npos ? std::string::npos : end - at - 6), 120) + "\"";
+    goal = "\"" +
+           shortened(body.substr(at + 6, end == std::string::npos ? std::string::npos : end - at - 6), 120) +
+           "\"";
   }
   return "Here is a plan for " + goal +
          ":\n\n1. Write down what done looks like — check: the team agrees on one sentence.\n"
@@ -148,9 +158,8 @@ std::string plan_reply(const std::string& body) {
 }  // namespace
 
 void install_task_bot(Services& s) {
-  s.task_comment_observers.push_back([&s](const TaskComment& comment, const Task& task) {
-    take_comment(s, comment, task);
-  });
+  s.task_comment_observers.push_back(
+      [&s](const TaskComment& comment, const Task& task) { take_comment(s, comment, task); });
 }
 
 std::optional<std::string> work_reply(Services& s, const Agent& agent, const Message& m) {
@@ -162,11 +171,13 @@ std::optional<std::string> work_reply(Services& s, const Agent& agent, const Mes
     if (auto nl = title.find('\n'); nl != std::string::npos) title = trim(title.substr(0, nl));
     if (title.empty()) return std::nullopt;
     auto tx = s.db.transaction();
-    auto t = s.tasks.create(agent.workspace_id, title, "backlog", {agent.member_id}, std::nullopt, m.member_id);
+    auto t =
+        s.tasks.create(agent.workspace_id, title, "backlog", {agent.member_id}, std::nullopt, m.member_id);
     s.tasks.add_activity(t.id, "created", "{}", agent.member_id);
     announce_task(s, "task.new", t);
     tx.commit();
-    return "Filed " + t.id + " and assigned it to me. Mention me on the card with \"start\" when it should begin.";
+    return "Filed " + t.id +
+           " and assigned it to me. Mention me on the card with \"start\" when it should begin.";
   }
   if (low.find(kPlanRequest) != std::string::npos) return plan_reply(text);
   return std::nullopt;
@@ -193,10 +204,11 @@ void seed_demo_work(Services& s, std::ostream& out) {
   constexpr std::int64_t kDay = 24LL * 60 * 60 * 1000;
   auto now = now_ms();
   auto tx = s.db.transaction();
-  auto project = s.goals.create(team->id, "Q3 launch", std::string("Everything the autumn release needs."), "project",
-                                "in_progress", std::nullopt, ada);
-  auto goal = s.goals.create(team->id, "Ship the new onboarding", std::string("New teams reach their first message in two minutes."),
-                             "goal", "in_progress", project.id, ada);
+  auto project = s.goals.create(team->id, "Q3 launch", std::string("Everything the autumn release needs."),
+                                "project", "in_progress", std::nullopt, ada);
+  auto goal = s.goals.create(team->id, "Ship the new onboarding",
+                             std::string("New teams reach their first message in two minutes."), "goal",
+                             "in_progress", project.id, ada);
   auto card = [&](const std::string& title, const std::string& status, const std::vector<std::string>& who,
                   const std::optional<std::string>& goal_id, std::int64_t age_days) {
     auto t = s.tasks.create(team->id, title, status, who, std::nullopt, ada);
@@ -213,11 +225,13 @@ void seed_demo_work(Services& s, std::ostream& out) {
   };
   // Three cards done by @helper on different days, five still open: 3 of 8.
   for (int i = 0; i < 3; ++i) {
-    const char* titles[] = {"Draft the welcome checklist", "Write the first-run tips", "Collect sign-up drop-off numbers"};
+    const char* titles[] = {"Draft the welcome checklist", "Write the first-run tips",
+                            "Collect sign-up drop-off numbers"};
     auto t = card(titles[i], "done", {helper}, goal.id, 0);
     auto done_at = now - (i + 1) * 2 * kDay;
-    s.db.exec("UPDATE tasks SET completed_at = ?, completed_by = ?, updated_at = ?, progress = 100 WHERE id = ?",
-              {done_at, helper, done_at, t.id});
+    s.db.exec(
+        "UPDATE tasks SET completed_at = ?, completed_by = ?, updated_at = ?, progress = 100 WHERE id = ?",
+        {done_at, helper, done_at, t.id});
   }
   auto design = card("Design the empty states", "in_progress", {chloe}, goal.id, 0);
   auto copy = card("Draft the onboarding emails", "in_progress", {ben, helper}, goal.id, 0);
@@ -232,17 +246,21 @@ void seed_demo_work(Services& s, std::ostream& out) {
   invite.labels_json = R"(["backend"])";
   invite.due_at = (now / kDay - 1) * kDay;
   s.tasks.save(invite);
-  s.tasks.add_comment(team->id, design.id, chloe, "First sketches are in Figma; the empty board is the hard one.", {});
-  s.tasks.add_comment(team->id, design.id, ben, "Looks great. Can @helper check the copy once they are final?", {helper});
+  s.tasks.add_comment(team->id, design.id, chloe,
+                      "First sketches are in Figma; the empty board is the hard one.", {});
+  s.tasks.add_comment(team->id, design.id, ben,
+                      "Looks great. Can @helper check the copy once they are final?", {helper});
   s.tasks.add_link(invite.id, design.id, "blocked_by", ada);
   auto sub = s.tasks.create(team->id, "Empty board illustration", "backlog", {chloe}, design.id, chloe);
   s.tasks.add_activity(sub.id, "created", "{}", chloe);
-  auto up = store_generated_file(s, team->id, ada_user, "onboarding-emails.md", "text/markdown",
-                                 "# Onboarding emails\n\n1. Welcome\n2. Your first channel\n3. Meet your bot\n");
+  auto up =
+      store_generated_file(s, team->id, ada_user, "onboarding-emails.md", "text/markdown",
+                           "# Onboarding emails\n\n1. Welcome\n2. Your first channel\n3. Meet your bot\n");
   s.tasks.add_artifact(copy.id, up.key, up.name, helper);
 
   // A goal nobody has touched for over two weeks.
-  auto parked = s.goals.create(team->id, "Refresh the help center", std::nullopt, "goal", "in_progress", std::nullopt, ben);
+  auto parked = s.goals.create(team->id, "Refresh the help center", std::nullopt, "goal", "in_progress",
+                               std::nullopt, ben);
   s.db.exec("UPDATE goals SET created_at = ?, updated_at = ?, status_changed_at = ? WHERE id = ?",
             {now - 20 * kDay, now - 20 * kDay, now - 20 * kDay, parked.id});
   card("Audit the top 20 articles", "in_progress", {ben}, parked.id, 15);
@@ -250,7 +268,8 @@ void seed_demo_work(Services& s, std::ostream& out) {
 
   s.db.exec("INSERT INTO settings (key, value) VALUES ('demo_seeded_board', '1')");
   tx.commit();
-  out << "[demo] the board holds project \"Q3 launch\" with its goal and cards, and a parked goal" << std::endl;
+  out << "[demo] the board holds project \"Q3 launch\" with its goal and cards, and a parked goal"
+      << std::endl;
 }
 
 }  // namespace brindlow::server

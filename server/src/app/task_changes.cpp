@@ -9,9 +9,11 @@
 namespace brindlow::server {
 
 const std::vector<std::pair<std::string, std::string>>& board_stages() {
-  static const std::vector<std::pair<std::string, std::string>> stages = {
-      {"backlog", "Backlog"}, {"in_progress", "In progress"}, {"blocked", "Blocked"}, {"review", "Review"},
-      {"done", "Done"}};
+  static const std::vector<std::pair<std::string, std::string>> stages = {{"backlog", "Backlog"},
+                                                                          {"in_progress", "In progress"},
+                                                                          {"blocked", "Blocked"},
+                                                                          {"review", "Review"},
+                                                                          {"done", "Done"}};
   return stages;
 }
 

@@ -225,7 +225,8 @@ void discard_uploads(Services& s, const std::vector<std::string>& keys) {
 }
 
 Upload store_generated_file(Services& s, const std::string& workspace_id, const std::string& uploader_user_id,
-                            const std::string& name, const std::string& content_type, const std::string& data) {
+                            const std::string& name, const std::string& content_type,
+                            const std::string& data) {
   Upload up;
   up.key = random_id("f_", 24);
   up.workspace_id = workspace_id;
@@ -294,7 +295,7 @@ Upload receive_upload(Services& s, const Identity& id, const Request& req) {
       throw ApiError(413, "storage_quota_exceeded");
     }
   }
-return up;
+  return up;
 }
 
 void add_file_routes(Router& r, Services& s) {

@@ -80,7 +80,8 @@ void add_goal_routes(Router& r, Services& s) {
     auto kind = text_field(body, "kind", 10);
     if (kind != "goal" && kind != "project") throw ApiError(400, "validation", {{"field", "kind"}});
     std::string status = body.contains("status") ? text_field(body, "status", 20) : "in_progress";
-    if (!settable_status(status) || status == "archived") throw ApiError(400, "validation", {{"field", "status"}});
+    if (!settable_status(status) || status == "archived")
+      throw ApiError(400, "validation", {{"field", "status"}});
     auto detail = body_field(body);
     auto tx = s.db.transaction();
     std::optional<std::string> parent;

@@ -135,7 +135,8 @@ Response create_task(Services& s, Call& c) {
   std::string status = body.contains("status") && !body["status"].is_null() ? stage_field(body) : "backlog";
   std::vector<std::string> assignees;
   if (auto it = body.find("assignees"); it != body.end() && !it->is_null()) {
-    if (!it->is_array() || it->size() > kMaxAssignees) throw ApiError(400, "validation", {{"field", "assignees"}});
+    if (!it->is_array() || it->size() > kMaxAssignees)
+      throw ApiError(400, "validation", {{"field", "assignees"}});
     for (const auto& v : *it) {
       auto m = team_member(s, id, v);
       if (std::find(assignees.begin(), assignees.end(), m) == assignees.end()) assignees.push_back(m);
@@ -170,7 +171,8 @@ Response update_task(Services& s, Call& c) {
     } else {
       if (!it->is_string()) throw ApiError(400, "validation", {{"field", "bodyMd"}});
       auto text = it->get<std::string>();
-      if (utf8_length(text) > kMaxBody || !valid_utf8(text)) throw ApiError(400, "validation", {{"field", "bodyMd"}});
+      if (utf8_length(text) > kMaxBody || !valid_utf8(text))
+        throw ApiError(400, "validation", {{"field", "bodyMd"}});
       t.body_md = text;
     }
   }
@@ -197,7 +199,8 @@ Response update_task(Services& s, Call& c) {
   }
   s.tasks.save(t);
   announce_task(s, "task.updated", t);
-  if (body.contains("position") || before_status != t.status) renumber_if_crowded(s, id.workspace_id, t.status);
+  if (body.contains("position") || before_status != t.status)
+    renumber_if_crowded(s, id.workspace_id, t.status);
   auto fresh = s.tasks.find(t.id).value_or(t);
   auto answer = task_json(s, fresh, false);
   tx.commit();
@@ -215,7 +218,8 @@ Response delete_task(Services& s, Call& c) {
     std::vector<std::string> linked;
     for (const auto& removed : ids)
       for (const auto& l : s.tasks.links(removed))
-        if (std::find(ids.begin(), ids.end(), l.linked_task_id) == ids.end()) linked.push_back(l.linked_task_id);
+        if (std::find(ids.begin(), ids.end(), l.linked_task_id) == ids.end())
+          linked.push_back(l.linked_task_id);
     keys = s.tasks.remove(ids);
     for (const auto& removed : ids)
       s.hub.publish(team_scope(id.workspace_id), {{"type", "task.deleted"}, {"taskId", removed}});
@@ -291,7 +295,8 @@ void add_task_routes(Router& r, Services& s) {
       s.tasks.add_activity(t.id, "assigned", json({{"memberId", member}}).dump(), id.member_id);
       s.tasks.save(t);
       // Assigning never wakes a bot: only a comment that mentions it does.
-      s.hub.publish(team_scope(id.workspace_id), {{"type", "task.assigned"}, {"taskId", t.id}, {"memberId", member}});
+      s.hub.publish(team_scope(id.workspace_id),
+                    {{"type", "task.assigned"}, {"taskId", t.id}, {"memberId", member}});
       announce_task(s, "task.updated", t);
       notify_assigned(s, t, member, id.member_id);
     }
@@ -311,7 +316,8 @@ void add_task_routes(Router& r, Services& s) {
     t.assignees_json = json(list).dump();
     s.tasks.add_activity(t.id, "unassigned", json({{"memberId", member}}).dump(), id.member_id);
     s.tasks.save(t);
-    s.hub.publish(team_scope(id.workspace_id), {{"type", "task.unassigned"}, {"taskId", t.id}, {"memberId", member}});
+    s.hub.publish(team_scope(id.workspace_id),
+                  {{"type", "task.unassigned"}, {"taskId", t.id}, {"memberId", member}});
     announce_task(s, "task.updated", t);
     tx.commit();
     return Response::no_content();
@@ -357,13 +363,17 @@ void add_task_routes(Router& r, Services& s) {
     auto other = card(s, id, linked_id);
     auto link = s.tasks.add_link(t.id, other.id, kind, id.member_id);
     if (!link) throw ApiError(409, "link_exists");
-    s.tasks.add_activity(t.id, "link_added", json({{"linkedTaskId", other.id}, {"kind", kind}}).dump(), id.member_id);
+    s.tasks.add_activity(t.id, "link_added", json({{"linkedTaskId", other.id}, {"kind", kind}}).dump(),
+                         id.member_id);
     announce_task_changed(s, id.workspace_id, t.id);
     announce_task_changed(s, id.workspace_id, other.id);
     tx.commit();
-    return Response::json_body(
-        {{"link", {{"id", link->id}, {"kind", kind}, {"linkedTaskId", other.id}, {"linked", {{"title", other.title}}}}}},
-        201);
+    return Response::json_body({{"link",
+                                 {{"id", link->id},
+                                  {"kind", kind},
+                                  {"linkedTaskId", other.id},
+                                  {"linked", {{"title", other.title}}}}}},
+                               201);
   });
 
   r.add("DELETE", "/api/tasks/{id}/links/{linkId}", Access::User, [&s](Call& c) {
@@ -373,7 +383,8 @@ void add_task_routes(Router& r, Services& s) {
     auto link = s.tasks.find_link(t.id, c.param("linkId"));
     if (!link) throw ApiError(404, "not_found");
     s.tasks.delete_link(link->id);
-    s.tasks.add_activity(t.id, "link_removed", json({{"linkedTaskId", link->linked_task_id}}).dump(), id.member_id);
+    s.tasks.add_activity(t.id, "link_removed", json({{"linkedTaskId", link->linked_task_id}}).dump(),
+                         id.member_id);
     announce_task_changed(s, id.workspace_id, t.id);
     announce_task_changed(s, id.workspace_id, link->linked_task_id);
     tx.commit();
@@ -434,7 +445,8 @@ void add_task_routes(Router& r, Services& s) {
     auto t = card(s, id, c.param("id"));
     if (auto it = body.find("goalId"); it != body.end())
       t.goal_id = it->is_string() ? std::optional<std::string>(it->get<std::string>()) : std::nullopt;
-    if (auto it = body.find("completedBy"); it != body.end() && it->is_string()) t.completed_by = it->get<std::string>();
+    if (auto it = body.find("completedBy"); it != body.end() && it->is_string())
+      t.completed_by = it->get<std::string>();
     s.tasks.save(t);
     if (auto it = body.find("verification"); it != body.end() && it->is_object())
       s.tasks.set_verification(t.id, it->dump());

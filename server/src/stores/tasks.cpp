@@ -54,7 +54,8 @@ TaskArtifact read_artifact(const Row& r) {
   return TaskArtifact{r.text(0), r.text(1), r.text(2), r.text(3), r.integer(4), r.opt_text(5), r.integer(6)};
 }
 
-constexpr const char* kCommentColumns = "id, task_id, member_id, body_md, mentions_json, attachments_json, ts";
+constexpr const char* kCommentColumns =
+    "id, task_id, member_id, body_md, mentions_json, attachments_json, ts";
 constexpr const char* kArtifactColumns = "id, task_id, upload_key, name, version, created_by, created_at";
 }  // namespace
 
@@ -71,7 +72,8 @@ Task TaskStore::create(const std::string& workspace_id, const std::string& title
   // position once cards have moved.
   double last = 0;
   db_.query(
-      "SELECT COALESCE(MAX(position), 0) FROM tasks WHERE workspace_id = ? AND status = ? AND parent_id IS NULL",
+      "SELECT COALESCE(MAX(position), 0) FROM tasks WHERE workspace_id = ? AND status = ? AND parent_id IS "
+      "NULL",
       {workspace_id, status}, [&](const Row& r) { last = r.real(0); });
   t.position = parent_id ? 0 : last + 1;
   t.parent_id = parent_id;
@@ -85,8 +87,8 @@ Task TaskStore::create(const std::string& workspace_id, const std::string& title
   db_.exec(
       "INSERT INTO tasks (id, workspace_id, title, status, position, parent_id, assignees_json, created_by, "
       "created_at, updated_at, completed_at, completed_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      {t.id, workspace_id, title, status, t.position, db_opt(parent_id), t.assignees_json, created_by, now, now,
-       db_opt(t.completed_at), db_opt(t.completed_by)});
+      {t.id, workspace_id, title, status, t.position, db_opt(parent_id), t.assignees_json, created_by, now,
+       now, db_opt(t.completed_at), db_opt(t.completed_by)});
   return t;
 }
 
@@ -96,15 +98,17 @@ std::optional<Task> TaskStore::find(const std::string& task_id) {
 }
 
 std::optional<Task> TaskStore::find_in(const std::string& workspace_id, const std::string& task_id) {
-  return db_.one<Task>(std::string("SELECT ") + kTaskColumns + " FROM tasks WHERE id = ? AND workspace_id = ?",
-                       {task_id, workspace_id}, read_task);
+  return db_.one<Task>(
+      std::string("SELECT ") + kTaskColumns + " FROM tasks WHERE id = ? AND workspace_id = ?",
+      {task_id, workspace_id}, read_task);
 }
 
 void TaskStore::save(Task& t) {
   t.updated_at = std::max(now_ms(), t.updated_at + 1);
   db_.exec(
       "UPDATE tasks SET title = ?, body_md = ?, status = ?, position = ?, goal_id = ?, assignees_json = ?, "
-      "labels_json = ?, progress = ?, due_at = ?, updated_at = ?, completed_at = ?, completed_by = ? WHERE id = ?",
+      "labels_json = ?, progress = ?, due_at = ?, updated_at = ?, completed_at = ?, completed_by = ? WHERE "
+      "id = ?",
       {t.title, db_opt(t.body_md), t.status, t.position, db_opt(t.goal_id), t.assignees_json, t.labels_json,
        t.progress, db_opt(t.due_at), t.updated_at, db_opt(t.completed_at), db_opt(t.completed_by), t.id});
 }
@@ -154,10 +158,11 @@ std::map<std::string, TaskCounters> TaskStore::counters(const std::vector<std::s
                 ")) sides GROUP BY side",
             twice, [&](const Row& r) { out[r.text(0)].links = r.integer(1); });
   // "blocked_by" links name the card waited for; it stops blocking once done.
-  db_.query("SELECT l.task_id, l.linked_task_id FROM task_links l JOIN tasks o ON o.id = l.linked_task_id"
-            " WHERE l.kind = 'blocked_by' AND o.status != 'done' AND l.task_id IN (" +
-                in + ") ORDER BY l.created_at, l.id",
-            ids, [&](const Row& r) { out[r.text(0)].blocked_by.push_back(r.text(1)); });
+  db_.query(
+      "SELECT l.task_id, l.linked_task_id FROM task_links l JOIN tasks o ON o.id = l.linked_task_id"
+      " WHERE l.kind = 'blocked_by' AND o.status != 'done' AND l.task_id IN (" +
+          in + ") ORDER BY l.created_at, l.id",
+      ids, [&](const Row& r) { out[r.text(0)].blocked_by.push_back(r.text(1)); });
   return out;
 }
 
@@ -171,10 +176,11 @@ std::vector<Task> TaskStore::subtasks(const std::string& task_id) {
 std::vector<std::string> TaskStore::with_descendants(const std::string& task_id) {
   std::vector<std::string> out{task_id};
   for (std::size_t i = 0; i < out.size(); ++i) {
-    db_.query("SELECT id FROM tasks WHERE parent_id = ? ORDER BY created_at, id", {out[i]}, [&](const Row& r) {
-      // A parent loop written by hand into the table must not spin forever.
-      if (std::find(out.begin(), out.end(), r.text(0)) == out.end()) out.push_back(r.text(0));
-    });
+    db_.query("SELECT id FROM tasks WHERE parent_id = ? ORDER BY created_at, id", {out[i]},
+              [&](const Row& r) {
+                // A parent loop written by hand into the table must not spin forever.
+                if (std::find(out.begin(), out.end(), r.text(0)) == out.end()) out.push_back(r.text(0));
+              });
   }
   return out;
 }
@@ -217,8 +223,8 @@ std::vector<Task> TaskStore::of_goals(const std::string& workspace_id) {
 TaskComment TaskStore::add_comment(const std::string& workspace_id, const std::string& task_id,
                                    const std::string& member_id, const std::string& body_md,
                                    const std::vector<std::string>& mentions) {
-  TaskComment c{random_id("tc_"), task_id, member_id, body_md, nlohmann::json(mentions).dump(), std::nullopt,
-                now_ms()};
+  TaskComment c{random_id("tc_"), task_id, member_id, body_md, nlohmann::json(mentions).dump(),
+                std::nullopt,     now_ms()};
   db_.exec(
       "INSERT INTO task_comments (id, task_id, workspace_id, member_id, body_md, mentions_json, ts)"
       " VALUES (?, ?, ?, ?, ?, ?, ?)",
@@ -228,12 +234,14 @@ TaskComment TaskStore::add_comment(const std::string& workspace_id, const std::s
 
 std::vector<TaskComment> TaskStore::comments(const std::string& task_id) {
   std::vector<TaskComment> out;
-  db_.query(std::string("SELECT ") + kCommentColumns + " FROM task_comments WHERE task_id = ? ORDER BY ts, id",
-            {task_id}, [&](const Row& r) { out.push_back(read_comment(r)); });
+  db_.query(
+      std::string("SELECT ") + kCommentColumns + " FROM task_comments WHERE task_id = ? ORDER BY ts, id",
+      {task_id}, [&](const Row& r) { out.push_back(read_comment(r)); });
   return out;
 }
 
-std::optional<TaskComment> TaskStore::find_comment(const std::string& task_id, const std::string& comment_id) {
+std::optional<TaskComment> TaskStore::find_comment(const std::string& task_id,
+                                                   const std::string& comment_id) {
   return db_.one<TaskComment>(
       std::string("SELECT ") + kCommentColumns + " FROM task_comments WHERE id = ? AND task_id = ?",
       {comment_id, task_id}, read_comment);
@@ -243,10 +251,12 @@ void TaskStore::delete_comment(const std::string& comment_id) {
   db_.exec("DELETE FROM task_comments WHERE id = ?", {comment_id});
 }
 
-void TaskStore::add_activity(const std::string& task_id, const std::string& kind, const std::string& payload_json,
+void TaskStore::add_activity(const std::string& task_id, const std::string& kind,
+                             const std::string& payload_json,
                              const std::optional<std::string>& actor_member_id) {
   db_.exec(
-      "INSERT INTO task_activity (id, task_id, kind, payload_json, actor_member_id, ts) VALUES (?, ?, ?, ?, ?, ?)",
+      "INSERT INTO task_activity (id, task_id, kind, payload_json, actor_member_id, ts) VALUES (?, ?, ?, ?, "
+      "?, ?)",
       {random_id("ta_"), task_id, kind, payload_json, db_opt(actor_member_id), now_ms()});
 }
 
@@ -271,7 +281,8 @@ std::optional<TaskLink> TaskStore::add_link(const std::string& task_id, const st
   if (existing > 0) return std::nullopt;
   TaskLink l{random_id("tl_"), task_id, linked_task_id, kind, std::nullopt};
   db_.exec(
-      "INSERT INTO task_links (id, task_id, linked_task_id, kind, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?)",
+      "INSERT INTO task_links (id, task_id, linked_task_id, kind, created_by, created_at) VALUES (?, ?, ?, "
+      "?, ?, ?)",
       {l.id, task_id, linked_task_id, kind, created_by, now_ms()});
   return l;
 }
@@ -279,11 +290,14 @@ std::optional<TaskLink> TaskStore::add_link(const std::string& task_id, const st
 std::vector<TaskLink> TaskStore::links(const std::string& task_id) {
   std::vector<TaskLink> out;
   db_.query(
-      "SELECT l.id, l.task_id, CASE WHEN l.task_id = ? THEN l.linked_task_id ELSE l.task_id END, l.kind, o.title"
-      " FROM task_links l JOIN tasks o ON o.id = CASE WHEN l.task_id = ? THEN l.linked_task_id ELSE l.task_id END"
+      "SELECT l.id, l.task_id, CASE WHEN l.task_id = ? THEN l.linked_task_id ELSE l.task_id END, l.kind, "
+      "o.title"
+      " FROM task_links l JOIN tasks o ON o.id = CASE WHEN l.task_id = ? THEN l.linked_task_id ELSE "
+      "l.task_id END"
       " WHERE l.task_id = ? OR l.linked_task_id = ? ORDER BY l.created_at, l.id",
-      {task_id, task_id, task_id, task_id},
-      [&](const Row& r) { out.push_back(TaskLink{r.text(0), task_id, r.text(2), r.text(3), r.opt_text(4)}); });
+      {task_id, task_id, task_id, task_id}, [&](const Row& r) {
+        out.push_back(TaskLink{r.text(0), task_id, r.text(2), r.text(3), r.opt_text(4)});
+      });
   return out;
 }
 
@@ -319,7 +333,8 @@ std::vector<TaskArtifact> TaskStore::artifacts(const std::string& task_id) {
   return out;
 }
 
-std::optional<TaskArtifact> TaskStore::find_artifact(const std::string& task_id, const std::string& artifact_id) {
+std::optional<TaskArtifact> TaskStore::find_artifact(const std::string& task_id,
+                                                     const std::string& artifact_id) {
   return db_.one<TaskArtifact>(
       std::string("SELECT ") + kArtifactColumns + " FROM task_artifacts WHERE id = ? AND task_id = ?",
       {artifact_id, task_id}, read_artifact);

@@ -37,7 +37,9 @@ export function BoardPage() {
   const tasks = useQuery(tasksQuery).data?.tasks;
   const columns = boardColumns(useQuery(stagesQuery).data?.stages);
   // Read once as the page opens, before this visit advances it.
-  const [marker] = useState(() => (access.workspaceId ? readBoardLastSeen(access.workspaceId, Date.now()) : 0));
+  const [marker] = useState(() =>
+    access.workspaceId ? readBoardLastSeen(access.workspaceId, Date.now()) : 0,
+  );
   const [showOlder, setShowOlder] = useState(false);
   const [adding, setAdding] = useState<string | null>(null);
   const [title, setTitle] = useState('');
@@ -181,7 +183,11 @@ export function BoardPage() {
                   <span className="muted board-column__count">{cards.length}</span>
                 </h2>
                 {column.id === 'done' && (older > 0 || showOlder) && (
-                  <button type="button" className="btn btn--small btn--ghost" onClick={() => setShowOlder(!showOlder)}>
+                  <button
+                    type="button"
+                    className="btn btn--small btn--ghost"
+                    onClick={() => setShowOlder(!showOlder)}
+                  >
                     {showOlder ? 'hide older' : `+${older} older`}
                   </button>
                 )}
@@ -248,7 +254,11 @@ export function BoardPage() {
                 ))}
               </ul>
               {access.canEdit && adding !== column.id && (
-                <button type="button" className="btn btn--small btn--ghost board-column__foot" onClick={() => setAdding(column.id)}>
+                <button
+                  type="button"
+                  className="btn btn--small btn--ghost board-column__foot"
+                  onClick={() => setAdding(column.id)}
+                >
                   {p('add task')}
                 </button>
               )}

@@ -42,7 +42,9 @@ export function TaskCard(props: Props) {
         type="button"
         className="board-card__open"
         title={task.id}
-        aria-keyshortcuts={props.draggable ? 'Alt+ArrowLeft Alt+ArrowRight Alt+ArrowUp Alt+ArrowDown' : undefined}
+        aria-keyshortcuts={
+          props.draggable ? 'Alt+ArrowLeft Alt+ArrowRight Alt+ArrowUp Alt+ArrowDown' : undefined
+        }
         onClick={() => props.onOpen(task.id)}
         onKeyDown={(e) => {
           if (!props.draggable || !e.altKey) return;
@@ -53,12 +55,18 @@ export function TaskCard(props: Props) {
       </button>
       <div className="board-card__meta">
         {task.blockedBy.length > 0 && (
-          <span className="chip chip--bad" title={p('Blocked by {count} unfinished task(s)', { count: task.blockedBy.length })}>
+          <span
+            className="chip chip--bad"
+            title={p('Blocked by {count} unfinished task(s)', { count: task.blockedBy.length })}
+          >
             {p('Blocked')}
           </span>
         )}
         {v && (
-          <span className={`verdict verdict--${v.verdict === 'pass' ? 'pass' : 'fail'}`} title={verificationTooltip(v, spectator)}>
+          <span
+            className={`verdict verdict--${v.verdict === 'pass' ? 'pass' : 'fail'}`}
+            title={verificationTooltip(v, spectator)}
+          >
             {verificationLabel(v)}
           </span>
         )}
@@ -78,18 +86,36 @@ export function TaskCard(props: Props) {
           {task.assignees.map((id) => {
             const m = members.get(id);
             return (
-              <span key={id} className={`board-avatar${m?.kind === 'agent' ? ' board-avatar--agent' : ''}`} title={m ? `@${m.handle}` : id}>
+              <span
+                key={id}
+                className={`board-avatar${m?.kind === 'agent' ? ' board-avatar--agent' : ''}`}
+                title={m ? `@${m.handle}` : id}
+              >
                 {initials(m?.name ?? '?')}
               </span>
             );
           })}
         </span>
         {task.dueAt && (
-          <span className={`board-due${isOverdue(task, now) ? ' board-due--over' : ''}`}>{dueText(task.dueAt, locale)}</span>
+          <span className={`board-due${isOverdue(task, now) ? ' board-due--over' : ''}`}>
+            {dueText(task.dueAt, locale)}
+          </span>
         )}
-        {task.subtaskCount > 0 && <span className="board-count" title={p('Subtasks')}>☰ {task.subtaskCount}</span>}
-        {task.commentCount > 0 && <span className="board-count" title={p('Comments')}>✎ {task.commentCount}</span>}
-        {task.linkCount > 0 && <span className="board-count" title={p('Linked tasks')}>⛓ {task.linkCount}</span>}
+        {task.subtaskCount > 0 && (
+          <span className="board-count" title={p('Subtasks')}>
+            ☰ {task.subtaskCount}
+          </span>
+        )}
+        {task.commentCount > 0 && (
+          <span className="board-count" title={p('Comments')}>
+            ✎ {task.commentCount}
+          </span>
+        )}
+        {task.linkCount > 0 && (
+          <span className="board-count" title={p('Linked tasks')}>
+            ⛓ {task.linkCount}
+          </span>
+        )}
       </div>
     </li>
   );

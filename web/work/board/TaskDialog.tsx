@@ -10,7 +10,14 @@ import { extractMentionIds, humanizeInternalRefs, renderMessageHtml } from '@/co
 import { useDirectory } from '@/conversations/screens/directory';
 import { artifactsQuery, taskQuery } from './queries';
 import { LatestSender } from './latestSender';
-import { activityText, DEFAULT_COLUMNS, deliverableSize, dueFromInput, verificationLabel, verificationTooltip } from './rules';
+import {
+  activityText,
+  DEFAULT_COLUMNS,
+  deliverableSize,
+  dueFromInput,
+  verificationLabel,
+  verificationTooltip,
+} from './rules';
 import { initials } from './TaskCard';
 import type { Artifact, TaskDetail } from './types';
 import { useBoardAccess } from './useBoardAccess';
@@ -116,7 +123,13 @@ export function TaskDialog({ taskId, onClose }: Props) {
     setUploading(false);
   }
 
-  const viewerFile = (a: Artifact) => ({ key: a.id, name: a.name, contentType: a.contentType, size: a.size, url: a.url });
+  const viewerFile = (a: Artifact) => ({
+    key: a.id,
+    name: a.name,
+    contentType: a.contentType,
+    size: a.size,
+    url: a.url,
+  });
 
   const close = () => onClose();
   return (
@@ -203,7 +216,8 @@ export function TaskDialog({ taskId, onClose }: Props) {
                 }}
               >
                 <h3>
-                  {p('Deliverables')} {artifacts.length > 0 && <span className="muted">{artifacts.length}</span>}
+                  {p('Deliverables')}{' '}
+                  {artifacts.length > 0 && <span className="muted">{artifacts.length}</span>}
                   {editable && (
                     <label className={`btn btn--small${uploading ? ' is-disabled' : ''}`}>
                       {uploading ? p('Uploading…') : p('Upload')}
@@ -223,7 +237,9 @@ export function TaskDialog({ taskId, onClose }: Props) {
                 {artifacts.length === 0 ? (
                   <p className="muted small">
                     {editable
-                      ? p('No deliverables yet. Drop a file here or use Upload — agents land theirs here too.')
+                      ? p(
+                          'No deliverables yet. Drop a file here or use Upload — agents land theirs here too.',
+                        )
                       : p('No deliverables yet.')}
                   </p>
                 ) : (
@@ -236,7 +252,10 @@ export function TaskDialog({ taskId, onClose }: Props) {
                           title={a.contentType || a.name}
                           onClick={() => openViewer(viewerFile(a), artifacts.map(viewerFile))}
                         >
-                          ▤ {a.name} {a.version > 1 && <span className="chip">{p('v{version}', { version: a.version })}</span>}
+                          ▤ {a.name}{' '}
+                          {a.version > 1 && (
+                            <span className="chip">{p('v{version}', { version: a.version })}</span>
+                          )}
                         </button>
                         <span className="muted small">
                           {deliverableSize(a.size)} {a.createdByHandle && `· @${a.createdByHandle}`}
@@ -249,7 +268,9 @@ export function TaskDialog({ taskId, onClose }: Props) {
                               if (!window.confirm(`Delete deliverable "${a.name}"?`)) return;
                               void api
                                 .del(`/tasks/${encodeURIComponent(taskId)}/artifacts/${a.id}`)
-                                .then(() => client.invalidateQueries({ queryKey: queryKeys.taskArtifacts(taskId) }))
+                                .then(() =>
+                                  client.invalidateQueries({ queryKey: queryKeys.taskArtifacts(taskId) }),
+                                )
                                 .catch(() => undefined);
                             }}
                           >
@@ -279,7 +300,9 @@ export function TaskDialog({ taskId, onClose }: Props) {
                           type="checkbox"
                           checked={s.status === 'done'}
                           disabled={!editable}
-                          onChange={() => void patch({ status: s.status === 'done' ? 'backlog' : 'done' }, s.id)}
+                          onChange={() =>
+                            void patch({ status: s.status === 'done' ? 'backlog' : 'done' }, s.id)
+                          }
                         />{' '}
                         {humanizeInternalRefs(s.title)}
                       </label>
@@ -314,14 +337,21 @@ export function TaskDialog({ taskId, onClose }: Props) {
                     const author = who(c.memberId);
                     return (
                       <li key={c.id} className="task-comment">
-                        <span className={`board-avatar${author?.kind === 'agent' ? ' board-avatar--agent' : ''}`} aria-hidden="true">
+                        <span
+                          className={`board-avatar${author?.kind === 'agent' ? ' board-avatar--agent' : ''}`}
+                          aria-hidden="true"
+                        >
                           {initials(author?.name ?? '?')}
                         </span>
                         <div className="stack stack--tight">
                           <div className="work-row small">
                             <strong>{author?.name ?? c.memberId.slice(0, 8)}</strong>
                             {author && <span className="muted">@{author.handle}</span>}
-                            <time className="muted" dateTime={c.ts} title={formatDate(c.ts, { dateStyle: 'medium', timeStyle: 'short' })}>
+                            <time
+                              className="muted"
+                              dateTime={c.ts}
+                              title={formatDate(c.ts, { dateStyle: 'medium', timeStyle: 'short' })}
+                            >
                               {formatDate(c.ts, { hour: 'numeric', minute: '2-digit' })}
                             </time>
                             {editable && c.memberId === access.memberId && (
@@ -341,7 +371,9 @@ export function TaskDialog({ taskId, onClose }: Props) {
                           </div>
                           <div
                             className="task-comment__body"
-                            dangerouslySetInnerHTML={{ __html: renderMessageHtml(c.bodyMd, isAgentHandle, undefined, isKnownHandle) }}
+                            dangerouslySetInnerHTML={{
+                              __html: renderMessageHtml(c.bodyMd, isAgentHandle, undefined, isKnownHandle),
+                            }}
                           />
                         </div>
                       </li>
@@ -350,7 +382,11 @@ export function TaskDialog({ taskId, onClose }: Props) {
                 </ul>
                 {editable &&
                   (comment === null ? (
-                    <button type="button" className="btn btn--ghost task-comment__prompt" onClick={() => setComment('')}>
+                    <button
+                      type="button"
+                      className="btn btn--ghost task-comment__prompt"
+                      onClick={() => setComment('')}
+                    >
                       {p('Add a comment…')}
                     </button>
                   ) : (
@@ -374,7 +410,12 @@ export function TaskDialog({ taskId, onClose }: Props) {
                         }}
                       />
                       <div className="work-row">
-                        <button type="button" className="btn btn--small btn--primary" disabled={!comment.trim() || busy} onClick={() => void saveComment()}>
+                        <button
+                          type="button"
+                          className="btn btn--small btn--primary"
+                          disabled={!comment.trim() || busy}
+                          onClick={() => void saveComment()}
+                        >
                           {p('Save')}
                         </button>
                         <button type="button" className="btn btn--small" onClick={() => setComment(null)}>
@@ -390,8 +431,11 @@ export function TaskDialog({ taskId, onClose }: Props) {
                 <ul className="task-list small">
                   {data.activity.slice(0, 8).map((a) => (
                     <li key={a.id}>
-                      <time dateTime={a.ts}>{formatDate(a.ts, { hour: '2-digit', minute: '2-digit' })}</time> · {activityText(a)} ·{' '}
-                      {p('by @{handle}', { handle: who(a.actorMemberId)?.handle ?? (a.actorMemberId ?? '').slice(0, 6) })}
+                      <time dateTime={a.ts}>{formatDate(a.ts, { hour: '2-digit', minute: '2-digit' })}</time>{' '}
+                      · {activityText(a)} ·{' '}
+                      {p('by @{handle}', {
+                        handle: who(a.actorMemberId)?.handle ?? (a.actorMemberId ?? '').slice(0, 6),
+                      })}
                     </li>
                   ))}
                 </ul>
@@ -403,7 +447,12 @@ export function TaskDialog({ taskId, onClose }: Props) {
                 <h3>{p('Status')}</h3>
                 {editable ? (
                   <>
-                    <button type="button" className="btn btn--small" aria-expanded={statusOpen} onClick={() => setStatusOpen(!statusOpen)}>
+                    <button
+                      type="button"
+                      className="btn btn--small"
+                      aria-expanded={statusOpen}
+                      onClick={() => setStatusOpen(!statusOpen)}
+                    >
                       <span className={`status-dot status-dot--${task.status}`} aria-hidden="true" />{' '}
                       {DEFAULT_COLUMNS.find((c) => c.id === task.status)?.title ?? task.status}
                     </button>
@@ -439,7 +488,9 @@ export function TaskDialog({ taskId, onClose }: Props) {
                   >
                     {verificationLabel(task.verification)}
                   </span>
-                  {!access.spectator && task.verification.rationale && <p className="small">{task.verification.rationale}</p>}
+                  {!access.spectator && task.verification.rationale && (
+                    <p className="small">{task.verification.rationale}</p>
+                  )}
                 </div>
               )}
               <div>
@@ -467,7 +518,12 @@ export function TaskDialog({ taskId, onClose }: Props) {
                   ))}
                   {editable && (
                     <li>
-                      <button type="button" className="chip chip--add" aria-expanded={picker !== null} onClick={() => setPicker(picker === null ? '' : null)}>
+                      <button
+                        type="button"
+                        className="chip chip--add"
+                        aria-expanded={picker !== null}
+                        onClick={() => setPicker(picker === null ? '' : null)}
+                      >
                         + {p('Assignees')}
                       </button>
                     </li>
@@ -475,7 +531,13 @@ export function TaskDialog({ taskId, onClose }: Props) {
                 </ul>
                 {picker !== null && (
                   <div className="task-menu stack stack--tight">
-                    <input autoFocus aria-label={p('Filter…')} placeholder={p('Filter…')} value={picker} onChange={(e) => setPicker(e.target.value)} />
+                    <input
+                      autoFocus
+                      aria-label={p('Filter…')}
+                      placeholder={p('Filter…')}
+                      value={picker}
+                      onChange={(e) => setPicker(e.target.value)}
+                    />
                     {(() => {
                       const q = picker.toLowerCase();
                       const options = directory
@@ -493,7 +555,9 @@ export function TaskDialog({ taskId, onClose }: Props) {
                                 onClick={() => {
                                   setPicker(null);
                                   void api
-                                    .post(`/tasks/${encodeURIComponent(taskId)}/assignees`, { memberId: m.memberId })
+                                    .post(`/tasks/${encodeURIComponent(taskId)}/assignees`, {
+                                      memberId: m.memberId,
+                                    })
                                     .then(() => refresh())
                                     .catch(() => undefined);
                                 }}
@@ -521,7 +585,9 @@ export function TaskDialog({ taskId, onClose }: Props) {
                           aria-label={`× ${l}`}
                           onClick={() =>
                             void api
-                              .put(`/tasks/${encodeURIComponent(taskId)}/labels`, { labels: task.labels.filter((x) => x !== l) })
+                              .put(`/tasks/${encodeURIComponent(taskId)}/labels`, {
+                                labels: task.labels.filter((x) => x !== l),
+                              })
                               .then(() => refresh())
                               .catch(() => undefined)
                           }
@@ -621,7 +687,12 @@ export function TaskDialog({ taskId, onClose }: Props) {
                       onChange={(e) => setLink(e.target.value)}
                       onKeyDown={(e) => e.key === 'Enter' && link.trim() && void addLink()}
                     />
-                    <button type="button" className="btn btn--small" disabled={!link.trim()} onClick={() => void addLink()}>
+                    <button
+                      type="button"
+                      className="btn btn--small"
+                      disabled={!link.trim()}
+                      onClick={() => void addLink()}
+                    >
                       {p('Link')}
                     </button>
                   </div>
@@ -636,7 +707,12 @@ export function TaskDialog({ taskId, onClose }: Props) {
                   type="button"
                   className="btn btn--danger"
                   onClick={() => {
-                    if (!window.confirm(`Delete "${task.title}"? All subtasks, comments, and links will be removed.`)) return;
+                    if (
+                      !window.confirm(
+                        `Delete "${task.title}"? All subtasks, comments, and links will be removed.`,
+                      )
+                    )
+                      return;
                     void api
                       .del(`/tasks/${encodeURIComponent(taskId)}`)
                       .then(() => {
@@ -658,7 +734,10 @@ export function TaskDialog({ taskId, onClose }: Props) {
 
   async function addLink() {
     await guarded(async () => {
-      await api.post(`/tasks/${encodeURIComponent(taskId)}/links`, { linkedTaskId: link.trim(), kind: 'relates' });
+      await api.post(`/tasks/${encodeURIComponent(taskId)}/links`, {
+        linkedTaskId: link.trim(),
+        kind: 'relates',
+      });
       setLink('');
       refresh(false);
     }, 'Link failed: {message}');

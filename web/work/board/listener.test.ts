@@ -28,7 +28,13 @@ describe('task events', () => {
 
   it('append and remove comments of the open card once', () => {
     const client = new QueryClient();
-    const detail = { task: task('task_a'), subtasks: [], comments: [], activity: [], links: [] } as TaskDetail;
+    const detail = {
+      task: task('task_a'),
+      subtasks: [],
+      comments: [],
+      activity: [],
+      links: [],
+    } as TaskDetail;
     client.setQueryData(queryKeys.task('task_a'), detail);
     const comment = { id: 'tc_1', memberId: 'm', bodyMd: 'hi', ts: '' };
     applyTaskEvent(client, { type: 'task.comment.new', taskId: 'task_a', comment });
@@ -42,7 +48,9 @@ describe('task events', () => {
 describe('LatestSender', () => {
   it('keeps one request in flight per card and sends the latest value when it settles', async () => {
     const settle: (() => void)[] = [];
-    const send = vi.fn((_key: string, _value: number) => new Promise<void>((resolve) => settle.push(resolve)));
+    const send = vi.fn(
+      (_key: string, _value: number) => new Promise<void>((resolve) => settle.push(resolve)),
+    );
     const sender = new LatestSender(send);
     sender.set('task_a', 10);
     sender.set('task_a', 20);

@@ -24,7 +24,8 @@ export const taskQuery = (id: string) =>
 export const artifactsQuery = (id: string) =>
   queryOptions({
     queryKey: queryKeys.taskArtifacts(id),
-    queryFn: ({ signal }) => api.get<{ artifacts: Artifact[] }>(`/tasks/${encodeURIComponent(id)}/artifacts`, signal),
+    queryFn: ({ signal }) =>
+      api.get<{ artifacts: Artifact[] }>(`/tasks/${encodeURIComponent(id)}/artifacts`, signal),
     staleTime: staleTimes.taskArtifacts,
     retry: NO_RETRY,
   });

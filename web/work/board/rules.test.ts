@@ -55,7 +55,13 @@ describe('movePosition', () => {
 
 describe('columns', () => {
   it('follow the server order with default glyphs, or the defaults when none', () => {
-    expect(boardColumns([]).map((c) => c.id)).toEqual(['backlog', 'in_progress', 'blocked', 'review', 'done']);
+    expect(boardColumns([]).map((c) => c.id)).toEqual([
+      'backlog',
+      'in_progress',
+      'blocked',
+      'review',
+      'done',
+    ]);
     const cols = boardColumns([
       { stage: 'done', title: 'Shipped', position: 2 },
       { stage: 'qa', title: 'QA', position: 1 },
@@ -77,10 +83,18 @@ describe('columns', () => {
       card({ id: 'task_old', status: 'done', updatedAt: new Date(NOW - 15 * DAY).toISOString() }),
       card({ id: 'task_odd', status: 'later' }),
     ];
-    expect(columnCards(tasks, 'backlog', NOW, false).cards.map((t) => t.id)).toEqual(['task_c', 'task_a', 'task_b']);
+    expect(columnCards(tasks, 'backlog', NOW, false).cards.map((t) => t.id)).toEqual([
+      'task_c',
+      'task_a',
+      'task_b',
+    ]);
     expect(columnCards(tasks, 'done', NOW, false)).toMatchObject({ older: 1 });
     expect(columnCards(tasks, 'done', NOW, false).cards.map((t) => t.id)).toEqual(['task_d1', 'task_d2']);
-    expect(columnCards(tasks, 'done', NOW, true).cards.map((t) => t.id)).toEqual(['task_d1', 'task_d2', 'task_old']);
+    expect(columnCards(tasks, 'done', NOW, true).cards.map((t) => t.id)).toEqual([
+      'task_d1',
+      'task_d2',
+      'task_old',
+    ]);
   });
 });
 
@@ -107,7 +121,10 @@ describe('texts', () => {
     [{ kind: 'status_changed', payload: { from: 'backlog', to: 'done' } }, 'status → done'],
     [{ kind: 'status_changed', payload: null }, 'status → ?'],
     [{ kind: 'progress_changed', payload: { to: 40 } }, 'progress → 40%'],
-    [{ kind: 'planned', payload: { assignee: 'helper', rationale: 'knows the docs' } }, 'planned by goal → @helper — knows the docs'],
+    [
+      { kind: 'planned', payload: { assignee: 'helper', rationale: 'knows the docs' } },
+      'planned by goal → @helper — knows the docs',
+    ],
     [{ kind: 'planned', payload: { routing: 'least busy' } }, 'planned by goal (unassigned) — least busy'],
     [{ kind: 'planned', payload: {} }, 'planned by goal (unassigned)'],
     [{ kind: 'archived', payload: {} }, 'archived'],
@@ -118,7 +135,12 @@ describe('texts', () => {
   it.each([
     [{ verdict: 'pass', score: 0.875 }, false, 'Verified · 0.88', 'Passed the verification gate'],
     [{ verdict: 'pass', score: null, rationale: 'ok' }, false, 'Verified', 'Verified — ok'],
-    [{ verdict: 'fail', score: 0.2, rationale: 'secret' }, true, 'Verification failed', 'Blocked by the verification gate'],
+    [
+      { verdict: 'fail', score: 0.2, rationale: 'secret' },
+      true,
+      'Verification failed',
+      'Blocked by the verification gate',
+    ],
   ])('verdict %j (spectator %s)', (v, spectator, label, tooltip) => {
     expect([verificationLabel(v), verificationTooltip(v, spectator)]).toEqual([label, tooltip]);
   });

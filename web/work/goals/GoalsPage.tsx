@@ -99,7 +99,12 @@ export function GoalsPage() {
         <span className="muted small">{p('{count} active', { count: listed.length })}</span>
         {access.canEdit && (
           <div className="work-page__actions">
-            <button type="button" className="btn btn--primary" aria-expanded={formOpen} onClick={() => setFormOpen(!formOpen)}>
+            <button
+              type="button"
+              className="btn btn--primary"
+              aria-expanded={formOpen}
+              onClick={() => setFormOpen(!formOpen)}
+            >
               {p('New goal')}
             </button>
           </div>
@@ -139,8 +144,20 @@ export function GoalsPage() {
           <div className="work-row">
             <div role="radiogroup" aria-label="Goal or project" className="work-row">
               {(['goal', 'project'] as const).map((k) => (
-                <button key={k} type="button" role="radio" aria-checked={kind === k} className={`btn btn--small${kind === k ? ' btn--primary' : ''}`} onClick={() => setKind(k)}>
-                  {k === 'goal' ? <Target size={14} aria-hidden="true" /> : <Folder size={14} aria-hidden="true" />} {k === 'goal' ? 'Goal' : 'Project'}
+                <button
+                  key={k}
+                  type="button"
+                  role="radio"
+                  aria-checked={kind === k}
+                  className={`btn btn--small${kind === k ? ' btn--primary' : ''}`}
+                  onClick={() => setKind(k)}
+                >
+                  {k === 'goal' ? (
+                    <Target size={14} aria-hidden="true" />
+                  ) : (
+                    <Folder size={14} aria-hidden="true" />
+                  )}{' '}
+                  {k === 'goal' ? 'Goal' : 'Project'}
                 </button>
               ))}
             </div>
@@ -154,7 +171,9 @@ export function GoalsPage() {
                 <option value="">{p('No parent (top-level)')}</option>
                 {parentChoices(all).map((c) => (
                   <option key={c.id} value={c.id}>
-                    {c.kind === 'project' ? p('◇ Project: {title}', { title: c.title }) : p('Goal: {title}', { title: c.title })}
+                    {c.kind === 'project'
+                      ? p('◇ Project: {title}', { title: c.title })
+                      : p('Goal: {title}', { title: c.title })}
                   </option>
                 ))}
               </select>
@@ -174,7 +193,9 @@ export function GoalsPage() {
         <p role="status">{p('Loading…')}</p>
       ) : listed.length === 0 ? (
         <p className="muted">
-          {p('No goals yet. Write a clear outcome, ask your bot for small task suggestions, and track the work on the Board.')}
+          {p(
+            'No goals yet. Write a clear outcome, ask your bot for small task suggestions, and track the work on the Board.',
+          )}
         </p>
       ) : (
         <ul className="work-cards">
@@ -185,7 +206,11 @@ export function GoalsPage() {
             const cards = goalCards(tasks, goal.id);
             const hasCards = goal.taskCounts.total > 0;
             return (
-              <li key={goal.id} className={`work-card goal-card${goal.kind === 'project' ? ' goal-card--project' : ''}`} data-goal-id={goal.id}>
+              <li
+                key={goal.id}
+                className={`work-card goal-card${goal.kind === 'project' ? ' goal-card--project' : ''}`}
+                data-goal-id={goal.id}
+              >
                 <div className="work-row">
                   <button
                     type="button"
@@ -209,11 +234,20 @@ export function GoalsPage() {
                   {parentGoal &&
                     `${parentGoal.kind === 'project' ? p('in project “{title}”', { title: parentGoal.title }) : p('under “{title}”', { title: parentGoal.title })} · `}
                   {goalStatusLabel(goal.status)}
-                  {goal.status === 'parked' && ` ${p('· no task movement for two weeks — the team has stopped working on it')}`}
-                  {hasCards && ` ${p('· {done}/{total} tasks done', { done: goal.taskCounts.done, total: goal.taskCounts.total })}`}
+                  {goal.status === 'parked' &&
+                    ` ${p('· no task movement for two weeks — the team has stopped working on it')}`}
+                  {hasCards &&
+                    ` ${p('· {done}/{total} tasks done', { done: goal.taskCounts.done, total: goal.taskCounts.total })}`}
                 </p>
                 {percent !== null && (
-                  <div className="board-progress goal-card__bar" role="progressbar" aria-valuenow={percent} aria-valuemin={0} aria-valuemax={100} aria-label={goal.title}>
+                  <div
+                    className="board-progress goal-card__bar"
+                    role="progressbar"
+                    aria-valuenow={percent}
+                    aria-valuemin={0}
+                    aria-valuemax={100}
+                    aria-label={goal.title}
+                  >
                     <span style={{ inlineSize: `${percent}%` }} />
                   </div>
                 )}
@@ -231,7 +265,12 @@ export function GoalsPage() {
                       </button>
                     )}
                     {!hasCards && goal.status !== 'planning' && (
-                      <button type="button" className="btn btn--primary btn--small" title={p('Ask my bot for a plan')} onClick={() => setPlan(goal)}>
+                      <button
+                        type="button"
+                        className="btn btn--primary btn--small"
+                        title={p('Ask my bot for a plan')}
+                        onClick={() => setPlan(goal)}
+                      >
                         {p('Ask my bot')}
                       </button>
                     )}
@@ -244,7 +283,9 @@ export function GoalsPage() {
                       <>
                         <p className="muted small">{p('No tasks yet.')}</p>
                         {goal.status !== 'planning' && (
-                          <p className="muted small">{p('Ask your bot for a plan, then choose which tasks to track on the Board.')}</p>
+                          <p className="muted small">
+                            {p('Ask your bot for a plan, then choose which tasks to track on the Board.')}
+                          </p>
                         )}
                       </>
                     ) : (
@@ -269,9 +310,18 @@ export function GoalsPage() {
       )}
       {plan && (
         <Dialog title={p('Ask my bot for a plan')} sub={plan.title} onClose={() => setPlan(null)}>
-          <textarea readOnly rows={6} aria-label={p('Ask my bot for a plan')} value={planRequest(plan, locale)} />
+          <textarea
+            readOnly
+            rows={6}
+            aria-label={p('Ask my bot for a plan')}
+            value={planRequest(plan, locale)}
+          />
           <div className="work-row">
-            <Link className="btn btn--primary" to={`/d/${encodeURIComponent(firstBot(members) ?? '')}`} state={{ prefill: planRequest(plan, locale) }}>
+            <Link
+              className="btn btn--primary"
+              to={`/d/${encodeURIComponent(firstBot(members) ?? '')}`}
+              state={{ prefill: planRequest(plan, locale) }}
+            >
               {p('Ask my bot')}
             </Link>
             <button type="button" className="btn" onClick={() => setPlan(null)}>

@@ -22,7 +22,11 @@ describe('goals', () => {
   });
 
   it('labels known statuses and shows others raw', () => {
-    expect(['planning', 'parked', 'someday'].map(goalStatusLabel)).toEqual(['Planning…', 'Parked', 'someday']);
+    expect(['planning', 'parked', 'someday'].map(goalStatusLabel)).toEqual([
+      'Planning…',
+      'Parked',
+      'someday',
+    ]);
   });
 
   it('offers projects then goals as parents, never archived ones', () => {
@@ -38,13 +42,11 @@ describe('goals', () => {
     const tasks = ['review', 'backlog', 'in_progress', 'done', 'blocked'].map(
       (status, i) => ({ id: `t${i}`, status, goalId: 'goal_x', parentId: i === 0 ? 'p' : null }) as Task,
     );
-    expect(goalCards([...tasks, { id: 'other', status: 'a', goalId: 'goal_y' } as Task], 'goal_x').map((t) => t.status)).toEqual([
-      'backlog',
-      'blocked',
-      'done',
-      'in_progress',
-      'review',
-    ]);
+    expect(
+      goalCards([...tasks, { id: 'other', status: 'a', goalId: 'goal_y' } as Task], 'goal_x').map(
+        (t) => t.status,
+      ),
+    ).toEqual(['backlog', 'blocked', 'done', 'in_progress', 'review']);
   });
 
   it('cuts the plan request to its limit in characters', () => {

@@ -24,11 +24,13 @@ export function goalPercent(goal: Pick<Goal, 'taskCounts'>): number | null {
 /** The parent choices of a new goal: projects first, then other goals, never archived ones. */
 export function parentChoices(goals: Goal[]): { id: string; kind: string; title: string }[] {
   const open = goals.filter((g) => g.status !== 'archived');
-  return [...open.filter((g) => g.kind === 'project'), ...open.filter((g) => g.kind !== 'project')].map((g) => ({
-    id: g.id,
-    kind: g.kind,
-    title: g.title,
-  }));
+  return [...open.filter((g) => g.kind === 'project'), ...open.filter((g) => g.kind !== 'project')].map(
+    (g) => ({
+      id: g.id,
+      kind: g.kind,
+      title: g.title,
+    }),
+  );
 }
 
 /** The cards of a goal (subtasks included), listed by their status word in plain text order. */

@@ -38,7 +38,8 @@ void add_goal_routes(Router& r, Services& s);  // goals and projects
 Upload receive_upload(Services& s, const Identity& id, const Request& req);
 // Stores a file the server itself wrote (a bot's deliverable), already marked as carried.
 Upload store_generated_file(Services& s, const std::string& workspace_id, const std::string& uploader_user_id,
-                            const std::string& name, const std::string& content_type, const std::string& data);
+                            const std::string& name, const std::string& content_type,
+                            const std::string& data);
 // Forgets uploads and removes their bytes (a deleted card's deliverables).
 void discard_uploads(Services& s, const std::vector<std::string>& keys);
 

@@ -34,9 +34,9 @@ struct GoalCards {
 class GoalStore {
  public:
   explicit GoalStore(Database& db) : db_(db) {}
-  Goal create(const std::string& workspace_id, const std::string& title, const std::optional<std::string>& body_md,
-              const std::string& kind, const std::string& status, const std::optional<std::string>& parent_goal_id,
-              const std::string& created_by);
+  Goal create(const std::string& workspace_id, const std::string& title,
+              const std::optional<std::string>& body_md, const std::string& kind, const std::string& status,
+              const std::optional<std::string>& parent_goal_id, const std::string& created_by);
   std::optional<Goal> find_in(const std::string& workspace_id, const std::string& goal_id);
   struct Page {
     std::vector<Goal> goals;

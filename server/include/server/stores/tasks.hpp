@@ -119,8 +119,8 @@ class TaskStore {
   void delete_link(const std::string& link_id);
 
   // The same name on the same card becomes its next version.
-  TaskArtifact add_artifact(const std::string& task_id, const std::string& upload_key, const std::string& name,
-                            const std::string& created_by);
+  TaskArtifact add_artifact(const std::string& task_id, const std::string& upload_key,
+                            const std::string& name, const std::string& created_by);
   std::vector<TaskArtifact> artifacts(const std::string& task_id);  // by name, then version
   std::optional<TaskArtifact> find_artifact(const std::string& task_id, const std::string& artifact_id);
   void delete_artifact(const std::string& artifact_id);

@@ -17,6 +17,7 @@ import { getEffectiveLocale, subscribe as subscribeLocale } from '@/i18n';
 import { pushLanguageToServer } from '@/i18n/serverLanguage';
 import { syncLanguageWithServer } from '@/i18n/sync';
 import { installRunActivity } from '@/conversations/runs/listener';
+import { installWorkListener } from '@/work/listener';
 import { directoryEntries, useMembers } from './data';
 import { installNoticeExpiry } from './notices';
 
@@ -116,6 +117,7 @@ export function AppEffects() {
 
   useEffect(() => installNoticeExpiry(), []);
   useEffect(() => installRunActivity(), []);
+  useEffect(() => installWorkListener(client), [client]);
   useShellLanguage();
   useShellBadge(client, signedIn);
   useShellNotifications(client);

@@ -30,7 +30,7 @@ import {
   subscribeBoardLastSeen,
   unseenTaskCount,
   writeBoardLastSeen,
-} from './boardSeen';
+} from '@/work/board/boardSeen';
 import { useChecklist } from './checklist';
 import { currentWorkspace, useNeedsYouTotal, useTasks } from './data';
 import {

@@ -4,7 +4,7 @@ import { useQuery } from '@tanstack/react-query';
 import { api, isApiError } from '@/api/request';
 import { type Me } from '@/api/me';
 import { queryKeys, staleTimes, pollIntervals } from '@/api/queryKeys';
-import { CursorPager } from '@/api/pager';
+import { tasksQuery } from '@/work/board/queries';
 import type { ConversationSummary } from '@/conversations/list';
 import type { DirectoryEntry } from '@/realtime/uiStore';
 
@@ -73,14 +73,9 @@ export interface TaskStamp {
   updatedAt?: string;
 }
 
+/** The board's task list, read through its one query so that the badge and the board share a shape. */
 export function useTasks(enabled = true) {
-  return useQuery({
-    queryKey: queryKeys.tasks(),
-    queryFn: async ({ signal }) =>
-      (await new CursorPager<TaskStamp>('/tasks', 'tasks').collect(signal)).items,
-    staleTime: staleTimes.tasks,
-    enabled,
-  });
+  return useQuery({ ...tasksQuery, enabled, select: (data): TaskStamp[] => data.tasks });
 }
 
 export function useNeedsYouTotal(enabled = true): number {

@@ -11,7 +11,7 @@ import {
   shownWidth,
   SIDEBAR_KEY,
 } from './sidebarLayout';
-import { seenUpTo, unseenTaskCount } from './boardSeen';
+import { seenUpTo, unseenTaskCount } from '@/work/board/boardSeen';
 import { checklistSteps } from './checklist';
 import { countKeptNeedsYouItems } from './data';
 

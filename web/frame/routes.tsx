@@ -20,7 +20,9 @@ import { Bell } from '@/conversations/inbox/Bell';
 import { FilesPage } from '@/conversations/files/FilesPage';
 import { SearchBox } from '@/conversations/search/SearchBox';
 import { NewTeamPage } from '@/team/NewTeamPage';
+import { BoardPage } from '@/work/board/BoardPage';
 import { BotsPage } from '@/work/bots/BotsPage';
+import { GoalsPage } from '@/work/goals/GoalsPage';
 import { WorkspacesPage } from '@/work/workspaces/WorkspacesPage';
 import { firstChannel, useConversations } from './data';
 import { Frame, frameSlots } from './Frame';
@@ -35,6 +37,8 @@ export const screens: Partial<Record<string, React.ComponentType>> = {
   '/files': FilesPage,
   '/bots': BotsPage,
   '/workspaces': WorkspacesPage,
+  '/board': BoardPage,
+  '/goals': GoalsPage,
 };
 sidebarSlots.createChannel = () => <CreateChannelButton />;
 frameSlots.bell = () => <Bell />;

@@ -6,6 +6,7 @@
 
 #include "server/app/agent_activity.hpp"
 #include "server/app/bot_links.hpp"
+#include "server/app/task_bot.hpp"
 #include "server/app/validate.hpp"
 #include "server/util/crypto.hpp"
 #include "server/util/time.hpp"
@@ -139,6 +140,7 @@ void seed_demo_bots(Services& s, std::ostream& out) {
 void seed_demo(Services& s, std::ostream& out) {
   seed_demo_team(s, out);
   seed_demo_bots(s, out);
+  seed_demo_work(s, out);
 }
 
 namespace {
@@ -317,6 +319,7 @@ void fail_next_bot_run(Services& s, const std::string& workspace_id, const std::
 
 void install_demo_bot(Services& s) {
   start_agent_activity(s);
+  install_task_bot(s);
   s.message_observers.push_back([&s](const Message& m, const Conversation& c) {
     auto mentioned = json::parse(m.mentions_json).get<std::vector<std::string>>();
     auto candidates = s.conversations.member_ids(c.id);
@@ -341,6 +344,7 @@ void install_demo_bot(Services& s) {
       reply["bodyMd"] = (handle.empty() ? std::string("Hi!") : "Hi @" + handle + "!") + " I'm " +
                         agent->name + ", a demo bot. You wrote: \"" + shortened(m.body_md, kQuotedChars) +
                         "\"";
+      if (auto work = work_reply(s, *agent, m)) reply["bodyMd"] = *work;
       auto delay_ms = s.settings.bot_reply_ms + turn->wake_ms;
       auto tx = s.db.transaction();
       if (auto error = take_planned_failure(s, c.workspace_id)) reply["error"] = *error;

@@ -113,7 +113,7 @@ json human_entry_json(const HumanEntry& h) {
           {"kind", "user"}};
 }
 
-json task_json(Services& s, const Task& t) {
+json task_json(const Task& t, const TaskCounters& counters, bool spectator) {
   json j = {{"id", t.id},
             {"title", t.title},
             {"bodyMd", opt(t.body_md)},
@@ -126,16 +126,34 @@ json task_json(Services& s, const Task& t) {
             {"labels", json::parse(t.labels_json, nullptr, false)},
             {"progress", t.progress},
             {"dueAt", opt_time(t.due_at)},
-            {"blockedBy", json::array()},
-            {"subtaskCount", s.tasks.subtask_count(t.id)},
-            {"commentCount", 0},
-            {"linkCount", 0}};
+            {"blockedBy", counters.blocked_by},
+            {"subtaskCount", counters.subtasks},
+            {"commentCount", counters.comments},
+            {"linkCount", counters.links}};
   if (t.goal_id) j["goalId"] = *t.goal_id;
   if (t.verification_json) {
     auto verdict = json::parse(*t.verification_json, nullptr, false);
-    if (verdict.is_object()) j["verification"] = std::move(verdict);
+    if (verdict.is_object()) {
+      // The gate's reasoning may quote private work: watchers from outside see the verdict only.
+      if (spectator) verdict.erase("rationale");
+      j["verification"] = std::move(verdict);
+    }
   }
   return j;
+}
+
+json tasks_json(Services& s, const std::vector<Task>& tasks, bool spectator) {
+  std::vector<std::string> ids;
+  ids.reserve(tasks.size());
+  for (const auto& t : tasks) ids.push_back(t.id);
+  auto counters = s.tasks.counters(ids);
+  json list = json::array();
+  for (const auto& t : tasks) list.push_back(task_json(t, counters[t.id], spectator));
+  return list;
+}
+
+json task_json(Services& s, const Task& t, bool spectator) {
+  return tasks_json(s, {t}, spectator).at(0);
 }
 
 }  // namespace brindlow::server

@@ -628,6 +628,75 @@ UPDATE uploads SET attached = 1 WHERE EXISTS (SELECT 1 FROM messages m
   WHERE m.attachments_json LIKE '%"key":"' || uploads.key || '"%');
 CREATE INDEX uploads_by_uploader ON uploads(uploader_user_id, attached, created_at);
 )sql"),
+      // 7: goals that group cards, and what a card gathers: comments, its activity log, links to other
+      // cards and deliverables. Parents (goals and sub-cards) are checked in code, not by foreign keys:
+      // a data copy orders tables, not rows, so a child may arrive before its parent.
+      portable(R"sql(
+ALTER TABLE tasks ADD COLUMN completed_at BIGINT;
+ALTER TABLE tasks ADD COLUMN completed_by TEXT;
+CREATE INDEX tasks_by_parent ON tasks(parent_id);
+CREATE INDEX tasks_by_goal ON tasks(goal_id);
+CREATE INDEX tasks_completed ON tasks(workspace_id, completed_at);
+
+CREATE TABLE goals (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  title TEXT NOT NULL,
+  body_md TEXT,
+  kind TEXT NOT NULL CHECK (kind IN ('goal', 'project')),
+  status TEXT NOT NULL,
+  parent_goal_id TEXT,
+  created_by TEXT,
+  created_at BIGINT NOT NULL,
+  updated_at BIGINT NOT NULL,
+  status_changed_at BIGINT NOT NULL
+);
+CREATE INDEX goals_by_workspace ON goals(workspace_id, created_at, id);
+
+CREATE TABLE task_comments (
+  id TEXT PRIMARY KEY,
+  task_id TEXT NOT NULL REFERENCES tasks(id) ON DELETE CASCADE,
+  workspace_id TEXT NOT NULL,
+  member_id TEXT NOT NULL,
+  body_md TEXT NOT NULL,
+  mentions_json TEXT NOT NULL DEFAULT '[]',
+  attachments_json TEXT,
+  ts BIGINT NOT NULL
+);
+CREATE INDEX task_comments_by_task ON task_comments(task_id, ts);
+
+CREATE TABLE task_activity (
+  id TEXT PRIMARY KEY,
+  task_id TEXT NOT NULL REFERENCES tasks(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL,
+  payload_json TEXT NOT NULL DEFAULT '{}',
+  actor_member_id TEXT,
+  ts BIGINT NOT NULL
+);
+CREATE INDEX task_activity_by_task ON task_activity(task_id, ts);
+
+CREATE TABLE task_links (
+  id TEXT PRIMARY KEY,
+  task_id TEXT NOT NULL REFERENCES tasks(id) ON DELETE CASCADE,
+  linked_task_id TEXT NOT NULL REFERENCES tasks(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL,
+  created_by TEXT,
+  created_at BIGINT NOT NULL,
+  UNIQUE (task_id, linked_task_id, kind)
+);
+CREATE INDEX task_links_by_linked ON task_links(linked_task_id);
+
+CREATE TABLE task_artifacts (
+  id TEXT PRIMARY KEY,
+  task_id TEXT NOT NULL REFERENCES tasks(id) ON DELETE CASCADE,
+  upload_key TEXT NOT NULL,
+  name TEXT NOT NULL,
+  version BIGINT NOT NULL,
+  created_by TEXT,
+  created_at BIGINT NOT NULL
+);
+CREATE INDEX task_artifacts_by_task ON task_artifacts(task_id, name, version);
+)sql"),
   };
   return list;
 }

@@ -218,8 +218,7 @@ void add_work_routes(Router& r, Services& s) {
   r.add("GET", "/api/tasks", Access::Viewer, [&s](Call& c) {
     const auto& id = c.member();
     auto page = s.tasks.page(id.workspace_id, c.req.query_param("cursor"), 100);
-    json list = json::array();
-    for (const auto& t : page.tasks) list.push_back(task_json(s, t));
+    auto list = tasks_json(s, page.tasks, id.spectator);
     return Response::json_body(
         {{"tasks", list}, {"nextCursor", page.next_cursor ? json(*page.next_cursor) : json(nullptr)}});
   });

@@ -204,6 +204,8 @@ bool may_read_upload(Services& s, const Upload& up, const std::string& user_id, 
     if (!member) return false;
     member_id = member->id;
   }
+  // A card's deliverable is for the whole team, like the card.
+  if (s.tasks.carries_upload(up.workspace_id, up.key)) return true;
   for (const auto& conversation : s.uploads.conversations_attaching(up.key))
     if (s.conversations.can_view(conversation, up.workspace_id, member_id)) return true;
   return false;
@@ -247,59 +249,93 @@ Response serve_upload(Services& s, Call& c) {
 
 }  // namespace
 
+void discard_uploads(Services& s, const std::vector<std::string>& keys) {
+  for (const auto& key : keys) {
+    s.file_library.forget_upload(key);
+    remove_stored_file(s, key);
+  }
+}
+
+Upload store_generated_file(Services& s, const std::string& workspace_id, const std::string& uploader_user_id,
+                            const std::string& name, const std::string& content_type,
+                            const std::string& data) {
+  Upload up;
+  up.key = random_id("f_", 24);
+  up.workspace_id = workspace_id;
+  up.uploader_user_id = uploader_user_id;
+  up.name = clean_file_name(name);
+  up.content_type = content_type;
+  up.size = static_cast<std::int64_t>(data.size());
+  {
+    std::ofstream out(s.uploads_dir() + "/" + up.key, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    if (!out) {
+      remove_stored_file(s, up.key);
+      throw std::runtime_error("cannot write generated file");
+    }
+  }
+  s.uploads.insert(up);
+  s.uploads.mark_attached({up.key});
+  return up;
+}
+
+Upload receive_upload(Services& s, const Identity& id, const Request& req) {
+  require_allowance(s.write_limits.uploads, id.user_id);
+  auto content_type = req.header("content-type");
+  if (content_type.rfind("multipart/form-data", 0) != 0)
+    throw ApiError(400, "validation", {{"field", "file"}});
+  auto boundary = header_param(content_type, "boundary");
+  if (boundary.empty() || boundary.size() > 200) throw ApiError(400, "validation", {{"field", "file"}});
+  std::optional<MappedBody> spooled;
+  if (req.spooled_body) spooled.emplace(req.spooled_body->path);
+  auto part = find_part(spooled ? spooled->view() : std::string_view(req.body), boundary, "file");
+  if (!part) throw ApiError(400, "validation", {{"field", "file"}});
+  if (part->data.size() > s.settings.upload_limit)
+    throw ApiError(413, "file_too_large", {{"limitBytes", s.settings.upload_limit}});
+  collect_unposted(s, id.user_id);
+  Upload up;
+  up.key = random_id("f_", 24);
+  up.workspace_id = id.workspace_id;
+  up.uploader_user_id = id.user_id;
+  up.name = clean_file_name(part->filename);
+  up.content_type = clean_content_type(part->content_type);
+  up.size = static_cast<std::int64_t>(part->data.size());
+  if (up.content_type.rfind("image/", 0) == 0) {
+    if (auto dims = image_size(part->data)) {
+      up.width = dims->first;
+      up.height = dims->second;
+    }
+  }
+  auto path = s.uploads_dir() + "/" + up.key;
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(part->data.data(), static_cast<std::streamsize>(part->data.size()));
+    if (!out) {
+      remove_stored_file(s, up.key);
+      throw std::runtime_error("cannot write upload");
+    }
+  }
+  {
+    // The quotas are checked and the upload counted in one transaction: two uploads at once cannot
+    // both fit in the last of the room.
+    auto tx = s.db.transaction();
+    bool over = s.uploads.bytes_used(id.workspace_id) + up.size > kWorkspaceQuota ||
+                s.uploads.bytes_used_by(id.user_id) + up.size > kAccountQuota;
+    if (!over) {
+      s.uploads.insert(up);
+      tx.commit();
+    }
+    if (over) {
+      remove_stored_file(s, up.key);
+      throw ApiError(413, "storage_quota_exceeded");
+    }
+  }
+  return up;
+}
+
 void add_file_routes(Router& r, Services& s) {
   r.add("POST", "/api/uploads", Access::User, [&s](Call& c) {
-    const auto& id = c.member();
-    require_allowance(s.write_limits.uploads, id.user_id);
-    auto content_type = c.req.header("content-type");
-    if (content_type.rfind("multipart/form-data", 0) != 0)
-      throw ApiError(400, "validation", {{"field", "file"}});
-    auto boundary = header_param(content_type, "boundary");
-    if (boundary.empty() || boundary.size() > 200) throw ApiError(400, "validation", {{"field", "file"}});
-    std::optional<MappedBody> spooled;
-    if (c.req.spooled_body) spooled.emplace(c.req.spooled_body->path);
-    auto part = find_part(spooled ? spooled->view() : std::string_view(c.req.body), boundary, "file");
-    if (!part) throw ApiError(400, "validation", {{"field", "file"}});
-    if (part->data.size() > s.settings.upload_limit)
-      throw ApiError(413, "file_too_large", {{"limitBytes", s.settings.upload_limit}});
-    collect_unposted(s, id.user_id);
-    Upload up;
-    up.key = random_id("f_", 24);
-    up.workspace_id = id.workspace_id;
-    up.uploader_user_id = id.user_id;
-    up.name = clean_file_name(part->filename);
-    up.content_type = clean_content_type(part->content_type);
-    up.size = static_cast<std::int64_t>(part->data.size());
-    if (up.content_type.rfind("image/", 0) == 0) {
-      if (auto dims = image_size(part->data)) {
-        up.width = dims->first;
-        up.height = dims->second;
-      }
-    }
-    auto path = s.uploads_dir() + "/" + up.key;
-    {
-      std::ofstream out(path, std::ios::binary | std::ios::trunc);
-      out.write(part->data.data(), static_cast<std::streamsize>(part->data.size()));
-      if (!out) {
-        remove_stored_file(s, up.key);
-        throw std::runtime_error("cannot write upload");
-      }
-    }
-    {
-      // The quotas are checked and the upload counted in one transaction: two uploads at once cannot
-      // both fit in the last of the room.
-      auto tx = s.db.transaction();
-      bool over = s.uploads.bytes_used(id.workspace_id) + up.size > kWorkspaceQuota ||
-                  s.uploads.bytes_used_by(id.user_id) + up.size > kAccountQuota;
-      if (!over) {
-        s.uploads.insert(up);
-        tx.commit();
-      }
-      if (over) {
-        remove_stored_file(s, up.key);
-        throw ApiError(413, "storage_quota_exceeded");
-      }
-    }
+    auto up = receive_upload(s, c.member(), c.req);
     json rec = {{"key", up.key},
                 {"name", up.name},
                 {"contentType", up.content_type},

@@ -18,6 +18,8 @@ void register_routes(Router& r, Services& s) {
   add_file_library_routes(r, s);
   add_agent_run_routes(r, s);
   add_work_routes(r, s);
+  add_task_routes(r, s);
+  add_goal_routes(r, s);
   add_approval_routes(r, s);
   add_bot_platform_routes(r, s);
   add_bot_link_routes(r, s);

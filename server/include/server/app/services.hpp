@@ -23,6 +23,7 @@
 #include "server/stores/conversations.hpp"
 #include "server/stores/device_logins.hpp"
 #include "server/stores/file_library.hpp"
+#include "server/stores/goals.hpp"
 #include "server/stores/invites.hpp"
 #include "server/stores/notifications.hpp"
 #include "server/stores/outbox.hpp"
@@ -35,6 +36,7 @@ namespace brindlow::server {
 
 // Called after a message was stored and announced (the built-in bot listens here).
 using MessageObserver = std::function<void(const Message&, const Conversation&)>;
+using TaskCommentObserver = std::function<void(const TaskComment&, const Task&)>;
 
 // Lets one signal per key through per interval (typing: one event per member and conversation a second).
 class SignalThrottle {
@@ -59,6 +61,7 @@ struct Services {
   WorkspaceStore workspaces{db};
   ConversationStore conversations{db};
   TaskStore tasks{db};
+  GoalStore goals{db};
   ApprovalStore approvals{db};
   InviteStore invites{db};
   DeviceLoginStore device_logins{db};
@@ -94,6 +97,8 @@ struct Services {
   RateLimiter spectator_sessions_per_address{30, 60 * 60 * 1000};
 
   std::vector<MessageObserver> message_observers;
+  // Called after a card comment was stored and announced (bots mentioned in it start work here).
+  std::vector<TaskCommentObserver> task_comment_observers;
 
   std::string uploads_dir() const { return settings.data_dir + "/uploads"; }
 };

@@ -30,6 +30,18 @@ void add_dev_routes(Router& r, Services& s);
 void add_preview_routes(Router& r, Services& s);  // image proxy and link previews
 
 void register_routes(Router& r, Services& s);
+void add_task_routes(Router& r, Services& s);  // the board: cards, comments, links, deliverables
+void add_goal_routes(Router& r, Services& s);  // goals and projects
+
+// Takes the multipart part "file" of an upload request, within the caller's quotas ("file_too_large",
+// "storage_quota_exceeded", "validation").
+Upload receive_upload(Services& s, const Identity& id, const Request& req);
+// Stores a file the server itself wrote (a bot's deliverable), already marked as carried.
+Upload store_generated_file(Services& s, const std::string& workspace_id, const std::string& uploader_user_id,
+                            const std::string& name, const std::string& content_type,
+                            const std::string& data);
+// Forgets uploads and removes their bytes (a deleted card's deliverables).
+void discard_uploads(Services& s, const std::vector<std::string>& keys);
 
 // Shared by handlers that must answer HTML pages (verification, device approval, identity provider).
 std::string page(const std::string& title, const std::string& body_html);

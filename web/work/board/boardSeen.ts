@@ -1,5 +1,9 @@
 import { readStorage, writeStorage } from '@/ui/storage';
-import type { TaskStamp } from './data';
+/** What the marker reads of a card. */
+export interface TaskStamp {
+  id: string;
+  updatedAt?: string;
+}
 
 const key = (workspaceId: string) => `bw:boardLastSeen:${workspaceId}`;
 

@@ -1,0 +1,111 @@
+// Two people and the demo bot plan on one board: a card dragged by Ada moves on Ben's board without a
+// reload, a card moved by keyboard is announced, a task chip in a message opens the card, "@helper done"
+// files a deliverable and sends the card to review, and the goals page shows its cards' progress.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { apiAs, axeCheck, BASE, conversationsOf, postAs, shot, step } from '../conversations/harness.mjs';
+
+function demoPerson(name) {
+  const log = readFileSync(process.env.SERVER_LOG, 'utf8');
+  const m = log.match(new RegExp(`\\[demo\\]\\s+(${name}@demo\\.brindlow\\.test)\\s+(\\S+)`));
+  assert.ok(m, `the server printed ${name}'s password`);
+  return { email: m[1], password: m[2] };
+}
+
+async function signIn(browser, name, options = { viewport: { width: 1280, height: 800 } }) {
+  const context = await browser.newContext(options);
+  const page = await context.newPage();
+  page.setDefaultTimeout(15_000);
+  await page.goto(`${BASE}/login`);
+  const answer = await apiAs(page, 'POST', '/auth/login', demoPerson(name));
+  assert.ok(answer.status < 300, `sign-in answered ${answer.status}`);
+  return { context, page };
+}
+
+const column = (page, id) => page.locator(`section[data-column="${id}"]`);
+const cardIn = (page, id, title) => column(page, id).locator('.board-card', { hasText: title });
+
+export default async function boardFlow({ browser }) {
+  const ada = await signIn(browser, 'ada');
+  const ben = await signIn(browser, 'ben', { viewport: { width: 800, height: 800 } });
+  ada.page.on('dialog', (d) => void d.accept());
+
+  await step('the seeded board opens with its columns and cards; axe finds nothing serious', async () => {
+    for (const { page } of [ada, ben]) {
+      await page.goto(`${BASE}/board`);
+      await cardIn(page, 'in_progress', 'Design the empty states').waitFor();
+    }
+    await axeCheck(ada.page);
+    await shot(ada.page, 'board');
+  });
+
+  await step("a card dragged by Ada moves on Ben's board without a reload", async () => {
+    const source = cardIn(ada.page, 'backlog', 'Invite flow for guests');
+    await source.dragTo(column(ada.page, 'review'));
+    await cardIn(ada.page, 'review', 'Invite flow for guests').waitFor();
+    await cardIn(ben.page, 'review', 'Invite flow for guests').waitFor();
+    assert.equal(await cardIn(ben.page, 'backlog', 'Invite flow for guests').count(), 0);
+  });
+
+  await step('a card moved by keyboard goes one column on and is announced', async () => {
+    const open = cardIn(ben.page, 'backlog', 'Measure time to first message').locator('.board-card__open');
+    await open.focus();
+    await ben.page.keyboard.press('Alt+ArrowRight');
+    await cardIn(ben.page, 'in_progress', 'Measure time to first message').waitFor();
+    assert.match(await ben.page.locator('.board-page > [aria-live="polite"]').innerText(), /Measure time to first message/);
+    await cardIn(ada.page, 'in_progress', 'Measure time to first message').waitFor();
+  });
+
+  let cardId;
+  await step('a task chip in a message opens the card dialog; axe finds nothing serious', async () => {
+    const general = (await conversationsOf(ada.page)).find((c) => c.name === 'general');
+    const created = await apiAs(ada.page, 'POST', '/tasks', { title: 'Write the launch post', status: 'backlog', assignees: [] });
+    cardId = created.body.task.id;
+    await postAs(ada.page, general.id, `Please pick up ${cardId}`);
+    await ben.page.goto(`${BASE}/c/${general.id}`);
+    await ben.page.locator(`a.idchip.task[href="/board?task=${cardId}"]`).last().click();
+    const dialog = ben.page.getByRole('dialog');
+    await dialog.getByRole('heading', { name: cardId }).waitFor();
+    assert.equal(await dialog.getByLabel('Task title…').inputValue(), 'Write the launch post');
+    await axeCheck(ben.page);
+  });
+
+  await step('"@helper done" in a comment files a deliverable and moves the card to review', async () => {
+    const dialog = ben.page.getByRole('dialog');
+    await dialog.getByRole('button', { name: 'Add a comment…' }).click();
+    await dialog.getByRole('textbox', { name: /Write a comment/ }).fill('@helper done');
+    await dialog.getByRole('button', { name: 'Save' }).click();
+    await dialog.locator('.task-comment', { hasText: '@helper done' }).waitFor();
+    await dialog.getByRole('button', { name: /summary\.md/ }).waitFor({ timeout: 20_000 });
+    await dialog.locator('.task-comment', { hasText: 'moved the card to Review' }).waitFor();
+    await dialog.locator('.task-dialog__rail').getByText('Verified · 0.92').waitFor();
+    await cardIn(ada.page, 'review', 'Write the launch post').waitFor();
+    await shot(ben.page, 'task-dialog');
+    await dialog.getByRole('button', { name: 'Close' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    assert.equal(new URL(ben.page.url()).searchParams.get('task'), null);
+  });
+
+  await step('goals show their cards and progress, and follow a card moved to done', async () => {
+    await ada.page.goto(`${BASE}/goals`);
+    const goal = ada.page.locator('.goal-card', { hasText: 'Ship the new onboarding' });
+    await goal.getByText('· 3/8 tasks done').waitFor();
+    assert.equal(await goal.getByRole('progressbar').getAttribute('aria-valuenow'), '38');
+    await goal.getByText('in project “Q3 launch”').waitFor();
+    const parked = ada.page.locator('.goal-card', { hasText: 'Refresh the help center' });
+    await parked.getByText('Parked').waitFor();
+    await axeCheck(ada.page);
+    const tasks = (await apiAs(ada.page, 'GET', '/tasks')).body.tasks;
+    const design = tasks.find((t) => t.title === 'Design the empty states');
+    await apiAs(ada.page, 'PATCH', `/tasks/${design.id}`, { status: 'done' });
+    await goal.getByText('· 4/8 tasks done').waitFor();
+    await parked.getByRole('button', { name: 'Resume' }).click();
+    await ada.page.getByText('Resumed “Refresh the help center”.').waitFor();
+    await ada.page.reload();
+    await parked.getByText('In progress').waitFor();
+    await shot(ada.page, 'goals');
+  });
+
+  await ada.context.close();
+  await ben.context.close();
+}

@@ -1,0 +1,12 @@
+// The work screens' realtime handling, installed once at the application root.
+import type { QueryClient } from '@tanstack/react-query';
+import { eventStream } from '@/realtime/eventStream';
+import { applyTaskEvent } from './board/listener';
+import { applyGoalEvent } from './goals/listener';
+
+export function installWorkListener(client: QueryClient): () => void {
+  return eventStream.on((event) => {
+    applyTaskEvent(client, event);
+    applyGoalEvent(client, event);
+  });
+}

@@ -20,6 +20,7 @@ import { Bell } from '@/conversations/inbox/Bell';
 import { FilesPage } from '@/conversations/files/FilesPage';
 import { SearchBox } from '@/conversations/search/SearchBox';
 import { NewTeamPage } from '@/team/NewTeamPage';
+import { AgentPage } from '@/work/agents/AgentPage';
 import { BotsPage } from '@/work/bots/BotsPage';
 import { WorkspacesPage } from '@/work/workspaces/WorkspacesPage';
 import { firstChannel, useConversations } from './data';
@@ -35,6 +36,7 @@ export const screens: Partial<Record<string, React.ComponentType>> = {
   '/files': FilesPage,
   '/bots': BotsPage,
   '/workspaces': WorkspacesPage,
+  '/agents/:id': AgentPage,
 };
 sidebarSlots.createChannel = () => <CreateChannelButton />;
 frameSlots.bell = () => <Bell />;

@@ -628,6 +628,21 @@ UPDATE uploads SET attached = 1 WHERE EXISTS (SELECT 1 FROM messages m
   WHERE m.attachments_json LIKE '%"key":"' || uploads.key || '"%');
 CREATE INDEX uploads_by_uploader ON uploads(uploader_user_id, attached, created_at);
 )sql"),
+      // 7: what the bot engine keeps between messages. A conversation counts the bot messages since the
+      // last human one (the chain rule); a run records its steps, summary and price; a notice a bot owes
+      // at most once (per day, per streak, per threshold and month) is claimed through its key.
+      portable(R"sql(
+ALTER TABLE conversations ADD COLUMN bot_streak BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE agent_runs ADD COLUMN trace_json TEXT;
+ALTER TABLE agent_runs ADD COLUMN summary TEXT;
+ALTER TABLE agent_runs ADD COLUMN cost_micros BIGINT;
+CREATE TABLE bot_notices (
+  key TEXT PRIMARY KEY,
+  conversation_id TEXT,
+  at BIGINT NOT NULL
+);
+CREATE INDEX bot_notices_by_conversation ON bot_notices(conversation_id);
+)sql"),
   };
   return list;
 }

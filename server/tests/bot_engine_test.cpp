@@ -52,10 +52,12 @@ class BotEngineTest : public ::testing::Test {
 
   // A bot of Ada's linked into the team and sitting in #general.
   Agent bot(const std::string& name, const std::string& listen = "mention",
-            std::optional<std::int64_t> budget = std::nullopt, const std::string& config = R"({"dmPolicy":"team"})") {
+            std::optional<std::int64_t> budget = std::nullopt,
+            const std::string& config = R"({"dmPolicy":"team"})") {
     auto b = s().platform.create_bot(home_, name, "flow");
     auto handle = name_key(name);
-    auto agent = s().workspaces.link_bot(team_, BotLink{b.id, ada_user_, name, listen, budget, config}, std::nullopt);
+    auto agent =
+        s().workspaces.link_bot(team_, BotLink{b.id, ada_user_, name, listen, budget, config}, std::nullopt);
     s().conversations.add_member(general_.id, agent.member_id);
     return *s().workspaces.agent(agent.id);
   }
@@ -85,8 +87,10 @@ class BotEngineTest : public ::testing::Test {
   }
   std::int64_t spent(const Agent& a) { return agent_spend_this_month(s(), a.id); }
   void book(const Agent& a, std::int64_t micros, std::int64_t at) {
-    s().db.exec("INSERT INTO agent_spend (id, workspace_id, agent_id, run_id, micros, at) VALUES (?, ?, ?, NULL, ?, ?)",
-                {"sp_" + std::to_string(++booked_), team_, a.id, micros, at});
+    s().db.exec(
+        "INSERT INTO agent_spend (id, workspace_id, agent_id, run_id, micros, at) VALUES (?, ?, ?, NULL, ?, "
+        "?)",
+        {"sp_" + std::to_string(++booked_), team_, a.id, micros, at});
   }
 
   boost::asio::io_context ioc_;
@@ -118,13 +122,24 @@ TEST_F(BotEngineTest, TheOrderedChecksDecideEveryTurn) {
     return s().conversations.create_dm(team_, {member, a.member_id});
   };
   const Case cases[] = {
-      {"a mention wakes it", [&] { auto a = bot("Mina"); return std::pair{a, say(general_, ben_, "@mina hi")}; },
+      {"a mention wakes it",
+       [&] {
+         auto a = bot("Mina");
+         return std::pair{a, say(general_, ben_, "@mina hi")};
+       },
        "run", ""},
       {"an unmentioned message does not",
-       [&] { auto a = bot("Nell"); return std::pair{a, say(general_, ben_, "hello all")}; }, "skip",
-       "not_triggered"},
+       [&] {
+         auto a = bot("Nell");
+         return std::pair{a, say(general_, ben_, "hello all")};
+       },
+       "skip", "not_triggered"},
       {"a DM from a teammate when it takes them",
-       [&] { auto a = bot("Dora"); return std::pair{a, say(dm_with(a, ben_), ben_, "hi")}; }, "run", ""},
+       [&] {
+         auto a = bot("Dora");
+         return std::pair{a, say(dm_with(a, ben_), ben_, "hi")};
+       },
+       "run", ""},
       {"a DM from a teammate to an owner-only bot gets the notice",
        [&] {
          auto a = bot("Olga", "mention", std::nullopt, R"({"dmPolicy":"owner"})");
@@ -161,7 +176,11 @@ TEST_F(BotEngineTest, TheOrderedChecksDecideEveryTurn) {
        },
        "skip", "not_triggered"},
       {"a watcher takes every top-level human message",
-       [&] { auto a = bot("Wendy", "all"); return std::pair{a, say(general_, ben_, "lunch")}; }, "run", ""},
+       [&] {
+         auto a = bot("Wendy", "all");
+         return std::pair{a, say(general_, ben_, "lunch")};
+       },
+       "run", ""},
       {"another bot wakes it only by mention",
        [&] {
          auto a = bot("Wes", "all");
@@ -224,10 +243,10 @@ TEST_F(BotEngineTest, TheOrderedChecksDecideEveryTurn) {
   for (const auto& c : cases) {
     auto [agent, message] = c.scene();
     auto mentioned = json::parse(message.mentions_json).get<std::vector<std::string>>();
-    auto plan = plan_turn(s(), agent, message, general_.id == message.conversation_id
-                                                   ? general_
-                                                   : *s().conversations.find(message.conversation_id),
-                          mentioned, 0);
+    auto plan = plan_turn(
+        s(), agent, message,
+        general_.id == message.conversation_id ? general_ : *s().conversations.find(message.conversation_id),
+        mentioned, 0);
     EXPECT_EQ(plan.outcome, c.outcome) << c.name;
     EXPECT_EQ(plan.reason, c.reason) << c.name;
     c.undo();
@@ -244,8 +263,10 @@ TEST_F(BotEngineTest, ChainRulePausesAtTheOwnersLimitAndAlwaysAtTheFuse) {
     const char* reason;
   };
   const Case cases[] = {
-      {&a, 2, "run", ""},          {&a, 3, "notice", "chain_paused"},
-      {&unlimited, 499, "run", ""}, {&unlimited, kChainFuse, "skip", "chain_fuse"},
+      {&a, 2, "run", ""},
+      {&a, 3, "notice", "chain_paused"},
+      {&unlimited, 499, "run", ""},
+      {&unlimited, kChainFuse, "skip", "chain_fuse"},
   };
   auto other = bot("Otis");
   engine_on_ = false;
@@ -257,8 +278,8 @@ TEST_F(BotEngineTest, ChainRulePausesAtTheOwnersLimitAndAlwaysAtTheFuse) {
     EXPECT_EQ(plan.reason, c.reason) << c.agent->handle << " at " << c.streak;
   }
   // Invalid stored limits read as the default.
-  for (const char* config : {R"({})", R"({"chainPauseAt":-1})", R"({"chainPauseAt":10001})", R"({"chainPauseAt":"5"})",
-                             R"({"chainPauseAt":2.5})", "not json"}) {
+  for (const char* config : {R"({})", R"({"chainPauseAt":-1})", R"({"chainPauseAt":10001})",
+                             R"({"chainPauseAt":"5"})", R"({"chainPauseAt":2.5})", "not json"}) {
     Agent probe = a;
     probe.config_json = config;
     EXPECT_EQ(chain_pause_at(probe), kDefaultChainPauseAt) << config;
@@ -274,13 +295,17 @@ TEST_F(BotEngineTest, TwoBotsMentioningEachOtherStopAtTheLimitAndTheOwnerHearsOn
   auto streak = s().db.count("SELECT bot_streak FROM conversations WHERE id = ?", {general_.id});
   EXPECT_EQ(streak, 4);
   EXPECT_EQ(said_by(ping, general_) + said_by(pong, general_), 4);
-  EXPECT_EQ(s().db.count("SELECT COUNT(*) FROM notifications WHERE member_id = ? AND kind = 'bot_paused'", {ada_}), 1);
+  EXPECT_EQ(
+      s().db.count("SELECT COUNT(*) FROM notifications WHERE member_id = ? AND kind = 'bot_paused'", {ada_}),
+      1);
 
   // A person's message resumes the conversation, and the next pause is news again.
   say(general_, ben_, "@ping once more");
   EXPECT_EQ(s().db.count("SELECT bot_streak FROM conversations WHERE id = ?", {general_.id}), 0);
   answer_all();
-  EXPECT_EQ(s().db.count("SELECT COUNT(*) FROM notifications WHERE member_id = ? AND kind = 'bot_paused'", {ada_}), 2);
+  EXPECT_EQ(
+      s().db.count("SELECT COUNT(*) FROM notifications WHERE member_id = ? AND kind = 'bot_paused'", {ada_}),
+      2);
 }
 
 TEST_F(BotEngineTest, TheFuseStopsTwoBotsWithNoLimitLongBeforeTheWalletIsEmpty) {
@@ -298,17 +323,18 @@ TEST_F(BotEngineTest, TheFuseStopsTwoBotsWithNoLimitLongBeforeTheWalletIsEmpty) 
 TEST_F(BotEngineTest, ARunIsChargedWithItsReplyAndRecordsItsSteps) {
   auto a = bot("Pay", "all");
   auto before = s().platform.balance(ada_user_);
-  say(general_, ben_, "lunch plans");       // watched, nothing asked: paid, silent
+  say(general_, ben_, "lunch plans");  // watched, nothing asked: paid, silent
   answer_all();
-  say(general_, ben_, "@pay ready?");       // a mention: paid, answered
+  say(general_, ben_, "@pay ready?");  // a mention: paid, answered
   answer_all();
   EXPECT_EQ(s().platform.balance(ada_user_), before - 2 * kFlowTurn);
   EXPECT_EQ(spent(a), 2 * kFlowTurn);
   EXPECT_EQ(said_by(a, general_), 1);
   std::vector<std::string> traces;
-  s().db.query("SELECT trace_json || '|' || COALESCE(cost_micros, -1) FROM agent_runs WHERE agent_id = ? "
-               "ORDER BY started_at, id",
-               {a.id}, [&](const Row& r) { traces.push_back(r.text(0)); });
+  s().db.query(
+      "SELECT trace_json || '|' || COALESCE(cost_micros, -1) FROM agent_runs WHERE agent_id = ? "
+      "ORDER BY started_at, id",
+      {a.id}, [&](const Row& r) { traces.push_back(r.text(0)); });
   EXPECT_EQ(traces, (std::vector<std::string>{R"(["read message","nothing asked: stayed quiet"]|2000)",
                                               R"(["read message","drafted reply","posted"]|2000)"}));
 }
@@ -358,7 +384,8 @@ TEST_F(BotEngineTest, ConcurrentChargesNeverPassTheCap) {
                          {a.id}),
             1);
   // Reaching the cap told the owner at 80 % and at 100 %, once each.
-  EXPECT_EQ(s().db.count("SELECT COUNT(*) FROM notifications WHERE member_id = ? AND kind = 'budget'", {ada_}), 2);
+  EXPECT_EQ(
+      s().db.count("SELECT COUNT(*) FROM notifications WHERE member_id = ? AND kind = 'budget'", {ada_}), 2);
 }
 
 TEST_F(BotEngineTest, WorkspaceStateAndBursts) {

@@ -44,7 +44,8 @@ void publish_bot_status(Services& s, const std::string& workspace_id, const std:
 // Claims a notice the engine gives at most once per key: true for exactly one caller.
 bool claim_notice(Services& s, const std::string& key, const std::optional<std::string>& conversation_id) {
   return s.db.exec(
-             "INSERT INTO bot_notices (key, conversation_id, at) VALUES (?, ?, ?) ON CONFLICT (key) DO NOTHING",
+             "INSERT INTO bot_notices (key, conversation_id, at) VALUES (?, ?, ?) ON CONFLICT (key) DO "
+             "NOTHING",
              {key, db_opt(conversation_id), now_ms()}) == 1;
 }
 
@@ -68,9 +69,9 @@ std::optional<std::int64_t> team_cap_micros(Services& s, const std::string& work
   return micros_of_usd(*team->budget_usd_month);
 }
 
-void notify(Services& s, const std::string& workspace_id, const std::string& member_id, const std::string& kind,
-            const std::string& title, const std::string& body, const std::string& link,
-            const std::optional<std::string>& conversation_id) {
+void notify(Services& s, const std::string& workspace_id, const std::string& member_id,
+            const std::string& kind, const std::string& title, const std::string& body,
+            const std::string& link, const std::optional<std::string>& conversation_id) {
   Notification n;
   n.workspace_id = workspace_id;
   n.member_id = member_id;
@@ -106,9 +107,9 @@ void signal_thresholds(Services& s, const Agent& agent, std::int64_t before, std
       if (was || !is) continue;
       if (!claim_notice(s, "budget:" + scope + ":" + month + ":" + std::to_string(pct), std::nullopt))
         continue;
-      auto title = scope.starts_with("team") ? "The team's agent budget is " + std::to_string(pct) + "% spent"
-                                              : "@" + agent.handle + " has spent " + std::to_string(pct) +
-                                                    "% of its monthly budget";
+      auto title = scope.starts_with("team")
+                       ? "The team's agent budget is " + std::to_string(pct) + "% spent"
+                       : "@" + agent.handle + " has spent " + std::to_string(pct) + "% of its monthly budget";
       for (const auto& member : recipients)
         notify(s, agent.workspace_id, member, "budget", title,
                pct >= 100 ? "No paid run starts until the cap is raised or the month ends." : "",
@@ -219,7 +220,8 @@ std::optional<std::string> budget_stop(Services& s, const Agent& agent, std::int
   if (cap_stops(team_cap_micros(s, agent.workspace_id), team_spend_this_month(s, agent.workspace_id),
                 price_micros))
     return "team";
-  if (agent.budget_micros && cap_stops(agent.budget_micros, agent_spend_this_month(s, agent.id), price_micros))
+  if (agent.budget_micros &&
+      cap_stops(agent.budget_micros, agent_spend_this_month(s, agent.id), price_micros))
     return "agent";
   if (price_micros > 0 && agent.owner_user_id && agent.platform_bot_id &&
       s.platform.balance(*agent.owner_user_id) < price_micros)
@@ -250,7 +252,8 @@ std::int64_t count_bot_streak(Services& s, const Conversation& c, bool by_agent)
       "RETURNING bot_streak",
       {std::int64_t{by_agent ? 1 : 0}, c.id}, [&](const Row& r) { streak = r.integer(0); });
   // A person spoke: every pause of this conversation is over, and its next one is news again.
-  if (!by_agent) s.db.exec("DELETE FROM bot_notices WHERE conversation_id = ? AND key LIKE 'chain:%'", {c.id});
+  if (!by_agent)
+    s.db.exec("DELETE FROM bot_notices WHERE conversation_id = ? AND key LIKE 'chain:%'", {c.id});
   return streak;
 }
 
@@ -315,7 +318,8 @@ TurnPlan plan_turn(Services& s, const Agent& agent, const Message& m, const Conv
     turn.price_micros = turn_micros(bot->model).value_or(0);
     turn.payer = bot->owner_user_id;
   }
-  if (auto limit = budget_stop(s, agent, turn.price_micros)) return TurnPlan{"notice", "budget_" + *limit, {}};
+  if (auto limit = budget_stop(s, agent, turn.price_micros))
+    return TurnPlan{"notice", "budget_" + *limit, {}};
 
   // A bot that only watches waits for its run in progress: a burst of messages queues one run, not many.
   if ((turn.trigger == "channel" || turn.trigger == "thread") &&
@@ -358,9 +362,9 @@ std::vector<StartedRun> wake_agents(Services& s, const Message& m, const Convers
       auto day = std::to_string(now_ms() / kDayMs);
       if (plan.reason == "dm_owner_only") {
         if (claim_notice(s, "dm:" + agent.id + ":" + c.id + ":" + day, c.id))
-          post_notice(s, agent, m, c,
-                      "Only my owner can message me directly — mention @" + agent.handle +
-                          " in a channel instead.");
+          post_notice(
+              s, agent, m, c,
+              "Only my owner can message me directly — mention @" + agent.handle + " in a channel instead.");
       } else if (plan.reason == "chain_paused") {
         // Once per streak: a person's message clears the claim.
         if (claim_notice(s, "chain:" + agent.id + ":" + c.id, c.id))
@@ -434,8 +438,8 @@ void answer_pending(Services& s, const std::string& run_id, std::int64_t give_up
     json trace = why.empty() ? (answers ? json{"read message", "drafted reply", "posted"}
                                         : json{"read message", "nothing asked: stayed quiet"})
                              : json{"read message", "stopped"};
-    std::string summary = why.empty() ? (answers ? "Answered in the conversation." : "Read; no reply needed.")
-                                      : why.front();
+    std::string summary =
+        why.empty() ? (answers ? "Answered in the conversation." : "Read; no reply needed.") : why.front();
     s.db.exec("UPDATE agent_runs SET trace_json = ?, summary = ?, cost_micros = ? WHERE id = ?",
               {trace.dump(), summary, cost, run_id});
   };

@@ -16,7 +16,8 @@ constexpr int kRecentRuns = 50;
 
 Agent team_agent(Services& s, const Identity& id, const std::string& agent_id) {
   auto agent = s.workspaces.agent(agent_id);
-  if (!agent || agent->workspace_id != id.workspace_id || agent->unlinked_at) throw ApiError(404, "not_found");
+  if (!agent || agent->workspace_id != id.workspace_id || agent->unlinked_at)
+    throw ApiError(404, "not_found");
   return *agent;
 }
 
@@ -131,7 +132,8 @@ void add_agent_routes(Router& r, Services& s) {
       at = *parsed;
     }
     s.db.exec(
-        "INSERT INTO agent_spend (id, workspace_id, agent_id, run_id, micros, at) VALUES (?, ?, ?, NULL, ?, ?)",
+        "INSERT INTO agent_spend (id, workspace_id, agent_id, run_id, micros, at) VALUES (?, ?, ?, NULL, ?, "
+        "?)",
         {random_id("sp_"), agent.workspace_id, agent.id,
          static_cast<std::int64_t>(std::llround(usd.get<double>() * 1'000'000.0)), at});
     return Response::no_content();

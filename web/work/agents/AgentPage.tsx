@@ -42,7 +42,8 @@ export function AgentPage() {
   }
   const { agent, channels, recentRuns } = detail.data;
   const linked = bots.data?.items.find((b) => b.agentId === agent.id);
-  const canChat = Boolean(linked) && !linked?.stale && (linked?.canDm ?? linked?.ownerIsMe) && !access.spectator;
+  const canChat =
+    Boolean(linked) && !linked?.stale && (linked?.canDm ?? linked?.ownerIsMe) && !access.spectator;
   const editable = Boolean(linked?.ownerIsMe) && access.canWrite;
   const state = location.state as { from?: unknown } | null;
 

@@ -11,7 +11,13 @@ import { ListenControl } from './ListenControl';
 import '../work.css';
 
 /** The agent blocks of the member profile panel: how the bot listens, what it spent, where to change it. */
-export function AgentProfileSections({ memberId, onNavigate }: { memberId: string; onNavigate?: () => void }) {
+export function AgentProfileSections({
+  memberId,
+  onNavigate,
+}: {
+  memberId: string;
+  onNavigate?: () => void;
+}) {
   const { t } = useT();
   const client = useQueryClient();
   const access = botAccess(useQuery(meQuery).data);
@@ -31,13 +37,20 @@ export function AgentProfileSections({ memberId, onNavigate }: { memberId: strin
     setPicked(mode);
     setError('');
     try {
-      const res = await api.patch<{ agent: { listen: string } }>(`/tarnwick-bots/${encodeURIComponent(bot.agentId)}`, {
-        listen: mode,
-      });
+      const res = await api.patch<{ agent: { listen: string } }>(
+        `/tarnwick-bots/${encodeURIComponent(bot.agentId)}`,
+        {
+          listen: mode,
+        },
+      );
       // Every cached list of linked bots learns the new mode at once.
       client.setQueriesData<{ items: LinkedBot[] }>({ queryKey: ['linked-bots'] }, (data) =>
         data
-          ? { items: data.items.map((b) => (b.agentId === bot.agentId ? { ...b, listen: res.agent.listen } : b)) }
+          ? {
+              items: data.items.map((b) =>
+                b.agentId === bot.agentId ? { ...b, listen: res.agent.listen } : b,
+              ),
+            }
           : data,
       );
     } catch (err) {
@@ -49,7 +62,12 @@ export function AgentProfileSections({ memberId, onNavigate }: { memberId: strin
 
   return (
     <div className="stack agent-profile">
-      <ListenControl mode={picked ?? bot.listen} editable={owns} busy={picked !== null} onPick={(m) => void pick(m)} />
+      <ListenControl
+        mode={picked ?? bot.listen}
+        editable={owns}
+        busy={picked !== null}
+        onPick={(m) => void pick(m)}
+      />
       {error && (
         <p className="work-error" role="alert">
           {error}
@@ -74,7 +92,11 @@ export function AgentProfileSections({ memberId, onNavigate }: { memberId: strin
         </div>
         <p>{t('profile.budget', { budget: budgetText(bot.budgetUsdMonth, t) })}</p>
       </div>
-      <Link className="btn agent-profile__link" to={`/bots?bot=${encodeURIComponent(bot.agentId)}`} onClick={onNavigate}>
+      <Link
+        className="btn agent-profile__link"
+        to={`/bots?bot=${encodeURIComponent(bot.agentId)}`}
+        onClick={onNavigate}
+      >
         {t('profile.settings')}
       </Link>
       {owns && (

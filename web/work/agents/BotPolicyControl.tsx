@@ -38,7 +38,9 @@ export function BotPolicyControl({
 
   if (readOnly) {
     return (
-      <p>{stored === 0 ? p('No limit') : p('Pauses after {count} bot messages in a row', { count: stored })}</p>
+      <p>
+        {stored === 0 ? p('No limit') : p('Pauses after {count} bot messages in a row', { count: stored })}
+      </p>
     );
   }
 
@@ -78,7 +80,9 @@ export function BotPolicyControl({
         ))}
       </fieldset>
       <p className="muted small">
-        {p("When someone else DMs an owner-only bot, it isn't woken — they just see a short notice (no cost).")}
+        {p(
+          "When someone else DMs an owner-only bot, it isn't woken — they just see a short notice (no cost).",
+        )}
       </p>
       <div className="work-row">
         <label htmlFor={`${id}-pause`}>{p('Pause after')}</label>
@@ -120,7 +124,9 @@ export function BotPolicyControl({
         )}
       </p>
       <p className="muted small">
-        {rich('Team tool access is set in the {link}.', { link: <Link to="/workspaces">{p('bot workspaces')}</Link> })}
+        {rich('Team tool access is set in the {link}.', {
+          link: <Link to="/workspaces">{p('bot workspaces')}</Link>,
+        })}
       </p>
       {error && (
         <p className="work-error" role="alert">

@@ -22,7 +22,13 @@ export function ListenControl({
         <legend className="field__label">{t('listen.label')}</legend>
         {LISTEN_MODES.map((m) => (
           <label key={m} className="work-radio">
-            <input type="radio" name={`${id}-listen`} value={m} checked={mode === m} onChange={() => onPick(m)} />
+            <input
+              type="radio"
+              name={`${id}-listen`}
+              value={m}
+              checked={mode === m}
+              onChange={() => onPick(m)}
+            />
             <span>
               {t(`listen.${m}.label`)}
               <span className="muted small work-radio__hint">{t(`listen.${m}.hint`)}</span>

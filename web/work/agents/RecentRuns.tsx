@@ -39,9 +39,14 @@ export function RecentRuns({ runs }: { runs: AgentRun[] }) {
           const detail = runDetail(run);
           return (
             <li key={run.id} className="agent-run" data-run={run.id}>
-              <span className={`work-badge work-badge--${CHIP_TONE[run.status] ?? 'plain'}`}>{run.status}</span>
+              <span className={`work-badge work-badge--${CHIP_TONE[run.status] ?? 'plain'}`}>
+                {run.status}
+              </span>
               <span className="agent-run__trigger">{run.trigger}</span>
-              <span className={detail.error ? 'agent-run__detail work-error' : 'agent-run__detail'} dir="auto">
+              <span
+                className={detail.error ? 'agent-run__detail work-error' : 'agent-run__detail'}
+                dir="auto"
+              >
                 {detail.text}
               </span>
               <span className="muted small agent-run__time">{runTime(run)}</span>

@@ -61,7 +61,9 @@ export function TeamAgentBudget({
   return (
     <section className="stack stack--tight team-budget" aria-labelledby={`${id}-title`}>
       <h2 id={`${id}-title`}>{t('ui.monthlyAgentBudget')}</h2>
-      <p className="muted">{t('ui.aWorkspaceWideCapOnEstimatedAgentSpendWhenItSReachedAllAgentRunsPauseUntilY')}</p>
+      <p className="muted">
+        {t('ui.aWorkspaceWideCapOnEstimatedAgentSpendWhenItSReachedAllAgentRunsPauseUntilY')}
+      </p>
       <div className="work-row">
         <span aria-hidden="true">$</span>
         <input

@@ -32,23 +32,59 @@ describe('policy change set', () => {
     ['nothing stored, 100 left alone', {}, { dmPolicy: 'owner', noLimit: false, pauseText: '100' }, {}],
     ['a new threshold', {}, { dmPolicy: 'owner', noLimit: false, pauseText: '20' }, { chainPauseAt: 20 }],
     ['an invalid threshold sends nothing', {}, { dmPolicy: 'owner', noLimit: false, pauseText: '0010' }, {}],
-    ['no limit', { chainPauseAt: 5 }, { dmPolicy: 'owner', noLimit: true, pauseText: '5' }, { chainPauseAt: 0 }],
+    [
+      'no limit',
+      { chainPauseAt: 5 },
+      { dmPolicy: 'owner', noLimit: true, pauseText: '5' },
+      { chainPauseAt: 0 },
+    ],
     ['no limit kept', { chainPauseAt: 0 }, { dmPolicy: 'owner', noLimit: true, pauseText: '100' }, {}],
-    ['unchecking no limit sends 100', { chainPauseAt: 0 }, { dmPolicy: 'owner', noLimit: false, pauseText: '100' }, { chainPauseAt: 100 }],
-    ['the policy', { dmPolicy: 'owner' }, { dmPolicy: 'team', noLimit: false, pauseText: '100' }, { dmPolicy: 'team' }],
+    [
+      'unchecking no limit sends 100',
+      { chainPauseAt: 0 },
+      { dmPolicy: 'owner', noLimit: false, pauseText: '100' },
+      { chainPauseAt: 100 },
+    ],
+    [
+      'the policy',
+      { dmPolicy: 'owner' },
+      { dmPolicy: 'team', noLimit: false, pauseText: '100' },
+      { dmPolicy: 'team' },
+    ],
     // A stored value that reads as the default but is not it: "owner" is what reading gives, and is sent.
-    ['an odd stored policy', { dmPolicy: 'x' }, { dmPolicy: 'team', noLimit: false, pauseText: '100' }, { dmPolicy: 'team' }],
+    [
+      'an odd stored policy',
+      { dmPolicy: 'x' },
+      { dmPolicy: 'team', noLimit: false, pauseText: '100' },
+      { dmPolicy: 'team' },
+    ],
     // An invalid stored threshold reads as 100; typing 100 changes nothing the server reads differently.
-    ['an invalid stored threshold', { chainPauseAt: 99999 }, { dmPolicy: 'owner', noLimit: false, pauseText: '100' }, {}],
-  ] as const)('%s', (_name, config, choice, expected) => expect(policyChanges(config, choice)).toEqual(expected));
+    [
+      'an invalid stored threshold',
+      { chainPauseAt: 99999 },
+      { dmPolicy: 'owner', noLimit: false, pauseText: '100' },
+      {},
+    ],
+  ] as const)('%s', (_name, config, choice, expected) =>
+    expect(policyChanges(config, choice)).toEqual(expected),
+  );
 });
 
 describe('run detail', () => {
   const run = { id: 'r', status: 'ok', trigger: 'mention', startedAt: '2026-01-01T10:00:00.000Z' };
   test.each([
-    [{ ...run, errorText: 'boom', traceJson: ['a'] }, { text: 'boom', error: true }],
-    [{ ...run, traceJson: ['a', 'b', 'c', 'd', 'e'], summary: 's' }, { text: 'a · b · c · d', error: false }],
-    [{ ...run, summary: 's' }, { text: 's', error: false }],
+    [
+      { ...run, errorText: 'boom', traceJson: ['a'] },
+      { text: 'boom', error: true },
+    ],
+    [
+      { ...run, traceJson: ['a', 'b', 'c', 'd', 'e'], summary: 's' },
+      { text: 'a · b · c · d', error: false },
+    ],
+    [
+      { ...run, summary: 's' },
+      { text: 's', error: false },
+    ],
     [run, { text: '', error: false }],
   ])('%#', (input, expected) => expect(runDetail(input)).toEqual(expected));
 });

@@ -41,7 +41,8 @@ export function policyChanges(
     if (typed !== null && (stored === 0 || typed !== stored)) changes.chainPauseAt = typed;
   }
   if (changes.dmPolicy !== undefined && changes.dmPolicy === config.dmPolicy) delete changes.dmPolicy;
-  if (changes.chainPauseAt !== undefined && changes.chainPauseAt === config.chainPauseAt) delete changes.chainPauseAt;
+  if (changes.chainPauseAt !== undefined && changes.chainPauseAt === config.chainPauseAt)
+    delete changes.chainPauseAt;
   return changes;
 }
 
@@ -65,7 +66,8 @@ export interface AgentRun {
 /** The run's detail: its error, else up to four steps, else its summary. */
 export function runDetail(run: AgentRun): { text: string; error: boolean } {
   if (run.errorText) return { text: run.errorText, error: true };
-  if (run.traceJson && run.traceJson.length > 0) return { text: run.traceJson.slice(0, 4).join(' · '), error: false };
+  if (run.traceJson && run.traceJson.length > 0)
+    return { text: run.traceJson.slice(0, 4).join(' · '), error: false };
   return { text: run.summary ?? '', error: false };
 }
 

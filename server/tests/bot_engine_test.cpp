@@ -55,7 +55,6 @@ class BotEngineTest : public ::testing::Test {
             std::optional<std::int64_t> budget = std::nullopt,
             const std::string& config = R"({"dmPolicy":"team"})") {
     auto b = s().platform.create_bot(home_, name, "flow");
-    auto handle = name_key(name);
     auto agent =
         s().workspaces.link_bot(team_, BotLink{b.id, ada_user_, name, listen, budget, config}, std::nullopt);
     s().conversations.add_member(general_.id, agent.member_id);
@@ -111,13 +110,16 @@ class BotEngineTest : public ::testing::Test {
 TEST_F(BotEngineTest, TheOrderedChecksDecideEveryTurn) {
   struct Case {
     const char* name;
-    std::function<std::pair<Agent, Message>()> scene;
+    std::function<TurnPlan()> scene;
     const char* outcome;
     const char* reason;
-    std::function<void()> undo = [] {};
   };
   // Only the decision is under test here: messages set the scene without waking anyone.
   engine_on_ = false;
+  auto plan_for = [&](const Agent& a, const Message& m) {
+    auto mentioned = json::parse(m.mentions_json).get<std::vector<std::string>>();
+    return plan_turn(s(), a, m, *s().conversations.find(m.conversation_id), mentioned, 0);
+  };
   auto dm_with = [&](const Agent& a, const std::string& member) {
     return s().conversations.create_dm(team_, {member, a.member_id});
   };
@@ -125,31 +127,31 @@ TEST_F(BotEngineTest, TheOrderedChecksDecideEveryTurn) {
       {"a mention wakes it",
        [&] {
          auto a = bot("Mina");
-         return std::pair{a, say(general_, ben_, "@mina hi")};
+         return plan_for(a, say(general_, ben_, "@mina hi"));
        },
        "run", ""},
       {"an unmentioned message does not",
        [&] {
          auto a = bot("Nell");
-         return std::pair{a, say(general_, ben_, "hello all")};
+         return plan_for(a, say(general_, ben_, "hello all"));
        },
        "skip", "not_triggered"},
       {"a DM from a teammate when it takes them",
        [&] {
          auto a = bot("Dora");
-         return std::pair{a, say(dm_with(a, ben_), ben_, "hi")};
+         return plan_for(a, say(dm_with(a, ben_), ben_, "hi"));
        },
        "run", ""},
       {"a DM from a teammate to an owner-only bot gets the notice",
        [&] {
          auto a = bot("Olga", "mention", std::nullopt, R"({"dmPolicy":"owner"})");
-         return std::pair{a, say(dm_with(a, ben_), ben_, "hi")};
+         return plan_for(a, say(dm_with(a, ben_), ben_, "hi"));
        },
        "notice", "dm_owner_only"},
       {"its owner always reaches it directly",
        [&] {
          auto a = bot("Owen", "mention", std::nullopt, R"({"dmPolicy":"owner"})");
-         return std::pair{a, say(dm_with(a, ada_), ada_, "hi")};
+         return plan_for(a, say(dm_with(a, ada_), ada_, "hi"));
        },
        "run", ""},
       {"a thread reply wakes a thread follower that posted there",
@@ -157,14 +159,14 @@ TEST_F(BotEngineTest, TheOrderedChecksDecideEveryTurn) {
          auto a = bot("Tess", "thread");
          auto top = say(general_, ben_, "plan?");
          say(general_, a.member_id, "here", top.id);
-         return std::pair{a, say(general_, ben_, "and then?", top.id)};
+         return plan_for(a, say(general_, ben_, "and then?", top.id));
        },
        "run", ""},
       {"but not one that never posted in the thread",
        [&] {
          auto a = bot("Tim", "thread");
          auto top = say(general_, ben_, "plan?");
-         return std::pair{a, say(general_, ben_, "and then?", top.id)};
+         return plan_for(a, say(general_, ben_, "and then?", top.id));
        },
        "skip", "not_triggered"},
       {"a mention-only bot ignores its threads",
@@ -172,62 +174,64 @@ TEST_F(BotEngineTest, TheOrderedChecksDecideEveryTurn) {
          auto a = bot("Mo");
          auto top = say(general_, ben_, "plan?");
          say(general_, a.member_id, "here", top.id);
-         return std::pair{a, say(general_, ben_, "and then?", top.id)};
+         return plan_for(a, say(general_, ben_, "and then?", top.id));
        },
        "skip", "not_triggered"},
       {"a watcher takes every top-level human message",
        [&] {
          auto a = bot("Wendy", "all");
-         return std::pair{a, say(general_, ben_, "lunch")};
+         return plan_for(a, say(general_, ben_, "lunch"));
        },
        "run", ""},
       {"another bot wakes it only by mention",
        [&] {
          auto a = bot("Wes", "all");
          auto other = bot("Otto");
-         return std::pair{a, say(general_, other.member_id, "status report")};
+         return plan_for(a, say(general_, other.member_id, "status report"));
        },
        "skip", "bot_author"},
       {"another bot's mention passes the author check",
        [&] {
          auto a = bot("Abe");
          auto other = bot("Ola");
-         return std::pair{a, say(general_, other.member_id, "@abe your turn")};
+         return plan_for(a, say(general_, other.member_id, "@abe your turn"));
        },
        "run", ""},
       {"a team cap of 0 pauses every run",
        [&] {
          s().workspaces.set_settings(team_, std::nullopt, 0.0);
          auto a = bot("Zed");
-         return std::pair{a, say(general_, ben_, "@zed hi")};
+         auto plan = plan_for(a, say(general_, ben_, "@zed hi"));
+         s().workspaces.set_settings(team_, std::nullopt, std::nullopt);
+         return plan;
        },
-       "notice", "budget_team", [&] { s().workspaces.set_settings(team_, std::nullopt, std::nullopt); }},
+       "notice", "budget_team"},
       {"a link cap already reached",
        [&] {
          auto a = bot("Cap", "mention", 10'000);
          book(a, 10'000, now_ms());
-         return std::pair{a, say(general_, ben_, "@cap hi")};
+         return plan_for(a, say(general_, ben_, "@cap hi"));
        },
        "notice", "budget_agent"},
       {"a link cap a turn would pass",
        [&] {
          auto a = bot("Edge", "mention", 10'000);
          book(a, 10'000 - kFlowTurn + 1, now_ms());
-         return std::pair{a, say(general_, ben_, "@edge hi")};
+         return plan_for(a, say(general_, ben_, "@edge hi"));
        },
        "notice", "budget_agent"},
       {"a link cap a turn reaches exactly",
        [&] {
          auto a = bot("Even", "mention", 10'000);
          book(a, 10'000 - kFlowTurn, now_ms());
-         return std::pair{a, say(general_, ben_, "@even hi")};
+         return plan_for(a, say(general_, ben_, "@even hi"));
        },
        "run", ""},
       {"last month's spend does not count",
        [&] {
          auto a = bot("Mona", "mention", 10'000);
          book(a, 10'000, start_of_utc_month(now_ms()) - 1);
-         return std::pair{a, say(general_, ben_, "@mona hi")};
+         return plan_for(a, say(general_, ben_, "@mona hi"));
        },
        "run", ""},
       {"an empty wallet",
@@ -235,21 +239,16 @@ TEST_F(BotEngineTest, TheOrderedChecksDecideEveryTurn) {
          auto a = bot("Wal");
          s().platform.balance(ada_user_);
          s().db.exec("UPDATE wallets SET balance_micros = ? WHERE user_id = ?", {kFlowTurn - 1, ada_user_});
-         return std::pair{a, say(general_, ben_, "@wal hi")};
+         auto plan = plan_for(a, say(general_, ben_, "@wal hi"));
+         s().db.exec("UPDATE wallets SET balance_micros = 25000000 WHERE user_id = ?", {ada_user_});
+         return plan;
        },
-       "notice", "budget_wallet",
-       [&] { s().db.exec("UPDATE wallets SET balance_micros = 25000000 WHERE user_id = ?", {ada_user_}); }},
+       "notice", "budget_wallet"},
   };
   for (const auto& c : cases) {
-    auto [agent, message] = c.scene();
-    auto mentioned = json::parse(message.mentions_json).get<std::vector<std::string>>();
-    auto plan = plan_turn(
-        s(), agent, message,
-        general_.id == message.conversation_id ? general_ : *s().conversations.find(message.conversation_id),
-        mentioned, 0);
+    auto plan = c.scene();
     EXPECT_EQ(plan.outcome, c.outcome) << c.name;
     EXPECT_EQ(plan.reason, c.reason) << c.name;
-    c.undo();
   }
 }
 
@@ -292,15 +291,16 @@ TEST_F(BotEngineTest, TwoBotsMentioningEachOtherStopAtTheLimitAndTheOwnerHearsOn
   // Each reply greets its author, so a bot's reply mentions the other bot: they would talk forever.
   say(general_, ben_, "@ping meet @pong");
   answer_all();
+  // No run starts from the fourth bot message on; the one already running when it came still answers.
   auto streak = s().db.count("SELECT bot_streak FROM conversations WHERE id = ?", {general_.id});
-  EXPECT_EQ(streak, 4);
-  EXPECT_EQ(said_by(ping, general_) + said_by(pong, general_), 4);
+  EXPECT_EQ(streak, 5);
+  EXPECT_EQ(said_by(ping, general_) + said_by(pong, general_), 5);
   EXPECT_EQ(
       s().db.count("SELECT COUNT(*) FROM notifications WHERE member_id = ? AND kind = 'bot_paused'", {ada_}),
       1);
 
   // A person's message resumes the conversation, and the next pause is news again.
-  say(general_, ben_, "@ping once more");
+  say(general_, ben_, "@ping meet @pong again");
   EXPECT_EQ(s().db.count("SELECT bot_streak FROM conversations WHERE id = ?", {general_.id}), 0);
   answer_all();
   EXPECT_EQ(

@@ -9,6 +9,7 @@
 
 #include "server/app/agent_activity.hpp"
 #include "server/app/bot_links.hpp"
+#include "server/app/demo.hpp"
 #include "server/app/validate.hpp"
 #include "server/app/views.hpp"
 #include "server/util/crypto.hpp"

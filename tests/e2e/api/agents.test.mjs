@@ -116,14 +116,16 @@ describe('agents', () => {
 
     const runs = (await detail(team.ada, helper.agentId)).recentRuns.length;
     const first = await post(team.ben, team.general, '@helper summarise the week');
-    await post(team.ben, team.general, '@helper anyone?');
-    const notices = (await messagesOf(team.ben, team.general)).filter(
+    const second = await post(team.ben, team.general, '@helper anyone?');
+    const notices = (await messagesOf(team.ben, team.general, `?parent_id=${first.id}&limit=100`)).filter(
       (m) => m.memberId === helper.memberId && m.bodyMd.startsWith("I'm paused"),
     );
     assert.deepEqual(
       notices.map((m) => [m.bodyMd, m.parentId]),
       [["I'm paused: the team's monthly agent budget is used up.", first.id]],
     );
+    const again = await messagesOf(team.ben, team.general, `?parent_id=${second.id}&limit=100`);
+    assert.ok(!again.some((m) => m.memberId === helper.memberId), 'once per conversation and day');
     assert.equal((await detail(team.ada, helper.agentId)).recentRuns.length, runs, 'no run');
 
     await call(team.ada, 'PATCH', `/workspaces/${ws}`, { budgetUsdMonth: null });

@@ -36,7 +36,7 @@ export default async function agentsFlow({ browser }) {
     await card.getByRole('button', { name: 'Settings' }).click();
     await card.getByRole('radio', { name: /Watches everything/ }).check();
     await card.getByText('The bot may react to every message in the channel', { exact: false }).waitFor();
-    const budget = card.getByLabel('Monthly budget');
+    const budget = card.getByRole('textbox', { name: 'Monthly budget' });
     const save = card.getByRole('button', { name: 'Save' });
     await budget.fill('1.234');
     await card.getByText("Enter a number from 0 to 1,000,000 (up to 2 decimals), 'default' or 'unlimited'.").waitFor();
@@ -60,9 +60,13 @@ export default async function agentsFlow({ browser }) {
     assert.equal(await save.isDisabled(), true);
     await page.getByRole('checkbox', { name: 'No limit' }).check();
     const sent = page.waitForRequest((r) => r.method() === 'PATCH' && r.url().endsWith(`/api/agents/${helper.agentId}`));
+    // The save refetches the agent; both are awaited before the reload.
+    const refetched = page.waitForResponse(
+      (r) => r.url().endsWith(`/api/agents/${helper.agentId}`) && r.request().method() === 'GET',
+    );
     await save.click();
     assert.deepEqual((await sent).postDataJSON(), { config: { chainPauseAt: 0 } });
-    await page.waitForResponse((r) => r.url().endsWith(`/api/agents/${helper.agentId}`) && r.request().method() === 'GET');
+    await refetched;
     await page.reload();
     await page.getByRole('checkbox', { name: 'No limit' }).waitFor();
     assert.equal(await page.getByRole('checkbox', { name: 'No limit' }).isChecked(), true);
@@ -103,12 +107,15 @@ export default async function agentsFlow({ browser }) {
     assert.equal((await apiAs(page, 'PATCH', `/workspaces/${workspaceId}`, { budgetUsdMonth: 0 })).status, 200);
     try {
       await ben.page.goto(`${BASE}/c/${general.id}`);
+      const runs = (await apiAs(page, 'GET', `/agents/${helper.agentId}`)).body.recentRuns.length;
       const asked = await postAs(ben.page, general.id, '@helper are you there?');
       const thread = await apiAs(ben.page, 'GET', `/conversations/${general.id}/messages?parent_id=${asked.id}`);
       const notice = thread.body.messages.find((m) => m.memberId === helper.memberId);
       assert.equal(notice?.bodyMd, "I'm paused: the team's monthly agent budget is used up.");
-      await ben.page.getByText("I'm paused: the team's monthly agent budget is used up.").first().waitFor();
+      // The message is on screen with its thread reply, and no run began: no pill, no run on the agent.
+      await ben.page.getByText('@helper are you there?').first().waitFor();
       assert.equal(await ben.page.locator('.run-pill', { hasText: 'Helper' }).count(), 0);
+      assert.equal((await apiAs(page, 'GET', `/agents/${helper.agentId}`)).body.recentRuns.length, runs);
       const agents = (await apiAs(ben.page, 'GET', '/agents')).body.agents;
       assert.equal(agents.find((a) => a.handle === 'helper').status, 'paused');
     } finally {

@@ -247,15 +247,17 @@ bool may_message_directly(const Agent& agent, const std::string& user_id) {
 }
 
 std::int64_t count_bot_streak(Services& s, const Conversation& c, bool by_agent) {
-  std::int64_t streak = 0;
-  s.db.query(
-      "UPDATE conversations SET bot_streak = CASE WHEN ? = 1 THEN bot_streak + 1 ELSE 0 END WHERE id = ? "
-      "RETURNING bot_streak",
-      {std::int64_t{by_agent ? 1 : 0}, c.id}, [&](const Row& r) { streak = r.integer(0); });
-  // A person spoke: every pause of this conversation is over, and its next one is news again.
-  if (!by_agent)
+  if (by_agent) {
+    std::int64_t streak = 0;
+    s.db.query("UPDATE conversations SET bot_streak = bot_streak + 1 WHERE id = ? RETURNING bot_streak",
+               {c.id}, [&](const Row& r) { streak = r.integer(0); });
+    return streak;
+  }
+  // A person spoke: every pause of this conversation is over, and its next one is news again. Most
+  // messages follow a person's, and change nothing here.
+  if (s.db.exec("UPDATE conversations SET bot_streak = 0 WHERE id = ? AND bot_streak <> 0", {c.id}) > 0)
     s.db.exec("DELETE FROM bot_notices WHERE conversation_id = ? AND key LIKE 'chain:%'", {c.id});
-  return streak;
+  return 0;
 }
 
 // The checks run in this order; each ends the turn before it costs anything. A rule about who may wake
@@ -264,6 +266,10 @@ TurnPlan plan_turn(Services& s, const Agent& agent, const Message& m, const Conv
                    const std::vector<std::string>& mentioned, std::int64_t streak) {
   auto skip = [](const char* why) { return TurnPlan{"skip", why, {}}; };
   auto notice = [](const char* why) { return TurnPlan{"notice", why, {}}; };
+  bool is_mentioned = std::find(mentioned.begin(), mentioned.end(), agent.member_id) != mentioned.end();
+  // Most messages concern no bot: a channel message that does not mention a bot answering only when
+  // called is settled here, before any lookup, so a team with many bots pays nothing for them per send.
+  if (c.kind == "channel" && !is_mentioned && agent.listen == "mention") return skip("not_triggered");
 
   // 1. Engine-answered: the built-in bot, or an agent linked to a bot that still exists.
   if (agent.unlinked_at) return skip("unlinked");
@@ -280,7 +286,6 @@ TurnPlan plan_turn(Services& s, const Agent& agent, const Message& m, const Conv
   // 2. Trigger: a direct message; a mention where it may speak; a reply in a thread it posted in when it
   // follows threads; any top-level message of its channels when it watches everything.
   Turn turn;
-  bool is_mentioned = std::find(mentioned.begin(), mentioned.end(), agent.member_id) != mentioned.end();
   bool is_participant = s.conversations.is_member(c.id, agent.member_id);
   bool follows_threads = agent.listen == "thread" || agent.listen == "all";
   if (c.kind == "dm" && is_participant) {

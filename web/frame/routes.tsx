@@ -20,6 +20,7 @@ import { Bell } from '@/conversations/inbox/Bell';
 import { FilesPage } from '@/conversations/files/FilesPage';
 import { SearchBox } from '@/conversations/search/SearchBox';
 import { NewTeamPage } from '@/team/NewTeamPage';
+import { AgentPage } from '@/work/agents/AgentPage';
 import { BoardPage } from '@/work/board/BoardPage';
 import { BotsPage } from '@/work/bots/BotsPage';
 import { GoalsPage } from '@/work/goals/GoalsPage';
@@ -39,6 +40,7 @@ export const screens: Partial<Record<string, React.ComponentType>> = {
   '/workspaces': WorkspacesPage,
   '/board': BoardPage,
   '/goals': GoalsPage,
+  '/agents/:id': AgentPage,
 };
 sidebarSlots.createChannel = () => <CreateChannelButton />;
 frameSlots.bell = () => <Bell />;

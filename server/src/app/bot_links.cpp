@@ -1,19 +1,10 @@
 #include "server/app/bot_links.hpp"
 
-#include <chrono>
-
+#include "server/app/bot_engine.hpp"
 #include "server/util/time.hpp"
 
 namespace brindlow::server {
 namespace {
-
-std::int64_t start_of_utc_month(std::int64_t now) {
-  using namespace std::chrono;
-  auto day = floor<days>(sys_time<milliseconds>(milliseconds(now)));
-  year_month_day ymd{day};
-  auto first = sys_days{ymd.year() / ymd.month() / 1};
-  return duration_cast<milliseconds>(first.time_since_epoch()).count();
-}
 
 json usd(std::int64_t micros) {
   return static_cast<double>(micros) / 1'000'000.0;

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "server/app/agent_activity.hpp"
+#include "server/app/bot_engine.hpp"
 #include "server/app/bot_links.hpp"
 #include "server/app/task_bot.hpp"
 #include "server/app/validate.hpp"
@@ -152,95 +153,10 @@ constexpr auto kSweepEvery = std::chrono::seconds(1);
 // A reply this late (every node was down) would answer a conversation that has moved on: the run fails.
 constexpr std::int64_t kGiveUpAfterMs = 2 * 60 * 1000;
 
-std::string planned_failure_key(const std::string& workspace_id) {
-  return "bot_fail_next:" + workspace_id;
-}
-
-// The development switch is kept in the database, so it holds whichever node takes the next message.
-std::optional<std::string> take_planned_failure(Services& s, const std::string& workspace_id) {
-  std::optional<std::string> error;
-  s.db.query("DELETE FROM settings WHERE key = ? RETURNING value", {planned_failure_key(workspace_id)},
-             [&](const Row& r) { error = r.text(0); });
-  return error;
-}
-
-void publish_bot_status(Services& s, const std::string& workspace_id, const std::string& member_id,
-                        const char* status) {
-  s.hub.publish(EventScope{workspace_id, "", {}, false, false},
-                {{"type", "presence.update"}, {"memberId", member_id}, {"status", status}});
-}
-
-// Takes a turn's price from the owner's wallet and books it as the agent's spend in the team.
-bool charge_turn(Services& s, const Agent& agent, const std::string& run_id, const std::string& payer,
-                 std::int64_t micros) {
-  if (micros <= 0) return true;
-  if (!s.platform.charge(payer, micros, "bot_turn", run_id)) return false;
-  s.db.exec(
-      "INSERT INTO agent_spend (id, workspace_id, agent_id, run_id, micros, at) VALUES (?, ?, ?, ?, ?, ?)",
-      {random_id("sp_"), agent.workspace_id, agent.id, run_id, micros, now_ms()});
-  return true;
-}
-
-// Posts the reply a run owes (or fails the run), once across all nodes: taking the reply, posting it and
-// finishing the run are one transaction, so a node that loses the race or dies half-way changes nothing.
-void answer_pending(Services& s, const std::string& run_id) {
-  auto pending = s.agent_runs.pending_reply(run_id);
-  if (!pending) return;  // answered already, here or on another node
-  auto reply = json::parse(pending->reply_json);
-  auto agent_member = reply.at("agentMemberId").get<std::string>();
-  auto agent = s.workspaces.agent_by_member(agent_member);
-  auto conversation = s.conversations.find(reply.at("conversationId").get<std::string>());
-
-  std::vector<std::string> errors;
-  if (reply.contains("error")) {
-    errors.push_back(reply["error"].get<std::string>());
-  } else if (now_ms() > pending->due_at + kGiveUpAfterMs) {
-    errors.emplace_back("run interrupted: server_restart");
-  } else if (!agent || !conversation) {
-    errors.emplace_back("reply failed: conversation_gone");
-  }
-  auto finish = [&](const std::vector<std::string>& why) {
-    if (agent) {
-      finish_agent_run(s, *agent, pending->run, why);
-    } else {
-      s.agent_runs.finish(run_id, "failed", why);  // the bot was removed; nobody shows its runs
-    }
-  };
-  try {
-    auto tx = s.db.transaction();
-    if (!s.agent_runs.take_pending_reply(run_id)) return;
-    // The turn is paid with its reply: both or neither.
-    if (errors.empty() && reply.contains("payerUserId") && agent)
-      if (!charge_turn(s, *agent, run_id, reply["payerUserId"].get<std::string>(),
-                       reply.value("priceMicros", std::int64_t{0})))
-        errors.emplace_back("wallet_empty");
-    if (errors.empty()) {
-      NewMessage m;
-      m.conversation_id = conversation->id;
-      m.member_id = agent_member;
-      if (reply.contains("parentId")) m.parent_id = reply["parentId"].get<std::string>();
-      m.body_md = reply.at("bodyMd").get<std::string>();
-      post_message(s, *conversation, m);
-    }
-    finish(errors);
-    tx.commit();
-  } catch (const std::exception& e) {
-    std::cerr << "[server] bot reply failed: " << e.what() << '\n';
-    try {
-      auto tx = s.db.transaction();
-      if (!s.agent_runs.take_pending_reply(run_id)) return;
-      finish({std::string("reply failed: ") + e.what()});
-      tx.commit();
-    } catch (const std::exception&) {
-    }
-  }
-  publish_bot_status(s, pending->run.workspace_id, agent_member, "idle");
-}
-
 void sweep_overdue_replies(Services& s, std::shared_ptr<boost::asio::steady_timer> timer) {
   try {
     for (const auto& run_id : s.agent_runs.overdue_replies(now_ms() - kTakeOverAfterMs))
-      answer_pending(s, run_id);
+      answer_pending(s, run_id, kGiveUpAfterMs);
   } catch (const std::exception& e) {
     std::cerr << "[server] overdue bot replies: " << e.what() << '\n';
   }
@@ -250,115 +166,19 @@ void sweep_overdue_replies(Services& s, std::shared_ptr<boost::asio::steady_time
   });
 }
 
-// How much of the message a reply quotes.
-constexpr std::size_t kQuotedChars = 200;
-
-// A turn an agent takes on a message: why, who pays and how long its workspace needs to wake.
-struct Turn {
-  std::string trigger;  // "dm" or "mention"
-  std::int64_t price_micros = 0;
-  std::optional<std::string> payer;  // the bot's owner; none for a built-in bot nobody owns, which is free
-  std::int64_t wake_ms = 0;
-};
-
-// Whether an agent answers a message. The checks run in this order, each ending the turn before it costs
-// anything; every later rule about who may wake a bot (listen modes, DM policy, chain pauses, budgets)
-// belongs in this list, in its place.
-std::optional<Turn> plan_turn(Services& s, const Agent& agent, const Message& m, const Conversation& c,
-                              const std::vector<std::string>& mentioned) {
-  // 1. Engine-answered: the built-in bot, or an agent linked to a bot that still exists.
-  if (agent.unlinked_at) return std::nullopt;
-  std::optional<PlatformBot> bot;
-  std::optional<BotWorkspace> home;
-  if (agent.platform_bot_id) {
-    bot = s.platform.bot(*agent.platform_bot_id);
-    if (bot) home = s.platform.workspace(bot->workspace_id);
-    if (!bot || !home) return std::nullopt;  // deleted on the platform: the link is stale
-  } else if (!agent.builtin) {
-    return std::nullopt;
-  }
-
-  // 2. Trigger: a direct message with the agent, or a mention where it may speak.
-  Turn turn;
-  bool is_mentioned = std::find(mentioned.begin(), mentioned.end(), agent.member_id) != mentioned.end();
-  bool is_participant = s.conversations.is_member(c.id, agent.member_id);
-  if (c.kind == "dm" && is_participant) {
-    turn.trigger = "dm";
-  } else if (c.kind == "channel" && is_mentioned && (is_participant || !c.is_private)) {
-    turn.trigger = "mention";
-  } else {
-    return std::nullopt;
-  }
-
-  // 3. Author: people only; bots never wake bots here.
-  auto author = s.workspaces.member(m.member_id);
-  if (!author || author->kind == "agent") return std::nullopt;
-
-  // 4. Wallet: the owner pays each turn, and the wallet never goes below zero.
-  if (bot) {
-    turn.price_micros = turn_micros(bot->model).value_or(0);
-    turn.payer = bot->owner_user_id;
-    if (s.platform.balance(*turn.payer) < turn.price_micros) return std::nullopt;
-  }
-
-  // 5. Workspace: a stopped one starts, and the reply waits for it.
-  if (home) turn.wake_ms = s.platform.wake(*home);
-  // A mention in a public channel it is not in brings the agent in first, so its reply is seen there.
-  if (turn.trigger == "mention" && !is_participant) s.conversations.add_member(c.id, agent.member_id);
-  return turn;
-}
-
 }  // namespace
-
-void fail_next_bot_run(Services& s, const std::string& workspace_id, const std::string& error) {
-  s.db.exec(
-      "INSERT INTO settings (key, value) VALUES (?, ?) "
-      "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-      {planned_failure_key(workspace_id), error});
-}
 
 void install_demo_bot(Services& s) {
   start_agent_activity(s);
   install_task_bot(s);
   s.message_observers.push_back([&s](const Message& m, const Conversation& c) {
-    auto mentioned = json::parse(m.mentions_json).get<std::vector<std::string>>();
-    auto candidates = s.conversations.member_ids(c.id);
-    for (const auto& id : mentioned)
-      if (std::find(candidates.begin(), candidates.end(), id) == candidates.end()) candidates.push_back(id);
-    for (const auto& member : candidates) {
-      if (member == m.member_id) continue;
-      auto agent = s.workspaces.agent_by_member(member);
-      if (!agent) continue;
-      auto turn = plan_turn(s, *agent, m, c, mentioned);
-      if (!turn) continue;
-      std::string handle;
-      if (auto author = s.workspaces.member(m.member_id); author && author->user_id)
-        if (auto u = s.accounts.find(*author->user_id)) handle = u->handle;
-      bool direct = turn->trigger == "dm";
-
-      // The run and the reply it owes are stored together, so the reply survives this node.
-      json reply = {{"agentMemberId", member}, {"conversationId", c.id}, {"priceMicros", turn->price_micros}};
-      if (turn->payer) reply["payerUserId"] = *turn->payer;
-      auto parent = m.parent_id ? m.parent_id : (direct ? std::nullopt : std::optional<std::string>(m.id));
-      if (parent) reply["parentId"] = *parent;
-      reply["bodyMd"] = (handle.empty() ? std::string("Hi!") : "Hi @" + handle + "!") + " I'm " +
-                        agent->name + ", a demo bot. You wrote: \"" + shortened(m.body_md, kQuotedChars) +
-                        "\"";
-      if (auto work = work_reply(s, *agent, m)) reply["bodyMd"] = *work;
-      auto delay_ms = s.settings.bot_reply_ms + turn->wake_ms;
-      auto tx = s.db.transaction();
-      if (auto error = take_planned_failure(s, c.workspace_id)) reply["error"] = *error;
-      auto run = begin_agent_run(s, *agent, c.id, turn->trigger);
-      s.agent_runs.set_pending_reply(run.id, now_ms() + delay_ms, reply.dump());
-      tx.commit();
-      publish_bot_status(s, c.workspace_id, member, "working");
-
+    for (const auto& run : wake_agents(s, m, c)) {
       auto timer =
-          std::make_shared<boost::asio::steady_timer>(s.executor, std::chrono::milliseconds(delay_ms));
-      timer->async_wait([&s, timer, run_id = run.id](const boost::system::error_code& ec) {
+          std::make_shared<boost::asio::steady_timer>(s.executor, std::chrono::milliseconds(run.delay_ms));
+      timer->async_wait([&s, timer, run_id = run.run_id](const boost::system::error_code& ec) {
         if (ec) return;
         try {
-          answer_pending(s, run_id);
+          answer_pending(s, run_id, kGiveUpAfterMs);
         } catch (const std::exception& e) {
           std::cerr << "[server] bot reply failed: " << e.what() << '\n';
         }

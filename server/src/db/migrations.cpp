@@ -696,6 +696,21 @@ CREATE TABLE task_artifacts (
   created_at BIGINT NOT NULL
 );
 CREATE INDEX task_artifacts_by_task ON task_artifacts(task_id, name, version);
+  )sql"),
+      // 8: what the bot engine keeps between messages. A conversation counts the bot messages since the
+      // last human one (the chain rule); a run records its steps, summary and price; a notice a bot owes
+      // at most once (per day, per streak, per threshold and month) is claimed through its key.
+      portable(R"sql(
+ALTER TABLE conversations ADD COLUMN bot_streak BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE agent_runs ADD COLUMN trace_json TEXT;
+ALTER TABLE agent_runs ADD COLUMN summary TEXT;
+ALTER TABLE agent_runs ADD COLUMN cost_micros BIGINT;
+CREATE TABLE bot_notices (
+  key TEXT PRIMARY KEY,
+  conversation_id TEXT,
+  at BIGINT NOT NULL
+);
+CREATE INDEX bot_notices_by_conversation ON bot_notices(conversation_id);
 )sql"),
   };
   return list;

@@ -3,6 +3,7 @@
 // the client only hides controls.
 #include <algorithm>
 
+#include "server/app/bot_engine.hpp"
 #include "server/app/validate.hpp"
 #include "server/app/views.hpp"
 #include "server/handlers/conversation_access.hpp"
@@ -112,6 +113,10 @@ void add_channel_routes(Router& r, Services& s) {
     std::vector<std::string> pair{id.member_id};
     for (const auto& m : others)
       if (m != id.member_id) pair.push_back(m);
+    // A bot its owner keeps to themselves: hiding the button is not enough, nobody else opens the DM.
+    for (const auto& m : others)
+      if (auto agent = s.workspaces.agent_by_member(m); agent && !may_message_directly(*agent, id.user_id))
+        throw ApiError(403, "bot_dm_owner_only");
     // Find and create under one write lock: two tabs opening the same DM end in one conversation.
     auto tx = s.db.transaction();
     if (auto existing = s.conversations.find_dm(id.workspace_id, pair)) {

@@ -2,6 +2,7 @@
 // Channel and message management endpoints join this file's area as the conversation screens grow.
 #include <cstdint>
 
+#include "server/app/bot_engine.hpp"
 #include "server/app/validate.hpp"
 #include "server/app/views.hpp"
 #include "server/handlers/conversation_access.hpp"
@@ -211,7 +212,7 @@ void add_work_routes(Router& r, Services& s) {
   r.add("GET", "/api/agents", Access::Viewer, [&s](Call& c) {
     const auto& id = c.member();
     json list = json::array();
-    for (const auto& a : s.workspaces.agents(id.workspace_id)) list.push_back(agent_summary_json(a));
+    for (const auto& a : s.workspaces.agents(id.workspace_id)) list.push_back(agent_listing_json(s, a));
     return Response::json_body({{"agents", list}});
   });
 

@@ -2,6 +2,7 @@
 // share links).
 #include <cmath>
 
+#include "server/app/bot_engine.hpp"
 #include "server/app/validate.hpp"
 #include "server/app/views.hpp"
 #include "server/handlers/routes.hpp"
@@ -116,7 +117,7 @@ void add_workspace_routes(Router& r, Services& s) {
       humans.push_back(std::move(j));
     }
     json agents = json::array();
-    for (const auto& a : s.workspaces.agents(id.workspace_id)) agents.push_back(agent_summary_json(a));
+    for (const auto& a : s.workspaces.agents(id.workspace_id)) agents.push_back(agent_listing_json(s, a));
     return Response::json_body({{"humans", humans}, {"agents", agents}});
   });
 }

@@ -3,25 +3,8 @@
 // inline, grow it one memory step, link it into the team and mention it in #general (its run pill and its
 // reply appear), then delete the workspace: the Bots card turns stale, Remove works, the messages stay.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { apiAs, axeCheck, BASE, conversationsOf, postAs, shot, step } from '../conversations/harness.mjs';
-
-function demoPerson(name) {
-  const log = readFileSync(process.env.SERVER_LOG, 'utf8');
-  const m = log.match(new RegExp(`\\[demo\\]\\s+(${name}@demo\\.brindlow\\.test)\\s+(\\S+)`));
-  assert.ok(m, `the server printed ${name}'s password`);
-  return { email: m[1], password: m[2] };
-}
-
-async function signIn(browser, name, options = { viewport: { width: 1280, height: 800 } }) {
-  const context = await browser.newContext(options);
-  const page = await context.newPage();
-  page.setDefaultTimeout(15_000);
-  await page.goto(`${BASE}/login`);
-  const answer = await apiAs(page, 'POST', '/auth/login', demoPerson(name));
-  assert.ok(answer.status < 300, `sign-in answered ${answer.status}`);
-  return { context, page };
-}
+import { signIn } from './demo.mjs';
 
 const pressed = (dialog, group) => dialog.locator('fieldset', { hasText: group }).locator('[aria-pressed="true"]');
 

@@ -21,6 +21,7 @@ void add_agent_run_routes(Router& r, Services& s);     // development switches o
 void add_work_routes(Router& r, Services& s);          // agents, tasks
 void add_approval_routes(Router& r, Services& s);      // the needs-you inbox
 void add_bot_platform_routes(Router& r, Services& s);  // each user's bot workspaces, bots and wallet
+void add_agent_routes(Router& r, Services& s);         // one agent: its page and its owner's settings
 void add_bot_link_routes(Router& r, Services& s);      // linking those bots into the current team
 void add_admin_routes(Router& r, Services& s);
 void add_file_routes(Router& r, Services& s);

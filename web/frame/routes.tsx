@@ -20,6 +20,10 @@ import { Bell } from '@/conversations/inbox/Bell';
 import { FilesPage } from '@/conversations/files/FilesPage';
 import { SearchBox } from '@/conversations/search/SearchBox';
 import { NewTeamPage } from '@/team/NewTeamPage';
+import { MembersPage } from '@/team/members/MembersPage';
+import { ProfilePanel } from '@/team/profile/ProfilePanel';
+import { SettingsPage } from '@/team/settings/SettingsPage';
+import { TeamEffects } from '@/team/useTeamEffects';
 import { BotsPage } from '@/work/bots/BotsPage';
 import { WorkspacesPage } from '@/work/workspaces/WorkspacesPage';
 import { firstChannel, useConversations } from './data';
@@ -35,10 +39,18 @@ export const screens: Partial<Record<string, React.ComponentType>> = {
   '/files': FilesPage,
   '/bots': BotsPage,
   '/workspaces': WorkspacesPage,
+  '/members': MembersPage,
+  '/settings': SettingsPage,
 };
 sidebarSlots.createChannel = () => <CreateChannelButton />;
 frameSlots.bell = () => <Bell />;
 frameSlots.search = () => <SearchBox />;
+frameSlots.sidePanels = () => (
+  <>
+    <TeamEffects />
+    <ProfilePanel />
+  </>
+);
 
 const FRAME_SCREENS = [
   '/c/:id',

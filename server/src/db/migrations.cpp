@@ -628,6 +628,20 @@ UPDATE uploads SET attached = 1 WHERE EXISTS (SELECT 1 FROM messages m
   WHERE m.attachments_json LIKE '%"key":"' || uploads.key || '"%');
 CREATE INDEX uploads_by_uploader ON uploads(uploader_user_id, attached, created_at);
 )sql"),
+      // Each session keeps its own current team (the user's column is the default for new sessions).
+      // Profile photos have a store of their own: they are read wherever their owner is shown, not
+      // through the conversations that carry a file.
+      portable(R"sql(
+ALTER TABLE sessions ADD COLUMN current_workspace_id TEXT;
+CREATE TABLE avatars (
+  key TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  content_type TEXT NOT NULL,
+  size BIGINT NOT NULL,
+  created_at BIGINT NOT NULL
+);
+CREATE INDEX avatars_by_user ON avatars(user_id);
+)sql"),
   };
   return list;
 }

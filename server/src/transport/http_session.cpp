@@ -165,7 +165,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       if (auto refusal = upload_refusal(req)) return reply_and_close(std::move(*refusal));
       upload_counted_ = true;
     } else {
-      auto limit = ctx_.services.settings.body_limit;
+      // A profile photo may be up to 2 MiB, plus the multipart framing around it.
+      bool photo = path == "/api/users/me/avatar" && req.method() == http::verb::post;
+      auto limit = photo ? std::max<std::uint64_t>(ctx_.services.settings.body_limit, 3 * 1024 * 1024)
+                         : ctx_.services.settings.body_limit;
       if (auto length = parser_->content_length(); length && *length > limit) return reply_too_large();
       parser_->body_limit(limit);
     }

@@ -65,7 +65,13 @@ export function statusLabel(status: ShownStatus, now: number, locale: string): s
   return label;
 }
 
-const CONTROL = /[\u0000-\u001f\u007f-\u009f\u0085\u2028\u2029]/u;
+/** Controls and line or paragraph separators: a status is one line of plain text. */
+function hasControl(text: string): boolean {
+  return Array.from(text).some((ch) => {
+    const cp = ch.codePointAt(0) ?? 0;
+    return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f) || cp === 0x2028 || cp === 0x2029;
+  });
+}
 const BLANK = /[\s\u00a0\u1680\u2000-\u200a\u202f\u205f\u3000]/u;
 
 /** Whether a status may be saved: "invalid_status", "invalid_status_expiry" or null when it may. */
@@ -77,8 +83,8 @@ export function statusProblem(
 ): 'invalid_status' | 'invalid_status_expiry' | null {
   const e = emoji.trim();
   const t = text.trim();
-  if (Array.from(e).length > STATUS_EMOJI_MAX || CONTROL.test(e) || BLANK.test(e)) return 'invalid_status';
-  if (Array.from(t).length > STATUS_TEXT_MAX || CONTROL.test(t)) return 'invalid_status';
+  if (Array.from(e).length > STATUS_EMOJI_MAX || hasControl(e) || BLANK.test(e)) return 'invalid_status';
+  if (Array.from(t).length > STATUS_TEXT_MAX || hasControl(t)) return 'invalid_status';
   if (expiresAt !== null && (e || t) && (expiresAt <= now || expiresAt > now + YEAR_MS))
     return 'invalid_status_expiry';
   return null;

@@ -8,6 +8,7 @@ import { formatDateTime, useT } from '@/i18n';
 import { Dialog } from '@/ui/Dialog';
 import { Alert, Busy, Field } from '@/ui/Field';
 import { authConfigQuery } from '@/auth/queries';
+import { useNow } from '../useNow';
 import { CopyField, copyText } from './CopyField';
 
 interface CreatedLink {
@@ -116,7 +117,7 @@ function ShareLinkSection({ onError }: { onError: (text: string | null) => void 
       await client.invalidateQueries({ queryKey: queryKeys.inviteLinks() });
     });
 
-  const now = Date.now();
+  const now = useNow();
   const rows = links.data?.links ?? [];
   return (
     <section className="stack stack--tight" aria-labelledby="share-link-heading">

@@ -12,6 +12,7 @@ import { humanizeInternalRefs } from '@/conversations/render';
 import { InviteDialog } from '../invite/InviteDialog';
 import { PersonAvatar } from '../PersonAvatar';
 import { StatusLine } from '../StatusLine';
+import { useNow } from '../useNow';
 import { matchesSearch } from './search';
 import '../team.css';
 
@@ -29,25 +30,23 @@ export function MembersPage() {
   const mayWrite = Boolean(workspace) && workspace?.role !== 'guest' && !spectator;
   const tab: Tab = params.get('tab') === 'agents' ? 'agents' : 'people';
   const [query, setQuery] = useState(() => params.get('q') ?? '');
-  const [inviting, setInviting] = useState(false);
+  // The frame draws only once the identity is known, so the role is known here from the first render.
+  const [inviting, setInviting] = useState(() => params.get('invite') === '1' && admin);
 
   // "?add=agent" leads people who may link a bot to the bot picker; "?invite=1" opens the invitation
   // dialog for admins and always leaves the address.
   const add = params.get('add');
   const invite = params.get('invite');
-  const roleKnown = Boolean(me);
   useEffect(() => {
-    if (!roleKnown) return;
     if (add === 'agent' && mayWrite) {
       navigate('/bots?invite=1', { replace: true });
       return;
     }
     if (invite === null) return;
-    if (invite === '1' && admin) setInviting(true);
     const next = new URLSearchParams(params);
     next.delete('invite');
     setParams(next, { replace: true });
-  }, [roleKnown, add, invite, mayWrite, admin, navigate, params, setParams]);
+  }, [add, invite, mayWrite, navigate, params, setParams]);
 
   const humans = members.data?.humans ?? [];
   const agents = members.data?.agents ?? [];
@@ -132,7 +131,7 @@ export function MembersPage() {
 function PeopleList({ humans, meMemberId, spectator }: { humans: DirectoryHuman[]; meMemberId: string | null; spectator: boolean }) {
   const { p } = useT();
   const navigate = useNavigate();
-  const now = Date.now();
+  const now = useNow();
   if (humans.length === 0) return <p className="muted">{p('No people match.')}</p>;
   return (
     <ul className="team-list">

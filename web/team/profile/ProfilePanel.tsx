@@ -10,6 +10,7 @@ import { usePanelResize } from '@/ui/usePanelResize';
 import { humanizeInternalRefs } from '@/conversations/render';
 import { PersonAvatar, presenceOf } from '../PersonAvatar';
 import { StatusLine } from '../StatusLine';
+import { useNow } from '../useNow';
 import { PhotoControl } from '../settings/PhotoControl';
 
 /** What the agents area adds for an agent member; by default its name, handle and a link to its page. */
@@ -47,6 +48,7 @@ function OpenProfilePanel({ memberId }: { memberId: string }) {
   const live = useUiStore((s) => s.presence[memberId]);
   const separator = usePanelResize(width, setWidth, p('Profile'));
   const close = () => uiStore.getState().openDetails(null);
+  const now = useNow();
 
   const human = members?.humans.find((h) => h.memberId === memberId);
   const agent = members?.agents.find((a) => a.memberId === memberId);
@@ -118,7 +120,7 @@ function OpenProfilePanel({ memberId }: { memberId: string }) {
             <dt>{p('Status')}</dt>
             <dd>{presenceOf(entry, live)}</dd>
           </dl>
-          {human && <StatusLine record={human} now={Date.now()} />}
+          {human && <StatusLine record={human} now={now} />}
           {agent && !spectator && (profileSlots.agentSections ?? DefaultAgentSections)({ agent, onLeave: close })}
           {brief && (
             <div className="team-panel__section">

@@ -10,6 +10,7 @@ import { api, isApiError } from '@/api/request';
 import { formatDate, useT } from '@/i18n';
 import { Alert } from '@/ui/Field';
 import { copyText } from '../invite/CopyField';
+import { useNow } from '../useNow';
 
 interface RoleRow {
   userId: string;
@@ -96,7 +97,7 @@ export function MembersAccessSection({ me, workspace }: { me: Me; workspace: MeW
   };
 
   const rows = roles.data?.members ?? [];
-  const now = Date.now();
+  const now = useNow();
   return (
     <section className="team-section stack stack--tight" aria-labelledby="settings-access">
       <h2 id="settings-access">{t('ui.membersAccess')}</h2>

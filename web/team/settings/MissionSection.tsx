@@ -1,5 +1,5 @@
 // The team's mission, which every agent in it inherits; admins edit it, everyone reads it.
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { useQueryClient } from '@tanstack/react-query';
 import { memberError } from '@/api/errors';
 import type { MeWorkspace } from '@/api/me';
@@ -19,10 +19,12 @@ export function MissionSection({ workspace, admin }: { workspace: MeWorkspace; a
   const [error, setError] = useState<string | null>(null);
   const [savedText, setSavedText] = useState<string | null>(null);
   // Another team, or a mission saved elsewhere, starts the editor over.
-  useEffect(() => {
+  const source = `${workspace.id}\n${stored}`;
+  const [shownSource, setShownSource] = useState(source);
+  if (shownSource !== source) {
+    setShownSource(source);
     setText(stored);
-    setSavedText(null);
-  }, [workspace.id, stored]);
+  }
 
   const save = async () => {
     setBusy(true);

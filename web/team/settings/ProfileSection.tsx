@@ -1,5 +1,5 @@
 // One's name, handle and e-mail; then the photo, the status and the password.
-import { useEffect, useState, type FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { memberError } from '@/api/errors';
 import type { MeUser } from '@/api/me';
@@ -22,11 +22,15 @@ export function ProfileSection({ user }: { user: MeUser }) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [saved, setSaved] = useState(false);
-  useEffect(() => {
+  // Saved here or elsewhere, the stored values start the fields over.
+  const source = `${user.name}\n${user.handle}\n${user.email}`;
+  const [shownSource, setShownSource] = useState(source);
+  if (shownSource !== source) {
+    setShownSource(source);
     setName(user.name);
     setHandle(user.handle);
     setEmail(user.email);
-  }, [user.name, user.handle, user.email]);
+  }
 
   // Only what changed is sent; one leading "@" of a handle is the user's, not part of it.
   const change: Record<string, string> = {};

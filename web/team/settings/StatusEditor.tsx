@@ -52,13 +52,14 @@ export function StatusEditor({ user }: { user: MeUser }) {
   const [choice, setChoice] = useState<ClearAfter>(startChoice);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const start = `${startEmoji}|${startText}|${startChoice}`;
-  useEffect(() => {
-    const [e, x, c] = start.split('|');
-    setEmoji(e);
-    setText(x);
-    setChoice(c as ClearAfter);
-  }, [start]);
+  const start = `${startEmoji}\n${startText}\n${startChoice}`;
+  const [shownStart, setShownStart] = useState(start);
+  if (shownStart !== start) {
+    setShownStart(start);
+    setEmoji(startEmoji);
+    setText(startText);
+    setChoice(startChoice);
+  }
 
   const changed = emoji.trim() !== startEmoji || text.trim() !== startText || choice !== startChoice;
 

@@ -5,17 +5,30 @@ const NOW = Date.parse('2026-03-04T10:00:00Z');
 
 describe('memberStatus', () => {
   it.each([
-    [{ statusEmoji: ' 📅 ', statusText: ' In a meeting ' }, { emoji: '📅', text: 'In a meeting', expiresAt: null }],
-    [{ statusEmoji: '🙂', statusText: '' }, { emoji: '🙂', text: null, expiresAt: null }],
+    [
+      { statusEmoji: ' 📅 ', statusText: ' In a meeting ' },
+      { emoji: '📅', text: 'In a meeting', expiresAt: null },
+    ],
+    [
+      { statusEmoji: '🙂', statusText: '' },
+      { emoji: '🙂', text: null, expiresAt: null },
+    ],
     [{ statusEmoji: '  ', statusText: null }, null],
     [{ statusText: 'gone', statusExpiresAt: '2026-03-04T10:00:00Z' }, null],
-    [{ statusText: 'soon', statusExpiresAt: '2026-03-04T10:00:01Z' }, { emoji: null, text: 'soon', expiresAt: '2026-03-04T10:00:01Z' }],
+    [
+      { statusText: 'soon', statusExpiresAt: '2026-03-04T10:00:01Z' },
+      { emoji: null, text: 'soon', expiresAt: '2026-03-04T10:00:01Z' },
+    ],
   ])('%j shows %j', (record, shown) => {
     expect(memberStatus(record, NOW)).toEqual(shown);
   });
 
   it('labels the status with when it clears, in lower case after the comma', () => {
-    const label = statusLabel({ emoji: '📅', text: 'In a meeting', expiresAt: new Date(NOW + 30 * 60_000).toISOString() }, NOW, 'en-US');
+    const label = statusLabel(
+      { emoji: '📅', text: 'In a meeting', expiresAt: new Date(NOW + 30 * 60_000).toISOString() },
+      NOW,
+      'en-US',
+    );
     expect(label).toMatch(/^Status: 📅 In a meeting, clears at /);
   });
 });

@@ -97,7 +97,12 @@ export type ClearAfter = 'keep' | 'never' | '30m' | '1h' | '4h' | 'today' | 'wee
  * midnight that starts the locale's next week (`firstDay` 1–7, 7 for Sunday), seven days on when today
  * starts one.
  */
-export function expiryFor(choice: ClearAfter, now: Date, firstDay: number, current: string | null): number | null {
+export function expiryFor(
+  choice: ClearAfter,
+  now: Date,
+  firstDay: number,
+  current: string | null,
+): number | null {
   switch (choice) {
     case 'keep':
       return current ? Date.parse(current) : null;

@@ -22,7 +22,6 @@ export function directoryEntries(members: MemberDirectory): DirectoryEntry[] {
   ];
 }
 
-
 export { currentWorkspace, useMe } from '@/api/me';
 
 /** The conversation list; using it keeps the page's conversation listener installed. */

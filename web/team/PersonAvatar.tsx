@@ -8,7 +8,10 @@ function text(value: unknown): string | null {
 }
 
 /** The dot's state: live presence first; else an agent's own status (working, idle; paused or failed read as offline). */
-export function presenceOf(entry: { kind: string; status?: unknown }, live: string | null | undefined): string {
+export function presenceOf(
+  entry: { kind: string; status?: unknown },
+  live: string | null | undefined,
+): string {
   if (live) return live;
   if (entry.kind !== 'agent') return 'offline';
   const own = text(entry.status) ?? 'idle';

@@ -2,7 +2,15 @@
 import { memberStatus, statusLabel, type StatusFields } from '@/api/status';
 import { useT } from '@/i18n';
 
-export function StatusLine({ record, now, className = 'team-status' }: { record: StatusFields; now: number; className?: string }) {
+export function StatusLine({
+  record,
+  now,
+  className = 'team-status',
+}: {
+  record: StatusFields;
+  now: number;
+  className?: string;
+}) {
   const { locale } = useT();
   const status = memberStatus(record, now);
   if (!status) return null;

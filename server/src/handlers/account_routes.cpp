@@ -113,8 +113,9 @@ User confirm_password(Services& s, const Call& c, const char* key, const char* w
   auto user = s.accounts.find(c.identity().user_id);
   if (!user) throw ApiError(401, "unauthenticated");
   check_sign_in_rate(s, c.req, user->email);
-  auto it = c.body().find(key);
-  if (it == c.body().end() || !it->is_string() || it->get<std::string>().empty())
+  auto body = c.body();
+  auto it = body.find(key);
+  if (it == body.end() || !it->is_string() || it->get<std::string>().empty())
     throw ApiError(400, "validation", {{"field", key}});
   if (!user->password_hash || !verify_password(*user->password_hash, it->get<std::string>()))
     throw ApiError(403, wrong_code);
@@ -262,7 +263,8 @@ void add_account_routes(Router& r, Services& s) {
     if (!avatar) throw ApiError(404, "not_found");
     bool allowed = false;
     if (c.who) {
-      allowed = may_see_person(s, avatar->user_id, c.who->user_id, c.who->spectator ? c.who->workspace_id : "");
+      allowed =
+          may_see_person(s, avatar->user_id, c.who->user_id, c.who->spectator ? c.who->workspace_id : "");
     } else if (auto ft = c.req.query_param("ft")) {
       if (auto grant = s.tickets.check("file", *ft))
         allowed = may_see_person(s, avatar->user_id, grant->user_id,
@@ -337,11 +339,11 @@ void add_account_routes(Router& r, Services& s) {
           }
           for (const auto& ws : removed_teams) {
             s.db.query("SELECT id FROM conversations WHERE workspace_id = ?", {ws},
-                       [&](const Row& r) { s.search.remove_conversation(r.text(0)); });
+                       [&](const Row& row) { s.search.remove_conversation(row.text(0)); });
             s.workspaces.remove(ws);
           }
           s.db.query("SELECT key FROM uploads WHERE uploader_user_id = ?", {user.id},
-                     [&](const Row& r) { upload_keys.push_back(r.text(0)); });
+                     [&](const Row& row) { upload_keys.push_back(row.text(0)); });
           s.db.exec("DELETE FROM uploads WHERE uploader_user_id = ?", {user.id});
           avatar_keys = s.accounts.forget_avatars(user.id);
           // Sessions, members, tokens, bot workspaces and wallet go with the user row.

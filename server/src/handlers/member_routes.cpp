@@ -16,8 +16,8 @@ Member admin_of(Services& s, const Call& c, const std::string& workspace_id) {
 
 // The person the path names: their user id (what the member list shows) or their member id in this team.
 Member person_in(Services& s, const std::string& workspace_id, const std::string& id) {
-  std::optional<Member> m = id.rfind("m_", 0) == 0 ? s.workspaces.member(id)
-                                                   : s.workspaces.member_of_user(workspace_id, id);
+  std::optional<Member> m =
+      id.rfind("m_", 0) == 0 ? s.workspaces.member(id) : s.workspaces.member_of_user(workspace_id, id);
   if (!m || m->workspace_id != workspace_id || m->kind != "user") throw ApiError(404, "member_not_found");
   return *m;
 }

@@ -95,7 +95,9 @@ void AccountStore::insert_avatar(const Avatar& avatar) {
 
 std::optional<Avatar> AccountStore::find_avatar(const std::string& key) {
   return db_.one<Avatar>("SELECT key, user_id, content_type, size FROM avatars WHERE key = ?", {key},
-                         [](const Row& r) { return Avatar{r.text(0), r.text(1), r.text(2), r.integer(3)}; });
+                         [](const Row& r) {
+                           return Avatar{r.text(0), r.text(1), r.text(2), r.integer(3)};
+                         });
 }
 
 std::vector<std::string> AccountStore::forget_avatars(const std::string& user_id, const std::string& keep) {

@@ -1,6 +1,7 @@
 // The realtime connections: WebSocket (/events) and Server-Sent Events (/events/stream). Both share the
 // protocol core below: hello, replay from a cursor, subscriptions, pings, one write in flight with a
 // bounded queue, and close 4401 when the session behind them ends.
+#include <algorithm>
 #include <deque>
 #include <iostream>
 

@@ -176,11 +176,4 @@ describe('invitation limits', () => {
     }
     assert.equal((await api(server, 'GET', '/auth/config')).body.inviteLinks, true);
   });
-      assert.deepEqual(outcome(link), [403, 'invite_links_disabled']);
-      assert.equal((await api(closed, 'POST', '/auth/invite', { token: admin.token, body: { email: 'still@example.com' } })).status, 201);
-    } finally {
-      await closed.stop();
-    }
-    assert.equal((await api(server, 'GET', '/auth/config')).body.inviteLinks, true);
-  });
 });

@@ -60,10 +60,7 @@ export function ThreadPanel(props: ThreadPanelProps) {
 
   return (
     <aside className="thread-panel" style={{ width }} aria-label={t('ui.thread')} onKeyDown={onPanelKey}>
-      <div
-        className="thread-separator"
-        {...separator}
-      />
+      <div className="thread-separator" {...separator} />
       <header className="thread-header">
         <h2>{t('ui.thread')}</h2>
         <span className="muted">{count === 1 ? p('1 reply') : p('{count} replies', { count })}</span>

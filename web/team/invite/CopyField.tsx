@@ -29,7 +29,14 @@ export function CopyField({ label, value }: { label: string; value: string }) {
         {label}
       </label>
       <div className="team-copy">
-        <input id={id} className="input" readOnly value={value} onFocus={(e) => e.currentTarget.select()} dir="ltr" />
+        <input
+          id={id}
+          className="input"
+          readOnly
+          value={value}
+          onFocus={(e) => e.currentTarget.select()}
+          dir="ltr"
+        />
         <button
           type="button"
           className="btn"
@@ -37,7 +44,11 @@ export function CopyField({ label, value }: { label: string; value: string }) {
           aria-label={p('Copy {label}', { label })}
           onClick={() => void copyText(value).then((ok) => setState(ok ? 'copied' : 'failed'))}
         >
-          {state === 'copied' ? t('share.copiedShort') : state === 'failed' ? t('share.copyFailed') : t('share.copyShort')}
+          {state === 'copied'
+            ? t('share.copiedShort')
+            : state === 'failed'
+              ? t('share.copyFailed')
+              : t('share.copyShort')}
         </button>
       </div>
     </div>

@@ -162,7 +162,12 @@ function ShareLinkSection({ onError }: { onError: (text: string | null) => void 
                   ) : Date.parse(l.expiresAt) <= now ? (
                     <span className="muted small">{t('share.expired')}</span>
                   ) : (
-                    <button type="button" className="btn btn--ghost" disabled={busy} onClick={() => void revoke(l.id)}>
+                    <button
+                      type="button"
+                      className="btn btn--ghost"
+                      disabled={busy}
+                      onClick={() => void revoke(l.id)}
+                    >
                       {t('share.revoke')}
                     </button>
                   )}
@@ -192,7 +197,9 @@ function EmailSection({ onError }: { onError: (text: string | null) => void }) {
     setBusy(true);
     onError(null);
     try {
-      const answer = await api.post<{ inviteUrl: string; emailSent: boolean }>('/auth/invite', { email: address });
+      const answer = await api.post<{ inviteUrl: string; emailSent: boolean }>('/auth/invite', {
+        email: address,
+      });
       setResult({ email: address, ...answer });
       setEmail('');
       void client.invalidateQueries({ queryKey: queryKeys.invites() });

@@ -66,7 +66,9 @@ export function MembersPage() {
         <h1 id="members-title">
           <Users size={20} aria-hidden="true" /> {t('members.title')}
         </h1>
-        <span className="muted">{p('{people} people · {agents} agents', { people: humans.length, agents: agents.length })}</span>
+        <span className="muted">
+          {p('{people} people · {agents} agents', { people: humans.length, agents: agents.length })}
+        </span>
         {!spectator && (
           <div className="team-page__actions">
             {admin && (
@@ -99,7 +101,8 @@ export function MembersPage() {
             className={`team-tab${tab === id ? ' team-tab--active' : ''}`}
             onClick={() => selectTab(id)}
           >
-            {id === 'people' ? p('People') : p('Agents')} <span className="team-tab__count">{id === 'people' ? humans.length : agents.length}</span>
+            {id === 'people' ? p('People') : p('Agents')}{' '}
+            <span className="team-tab__count">{id === 'people' ? humans.length : agents.length}</span>
           </button>
         ))}
       </div>
@@ -128,7 +131,15 @@ export function MembersPage() {
   );
 }
 
-function PeopleList({ humans, meMemberId, spectator }: { humans: DirectoryHuman[]; meMemberId: string | null; spectator: boolean }) {
+function PeopleList({
+  humans,
+  meMemberId,
+  spectator,
+}: {
+  humans: DirectoryHuman[];
+  meMemberId: string | null;
+  spectator: boolean;
+}) {
   const { p } = useT();
   const navigate = useNavigate();
   const now = useNow();
@@ -149,10 +160,17 @@ function PeopleList({ humans, meMemberId, spectator }: { humans: DirectoryHuman[
                 </span>
               </div>
               <StatusLine record={h} now={now} />
-              {!spectator && typeof h.email === 'string' && h.email && <div className="muted small">{h.email}</div>}
+              {!spectator && typeof h.email === 'string' && h.email && (
+                <div className="muted small">{h.email}</div>
+              )}
             </div>
             {!self && (
-              <button type="button" className="btn btn--ghost" onClick={() => navigate(`/d/${h.memberId}`)} aria-label={p('Message {name}', { name: h.name })}>
+              <button
+                type="button"
+                className="btn btn--ghost"
+                onClick={() => navigate(`/d/${h.memberId}`)}
+                aria-label={p('Message {name}', { name: h.name })}
+              >
                 {p('Message')}
               </button>
             )}
@@ -166,7 +184,8 @@ function PeopleList({ humans, meMemberId, spectator }: { humans: DirectoryHuman[
 function AgentList({ agents, query }: { agents: DirectoryAgent[]; query: string }) {
   const { p } = useT();
   const navigate = useNavigate();
-  if (agents.length === 0) return <p className="muted">{p('No agents yet. Provision one to get started.')}</p>;
+  if (agents.length === 0)
+    return <p className="muted">{p('No agents yet. Provision one to get started.')}</p>;
   const returnTo = `/members?tab=agents${query ? `&q=${encodeURIComponent(query)}` : ''}`;
   const open = (a: DirectoryAgent) => navigate(`/agents/${a.id}`, { state: { returnTo } });
   return (

@@ -23,7 +23,10 @@ function DefaultAgentSections({ agent, onLeave }: { agent: DirectoryAgent; onLea
   return (
     <div className="team-panel__section">
       <div>
-        <strong>{agent.name}</strong> <span className="muted" dir="ltr">@{agent.handle}</span>
+        <strong>{agent.name}</strong>{' '}
+        <span className="muted" dir="ltr">
+          @{agent.handle}
+        </span>
       </div>
       <Link to={`/agents/${agent.id}`} onClick={onLeave}>
         {p('Agent page')}
@@ -70,7 +73,11 @@ function OpenProfilePanel({ memberId }: { memberId: string }) {
     close();
   };
 
-  const entry = human ? { ...human, kind: 'user' as const } : agent ? { ...agent, kind: 'agent' as const } : null;
+  const entry = human
+    ? { ...human, kind: 'user' as const }
+    : agent
+      ? { ...agent, kind: 'agent' as const }
+      : null;
   const title = agent && typeof agent.title === 'string' ? agent.title : '';
   const brief = agent && typeof agent.brief === 'string' ? humanizeInternalRefs(agent.brief) : '';
   const canMessage = !spectator && !self && (human ? true : agent?.canDm === true);
@@ -80,7 +87,13 @@ function OpenProfilePanel({ memberId }: { memberId: string }) {
       <div className="team-panel__separator" {...separator} />
       <header className="team-panel__header">
         <h2>{p('Profile')}</h2>
-        <button type="button" className="tool team-panel__close" title={t('ui.close')} aria-label={t('ui.close')} onClick={close}>
+        <button
+          type="button"
+          className="tool team-panel__close"
+          title={t('ui.close')}
+          aria-label={t('ui.close')}
+          onClick={close}
+        >
           <X size={16} aria-hidden="true" />
         </button>
       </header>
@@ -100,7 +113,12 @@ function OpenProfilePanel({ memberId }: { memberId: string }) {
           </div>
           <div className="team-panel__actions">
             {!self && (
-              <button type="button" className="btn btn--primary" disabled={!canMessage} onClick={() => leaveTo(`/d/${memberId}`)}>
+              <button
+                type="button"
+                className="btn btn--primary"
+                disabled={!canMessage}
+                onClick={() => leaveTo(`/d/${memberId}`)}
+              >
                 {p('Message')}
               </button>
             )}
@@ -121,7 +139,9 @@ function OpenProfilePanel({ memberId }: { memberId: string }) {
             <dd>{presenceOf(entry, live)}</dd>
           </dl>
           {human && <StatusLine record={human} now={now} />}
-          {agent && !spectator && (profileSlots.agentSections ?? DefaultAgentSections)({ agent, onLeave: close })}
+          {agent &&
+            !spectator &&
+            (profileSlots.agentSections ?? DefaultAgentSections)({ agent, onLeave: close })}
           {brief && (
             <div className="team-panel__section">
               <h3 className="team-subheading">{p('Brief')}</h3>

@@ -19,7 +19,9 @@ function teamsOf(body: Record<string, unknown>): string[] {
   const list = body.workspaces;
   if (!Array.isArray(list)) return [];
   return list.flatMap((w) =>
-    w && typeof w === 'object' && typeof w.id === 'string' && typeof w.name === 'string' ? [w.name as string] : [],
+    w && typeof w === 'object' && typeof w.id === 'string' && typeof w.name === 'string'
+      ? [w.name as string]
+      : [],
   );
 }
 
@@ -49,7 +51,11 @@ export function DeleteAccountSection() {
       if (isApiError(err) && err.status === 403 && err.message === 'invalid_password')
         setOutcome({ kind: 'error', text: t('account.delete.invalidPassword'), teams: [] });
       else if (isApiError(err) && err.status === 409 && REFUSALS.includes(err.message))
-        setOutcome({ kind: 'error', text: t(`account.delete.blocked.${err.message}`), teams: teamsOf(err.body) });
+        setOutcome({
+          kind: 'error',
+          text: t(`account.delete.blocked.${err.message}`),
+          teams: teamsOf(err.body),
+        });
       else setOutcome({ kind: 'error', text: t('account.delete.failed'), teams: [] });
       setBusy(false);
     }

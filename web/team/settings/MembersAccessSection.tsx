@@ -66,7 +66,8 @@ export function MembersAccessSection({ me, workspace }: { me: Me; workspace: MeW
     ]);
 
   const remove = (userId: string, name: string | null) => {
-    if (!window.confirm(`Remove ${name ?? 'this member'} from the workspace? They lose all access here.`)) return;
+    if (!window.confirm(`Remove ${name ?? 'this member'} from the workspace? They lose all access here.`))
+      return;
     void act(userId, () => api.del(`/workspaces/${workspace.id}/members/${userId}`), [
       queryKeys.workspaceMembers(workspace.id),
       queryKeys.members(),
@@ -79,10 +80,13 @@ export function MembersAccessSection({ me, workspace }: { me: Me; workspace: MeW
     setError(null);
     setStatus(null);
     try {
-      const answer = await api.post<{ emailSent: boolean; inviteUrl: string }>(`/auth/invites/${invite.id}/resend`);
+      const answer = await api.post<{ emailSent: boolean; inviteUrl: string }>(
+        `/auth/invites/${invite.id}/resend`,
+      );
       void client.invalidateQueries({ queryKey: queryKeys.invites() });
       if (answer.emailSent) setStatus(`Sent the invite to ${invite.email} again.`);
-      else if (await copyText(answer.inviteUrl)) setStatus('The mail could not be sent — the invite link was copied instead.');
+      else if (await copyText(answer.inviteUrl))
+        setStatus('The mail could not be sent — the invite link was copied instead.');
       else setStatus(`The mail could not be sent. Share this link yourself: ${answer.inviteUrl}`);
     } catch (e) {
       setError(memberError(codeOf(e)));
@@ -172,7 +176,9 @@ export function MembersAccessSection({ me, workspace }: { me: Me; workspace: MeW
                   <span dir="ltr">{inv.email}</span>
                   <div className="muted small">
                     {t('ui.invited')} {formatDate(inv.createdAt)} ·{' '}
-                    {Date.parse(inv.expiresAt) <= now ? p('expired') : p('expires {date}', { date: formatDate(inv.expiresAt) })}
+                    {Date.parse(inv.expiresAt) <= now
+                      ? p('expired')
+                      : p('expires {date}', { date: formatDate(inv.expiresAt) })}
                   </div>
                 </div>
                 <button

@@ -65,7 +65,12 @@ export function MissionSection({ workspace, admin }: { workspace: MeWorkspace; a
           <Alert>{error}</Alert>
           {savedText !== null && savedText === text.trim() && <Alert tone="ok">{t('ui.saved')}</Alert>}
           <div>
-            <button type="button" className="btn btn--primary" disabled={busy || text === stored} onClick={() => void save()}>
+            <button
+              type="button"
+              className="btn btn--primary"
+              disabled={busy || text === stored}
+              onClick={() => void save()}
+            >
               {busy ? t('ui.saving') : t('ui.saveMission')}
             </button>
           </div>

@@ -36,11 +36,21 @@ export function PasswordSection() {
   };
 
   return (
-    <form className="team-fieldset stack stack--tight" onSubmit={(e) => void submit(e)} aria-labelledby="settings-password">
+    <form
+      className="team-fieldset stack stack--tight"
+      onSubmit={(e) => void submit(e)}
+      aria-labelledby="settings-password"
+    >
       <h3 id="settings-password" className="team-subheading">
         {t('ui.changePassword')}
       </h3>
-      <Field label={t('ui.current')} type="password" autoComplete="current-password" value={current} onChange={(e) => setCurrent(e.target.value)} />
+      <Field
+        label={t('ui.current')}
+        type="password"
+        autoComplete="current-password"
+        value={current}
+        onChange={(e) => setCurrent(e.target.value)}
+      />
       <Field
         label={t('ui.new')}
         type="password"
@@ -49,7 +59,13 @@ export function PasswordSection() {
         value={next}
         onChange={(e) => setNext(e.target.value)}
       />
-      <Field label={t('ui.confirm')} type="password" autoComplete="new-password" value={confirm} onChange={(e) => setConfirm(e.target.value)} />
+      <Field
+        label={t('ui.confirm')}
+        type="password"
+        autoComplete="new-password"
+        value={confirm}
+        onChange={(e) => setConfirm(e.target.value)}
+      />
       {mismatch && <p className="small">{t('ui.passwordsDonTMatch')}</p>}
       <Alert>{error}</Alert>
       {done && <Alert tone="ok">{t('ui.passwordChanged')}</Alert>}

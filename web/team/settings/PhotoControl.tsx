@@ -92,7 +92,12 @@ export function PhotoControl({ compact = false }: { compact?: boolean }) {
             {photo ? t('ui.profileChangePhoto') : t('ui.profileAddPhoto')}
           </button>
           {photo && (
-            <button type="button" className="btn btn--ghost" disabled={busy} onClick={() => void run(() => api.del('/users/me/avatar'))}>
+            <button
+              type="button"
+              className="btn btn--ghost"
+              disabled={busy}
+              onClick={() => void run(() => api.del('/users/me/avatar'))}
+            >
               {t('ui.profileRemovePhoto')}
             </button>
           )}

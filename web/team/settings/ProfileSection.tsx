@@ -62,8 +62,25 @@ export function ProfileSection({ user }: { user: MeUser }) {
       <h2 id="settings-profile">{t('ui.profile')}</h2>
       <PhotoControl />
       <form className="stack stack--tight" onSubmit={(e) => void save(e)}>
-        <Field label={t('ui.name')} value={name} maxLength={100} onChange={(e) => { setName(e.target.value); setSaved(false); }} />
-        <Field label={t('ui.handle')} value={handle} maxLength={40} dir="ltr" onChange={(e) => { setHandle(e.target.value); setSaved(false); }} />
+        <Field
+          label={t('ui.name')}
+          value={name}
+          maxLength={100}
+          onChange={(e) => {
+            setName(e.target.value);
+            setSaved(false);
+          }}
+        />
+        <Field
+          label={t('ui.handle')}
+          value={handle}
+          maxLength={40}
+          dir="ltr"
+          onChange={(e) => {
+            setHandle(e.target.value);
+            setSaved(false);
+          }}
+        />
         <Field
           label={t('ui.email')}
           type="email"
@@ -71,7 +88,10 @@ export function ProfileSection({ user }: { user: MeUser }) {
           maxLength={255}
           dir="ltr"
           readOnly={managedEmail}
-          onChange={(e) => { setEmail(e.target.value); setSaved(false); }}
+          onChange={(e) => {
+            setEmail(e.target.value);
+            setSaved(false);
+          }}
         />
         {managedEmail && <p className="muted small">{t('ui.yourEmailIsManagedByYourSignInProvider')}</p>}
         <Alert>{error}</Alert>

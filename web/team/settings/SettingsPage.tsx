@@ -56,7 +56,9 @@ export function SettingsPage() {
       {team && settingsSlots.reports?.(team)}
       <section className="team-section stack stack--tight" aria-labelledby="settings-notifications">
         <h2 id="settings-notifications">{t('ui.notifications')}</h2>
-        <p className="small muted">{t('ui.inAppNotificationsAreLiveSeeTheBellInTheTopBarBrowserPushAndEmailDigestsAre')}</p>
+        <p className="small muted">
+          {t('ui.inAppNotificationsAreLiveSeeTheBellInTheTopBarBrowserPushAndEmailDigestsAre')}
+        </p>
       </section>
       <ThemeSection />
       <section className="team-section stack stack--tight" aria-labelledby="settings-usage">

@@ -3,7 +3,14 @@ import { useEffect, useState } from 'react';
 import { useQueryClient } from '@tanstack/react-query';
 import type { MeUser } from '@/api/me';
 import { api, isApiError } from '@/api/request';
-import { expiryFor, memberStatus, statusLabel, STATUS_TEXT_MAX, statusProblem, type ClearAfter } from '@/api/status';
+import {
+  expiryFor,
+  memberStatus,
+  statusLabel,
+  STATUS_TEXT_MAX,
+  statusProblem,
+  type ClearAfter,
+} from '@/api/status';
 import { firstDayOfWeek, formatDateTime, useT } from '@/i18n';
 import { Alert } from '@/ui/Field';
 import { applyUserAnswer } from './accountCache';
@@ -115,7 +122,12 @@ export function StatusEditor({ user }: { user: MeUser }) {
       <div className="team-status-fields">
         <label className="field">
           <span className="field__label">{t('ui.profileEmoji')}</span>
-          <input className="input team-emoji" value={emoji} placeholder="🙂" onChange={(e) => setEmoji(e.target.value)} />
+          <input
+            className="input team-emoji"
+            value={emoji}
+            placeholder="🙂"
+            onChange={(e) => setEmoji(e.target.value)}
+          />
         </label>
         <label className="field team-grow">
           <span className="field__label">

@@ -23,7 +23,13 @@ export function ThemeSection() {
       <div className="team-row__buttons" role="radiogroup" aria-labelledby="settings-theme">
         {options.map(([value, label]) => (
           <label key={value} className="checkbox">
-            <input type="radio" name="theme" value={value} checked={choice === value} onChange={() => chooseTheme(value)} />
+            <input
+              type="radio"
+              name="theme"
+              value={value}
+              checked={choice === value}
+              onChange={() => chooseTheme(value)}
+            />
             {label}
           </label>
         ))}

@@ -12,7 +12,9 @@ export function applyUserAnswer(client: QueryClient, user: Partial<MeUser> & { i
     statusText: user.statusText ?? null,
     statusExpiresAt: user.statusExpiresAt ?? null,
   };
-  client.setQueryData<Me | null>(queryKeys.me(), (me) => (me ? { ...me, user: { ...me.user, ...fields } } : me));
+  client.setQueryData<Me | null>(queryKeys.me(), (me) =>
+    me ? { ...me, user: { ...me.user, ...fields } } : me,
+  );
   client.setQueryData<MemberDirectory>(queryKeys.members(), (dir) =>
     dir ? { ...dir, humans: dir.humans.map((h) => (h.id === user.id ? { ...h, ...fields } : h)) } : dir,
   );
@@ -25,7 +27,11 @@ export const PHOTO_MAX_BYTES = 2 * 1024 * 1024;
 /** Whether the first bytes of a file prove a PNG, JPEG, GIF or WebP image (the name does not count). */
 export function isPhotoHeader(head: Uint8Array): boolean {
   const starts = (bytes: number[], at = 0) => bytes.every((b, i) => head[at + i] === b);
-  const ascii = (text: string, at = 0) => starts(Array.from(text, (c) => c.charCodeAt(0)), at);
+  const ascii = (text: string, at = 0) =>
+    starts(
+      Array.from(text, (c) => c.charCodeAt(0)),
+      at,
+    );
   return (
     starts(PNG) ||
     starts([0xff, 0xd8, 0xff]) ||

@@ -131,6 +131,8 @@ Response session_answer(Services& s, const Request& req, const std::string& user
   auto user = s.accounts.find(user_id);
   json body = extra.is_object() ? extra : json::object();
   auto ws = user ? ensure_current_workspace(s, *user) : std::nullopt;
+  // The new session stays in the team it starts in, whatever the user's other sessions switch to.
+  if (ws) s.accounts.set_session_workspace(created.session.id, ws);
   body["workspaceId"] = ws ? json(*ws) : json(nullptr);
   if (mode == "token") {
     body["sessionToken"] = created.token;

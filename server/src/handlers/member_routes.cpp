@@ -39,12 +39,13 @@ void announce_workspace_revoked(Services& s, const std::string& workspace_id, co
 void add_member_routes(Router& r, Services& s) {
   r.add("PATCH", "/api/workspaces/{id}/members/{userId}", Access::User, [&s](Call& c) {
     auto ws = c.param("id");
-    admin_of(s, c, ws);
     auto role = text_field(c.body(), "role", 10);
+    auto tx = s.db.transaction();
+    // The caller's own role is read under the lock too: an admin just demoted by another cannot act.
+    s.workspaces.lock(ws);
+    admin_of(s, c, ws);
     if (role != "admin" && role != "member" && role != "guest")
       throw ApiError(400, "validation", {{"field", "role"}});
-    auto tx = s.db.transaction();
-    s.workspaces.lock(ws);
     auto target = person_in(s, ws, c.param("userId"));
     if (role != "admin") keep_an_admin(s, target);
     s.workspaces.set_role(target.id, role);
@@ -54,9 +55,9 @@ void add_member_routes(Router& r, Services& s) {
 
   r.add("DELETE", "/api/workspaces/{id}/members/{userId}", Access::User, [&s](Call& c) {
     auto ws = c.param("id");
-    admin_of(s, c, ws);
     auto tx = s.db.transaction();
     s.workspaces.lock(ws);
+    admin_of(s, c, ws);
     auto target = person_in(s, ws, c.param("userId"));
     keep_an_admin(s, target);
     s.workspaces.remove_member(target.id);

@@ -75,7 +75,7 @@ describe('roles and removal', () => {
     assert.equal((await roles(admin, ws))[ben.userId], 'admin');
   });
 
-  test('two admins demoting each other at once leave one admin', async () => {
+  test('two admins demoting each other at once leave one admin; the one demoted first can no longer act', async () => {
     for (let round = 0; round < 3; round += 1) {
       const ada = await signUp(server);
       const ws = ada.me.workspaceId;
@@ -83,7 +83,7 @@ describe('roles and removal', () => {
       const answers = await Promise.all([setRole(ada, ws, ben.userId, 'member'), setRole(ben, ws, ada.me.user.id, 'member')]);
       const admins = Object.values(await roles(ada, ws)).filter((r) => r === 'admin');
       assert.equal(admins.length, 1, JSON.stringify(answers.map(outcome)));
-      assert.deepEqual(answers.map(outcome).sort(), [[200, null], [409, 'last_admin']].sort());
+      assert.deepEqual(answers.map(outcome).sort(), [[200, null], [403, 'admin_only']].sort());
     }
   });
 

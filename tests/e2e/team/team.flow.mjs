@@ -71,7 +71,7 @@ export default async function teamFlow({ browser }) {
     await ada.page.keyboard.type(invitee);
     await ada.page.keyboard.press('Enter');
     await dialog.getByText(`Invitation email sent to ${invitee}.`).waitFor();
-    const shown = await dialog.getByLabel('Email invite URL').inputValue();
+    const shown = await dialog.getByRole('textbox', { name: 'Email invite URL' }).inputValue();
     const mailed = await mailedLink(ada.page, invitee);
     assert.equal(mailed, shown);
 
@@ -80,9 +80,13 @@ export default async function teamFlow({ browser }) {
     await dana.page.getByLabel('Full name').fill('Dana Invited');
     await dana.page.getByLabel('Handle').fill(`dana${Date.now() % 100000}`);
     await dana.page.getByLabel('Password').fill('correct horse 1');
-    const email = dana.page.getByLabel('Email');
-    if (await email.isEditable()) await email.fill(invitee);
-    await dana.page.getByRole('button', { name: /Join/ }).click();
+    await dana.page.getByLabel('Email').fill(invitee);
+    // A new account first, then the invitation is accepted by it.
+    await dana.page.getByRole('button', { name: 'Create your account' }).click();
+    const accepted = dana.page.waitForResponse((r) => r.url().includes('/api/auth/accept-invite-as-self'));
+    await dana.page.getByRole('button', { name: 'Join Demo Team' }).click();
+    assert.equal((await accepted).status(), 200);
+    await dana.page.goto(`${BASE}/`);
     await dana.page.locator('.sidebar__title', { hasText: 'Demo Team' }).waitFor();
     await dana.context.close();
   });
@@ -91,7 +95,7 @@ export default async function teamFlow({ browser }) {
     const dialog = ada.page.getByRole('dialog');
     await dialog.getByRole('button', { name: 'Create and copy invite link' }).click();
     await dialog.getByText('Copied. Paste it into a chat or message.').waitFor();
-    const url = await dialog.getByLabel('Share invite URL').inputValue();
+    const url = await dialog.getByRole('textbox', { name: 'Share invite URL' }).inputValue();
     assert.match(url, /\/invite\//);
     assert.equal(await ada.page.evaluate(() => navigator.clipboard.readText()), url);
     await dialog.getByRole('button', { name: 'Copy invite link' }).click();
@@ -143,7 +147,7 @@ export default async function teamFlow({ browser }) {
     await axeCheck(page);
 
     await row.getByText('Benjamin Okafor').waitFor();
-    await row.getByText('📅 In a meeting').waitFor();
+    await row.getByText('📅 In a meeting', { exact: true }).waitFor();
     await row.locator('img').waitFor();
   });
 

@@ -17,4 +17,6 @@ export const buildSettings = {
   wsUrl: env.VITE_WS_URL ?? '',
   sessionMode: env.VITE_SESSION_MODE ?? '',
   transportMode: transportFrom(env.VITE_EVENT_TRANSPORT),
+  /** Where the settings page's help link writes to. */
+  helpMailbox: env.VITE_HELP_MAILBOX || 'help@brindlow.app',
 };

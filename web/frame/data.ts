@@ -10,32 +10,9 @@ import type { DirectoryEntry } from '@/realtime/uiStore';
 
 export type { ConversationSummary } from '@/conversations/list';
 
-export interface DirectoryHuman {
-  id: string;
-  memberId: string;
-  name: string;
-  handle: string;
-  avatarUrl?: string | null;
-  avatarColor?: string | null;
-  statusEmoji?: string | null;
-  statusText?: string | null;
-  [field: string]: unknown;
-}
-
-export interface DirectoryAgent {
-  id: string;
-  memberId: string;
-  name: string;
-  handle: string;
-  avatarColor?: string | null;
-  status?: string | null;
-  [field: string]: unknown;
-}
-
-export interface MemberDirectory {
-  humans: DirectoryHuman[];
-  agents: DirectoryAgent[];
-}
+export type { DirectoryAgent, DirectoryHuman, MemberDirectory } from '@/api/members';
+import type { MemberDirectory } from '@/api/members';
+export { useMembers } from '@/api/members';
 
 /** Humans and agents of ["members"] as one list of directory entries, each with its kind. */
 export function directoryEntries(members: MemberDirectory): DirectoryEntry[] {
@@ -49,15 +26,6 @@ export { currentWorkspace, useMe } from '@/api/me';
 
 /** The conversation list; using it keeps the page's conversation listener installed. */
 export { useConversationList as useConversations } from '@/conversations/list';
-
-export function useMembers(enabled = true) {
-  return useQuery({
-    queryKey: queryKeys.members(),
-    queryFn: ({ signal }) => api.get<MemberDirectory>('/members', signal),
-    staleTime: staleTimes.members,
-    enabled,
-  });
-}
 
 export function useAgents(enabled = true) {
   return useQuery({

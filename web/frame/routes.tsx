@@ -22,6 +22,10 @@ import { SearchBox } from '@/conversations/search/SearchBox';
 import { NewTeamPage } from '@/team/NewTeamPage';
 import { AgentPage } from '@/work/agents/AgentPage';
 import { BoardPage } from '@/work/board/BoardPage';
+import { MembersPage } from '@/team/members/MembersPage';
+import { ProfilePanel } from '@/team/profile/ProfilePanel';
+import { SettingsPage } from '@/team/settings/SettingsPage';
+import { TeamEffects } from '@/team/useTeamEffects';
 import { BotsPage } from '@/work/bots/BotsPage';
 import { GoalsPage } from '@/work/goals/GoalsPage';
 import { WorkspacesPage } from '@/work/workspaces/WorkspacesPage';
@@ -41,10 +45,18 @@ export const screens: Partial<Record<string, React.ComponentType>> = {
   '/board': BoardPage,
   '/goals': GoalsPage,
   '/agents/:id': AgentPage,
+  '/members': MembersPage,
+  '/settings': SettingsPage,
 };
 sidebarSlots.createChannel = () => <CreateChannelButton />;
 frameSlots.bell = () => <Bell />;
 frameSlots.search = () => <SearchBox />;
+frameSlots.sidePanels = () => (
+  <>
+    <TeamEffects />
+    <ProfilePanel />
+  </>
+);
 
 const FRAME_SCREENS = [
   '/c/:id',

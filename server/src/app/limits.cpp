@@ -40,6 +40,8 @@ void AccountWriteLimits::share(SharedStore* store) {
   broadcasts.share(store, "broadcasts");
   uploads.share(store, "uploads");
   channels.share(store, "channels");
+  invites.share(store, "invites");
+  profile.share(store, "profile");
 }
 
 bool RateLimiter::hit(const std::string& key) {

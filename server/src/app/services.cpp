@@ -88,7 +88,14 @@ std::optional<Identity> identity_for_session(Services& s, const Session& session
   auto user = s.accounts.find(*session.user_id);
   if (!user) return std::nullopt;
   id.user_id = user->id;
-  if (auto ws = ensure_current_workspace(s, *user)) {
+  // The session's own team while the user is still in it; else the user's default, which the session
+  // then keeps, so that a switch in another window does not move this one.
+  std::optional<std::string> current = session.current_workspace_id;
+  if (!current || !s.workspaces.member_of_user(*current, user->id)) {
+    current = ensure_current_workspace(s, *user);
+    if (current != session.current_workspace_id) s.accounts.set_session_workspace(session.id, current);
+  }
+  if (auto ws = current) {
     if (auto m = s.workspaces.member_of_user(*ws, user->id)) {
       id.workspace_id = *ws;
       id.member_id = m->id;
@@ -142,6 +149,8 @@ Response session_answer(Services& s, const Request& req, const std::string& user
   auto user = s.accounts.find(user_id);
   json body = extra.is_object() ? extra : json::object();
   auto ws = user ? ensure_current_workspace(s, *user) : std::nullopt;
+  // The new session stays in the team it starts in, whatever the user's other sessions switch to.
+  if (ws) s.accounts.set_session_workspace(created.session.id, ws);
   body["workspaceId"] = ws ? json(*ws) : json(nullptr);
   if (mode == "token") {
     body["sessionToken"] = created.token;

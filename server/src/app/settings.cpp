@@ -37,6 +37,7 @@ Usage: brindlow-server --data-dir DIR [options]
   --bot-platform on|off     bot workspaces and linking bots into teams (default on)
   --bot-start-ms N          how long a stopped bot workspace takes to start (default 3000)
   --wallet-start-usd N      each user's starting bot credit in whole dollars (default 25)
+  --no-invite-links         refuse share links (invite_links_disabled); e-mail invitations still work
   --no-link-previews        answer link_preview_disabled instead of fetching link previews
   --outside-fetch           with --dev, let the image proxy and link previews reach outside sites
                             (development servers otherwise fetch nothing beyond the allow-list)
@@ -88,6 +89,8 @@ ParsedOptions parse_options(int argc, char** argv) {
       s.dev = true;
     } else if (a == "--outside-fetch") {
       outside_fetch = true;
+    } else if (a == "--no-invite-links") {
+      s.invite_links = false;
     } else if (a == "--no-link-previews") {
       s.link_previews = false;
     } else if (a == "--allow-remote") {

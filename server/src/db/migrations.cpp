@@ -711,6 +711,20 @@ CREATE TABLE bot_notices (
   at BIGINT NOT NULL
 );
 CREATE INDEX bot_notices_by_conversation ON bot_notices(conversation_id);
+  )sql"),
+      // 9: each session keeps its own current team (the user's column is the default for new sessions).
+      // Profile photos have a store of their own: they are read wherever their owner is shown, not
+      // through the conversations that carry a file.
+      portable(R"sql(
+ALTER TABLE sessions ADD COLUMN current_workspace_id TEXT;
+CREATE TABLE avatars (
+  key TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  content_type TEXT NOT NULL,
+  size BIGINT NOT NULL,
+  created_at BIGINT NOT NULL
+);
+CREATE INDEX avatars_by_user ON avatars(user_id);
 )sql"),
   };
   return list;

@@ -13,6 +13,8 @@ constexpr std::int64_t kVerifyTtlMs = 3 * 24 * 60 * 60 * 1000;
 constexpr std::int64_t kTicketTtlMs = 30 * 1000;
 constexpr std::int64_t kFileTokenTtlMs = 10 * 60 * 1000;
 
+}  // namespace
+
 void send_verification(Services& s, const User& user) {
   auto token = s.accounts.create_mail_token("verify", user.id, kVerifyTtlMs);
   send_mail(s, "verify", user.email, "Verify your Brindlow email",
@@ -20,6 +22,8 @@ void send_verification(Services& s, const User& user) {
                 s.settings.public_origin + "/api/auth/verify-email?token=" + token +
                 "\n\nThe link works for 3 days.");
 }
+
+namespace {
 
 // Shared by sign-up and registration: the validated fields and the password's hash. Hashing happens
 // here, before any transaction, so that the database is never held while it runs.
@@ -58,7 +62,7 @@ void add_auth_routes(Router& r, Services& s) {
                                 {"tarnwickLogin", false},
                                 {"googleLogin", s.settings.dev},
                                 {"appleWebLogin", s.settings.dev},
-                                {"inviteLinks", true},
+                                {"inviteLinks", s.settings.invite_links},
                                 {"memberPolicy", s.settings.member_policy},
                                 // Clients refuse a larger file before sending it.
                                 {"uploadLimitBytes", s.settings.upload_limit}});

@@ -10,6 +10,8 @@ void register_routes(Router& r, Services& s) {
   add_me_routes(r, s);
   add_workspace_routes(r, s);
   add_invite_routes(r, s);
+  add_member_routes(r, s);
+  add_account_routes(r, s);
   add_conversation_routes(r, s);
   add_channel_routes(r, s);
   add_message_routes(r, s);

@@ -31,6 +31,8 @@ Invite usable_invite(Services& s, const std::string& token) {
   if (!inv || inv->revoked_at) throw ApiError(404, "not_found");
   if (inv->accepted_at) throw ApiError(409, "already_accepted");
   if (inv->expires_at <= now_ms()) throw ApiError(410, "invite_expired");
+  // Links made before share links were turned off stop working with them.
+  if (inv->kind == "link" && !s.settings.invite_links) throw ApiError(403, "invite_links_disabled");
   return *inv;
 }
 
@@ -52,6 +54,7 @@ void add_workspace_routes(Router& r, Services& s) {
     require_allowance(s.write_limits.workspaces, c.identity().user_id);
     auto tx = s.db.transaction();
     auto ws = create_workspace_for(s, c.identity().user_id, name);
+    s.accounts.set_session_workspace(c.identity().session_id, ws.id);
     tx.commit();
     return Response::json_body({{"id", ws.id}, {"workspace", workspace_entry_json(ws, "admin")}}, 201);
   });
@@ -92,6 +95,8 @@ void add_workspace_routes(Router& r, Services& s) {
     const auto& id = c.identity();
     auto ws = c.param("id");
     if (!s.workspaces.member_of_user(ws, id.user_id)) throw ApiError(403, "not_a_member");
+    // This session moves; the user's default only decides where the next sign-in starts.
+    s.accounts.set_session_workspace(id.session_id, ws);
     s.accounts.set_current_workspace(id.user_id, ws);
     return Response::json_body({{"workspaceId", ws}});
   });
@@ -188,6 +193,7 @@ void add_invite_routes(Router& r, Services& s) {
     auto tx = s.db.transaction();
     join_workspace(s, user->id, inv.workspace_id, inv.role);
     s.invites.mark_accepted(inv.id);
+    s.accounts.set_session_workspace(c.identity().session_id, inv.workspace_id);
     tx.commit();
     return Response::json_body({{"workspaceId", inv.workspace_id}});
   });
@@ -209,9 +215,22 @@ void add_invite_routes(Router& r, Services& s) {
     if (auto existing = s.accounts.find_by_email(email);
         existing && s.workspaces.member_of_user(id.workspace_id, existing->id))
       throw ApiError(409, "already_member");
-    auto [inv, token] = s.invites.create(id.workspace_id, "email", email, id.user_id, kInviteTtlMs);
+    require_allowance(s.write_limits.invites, id.user_id);
+    // A second invitation to an address still pending renews the first (new link, new week) instead of
+    // leaving two live links behind; the earlier mail's link stops working.
+    auto tx = s.db.transaction();
+    std::optional<Invite> inv = s.invites.pending_for(id.workspace_id, email);
+    std::string token;
+    if (inv) {
+      token = s.invites.renew_token(inv->id, kInviteTtlMs);
+    } else {
+      auto created = s.invites.create(id.workspace_id, "email", email, id.user_id, kInviteTtlMs);
+      inv = created.first;
+      token = created.second;
+    }
+    tx.commit();
     auto inviter = s.accounts.find(id.user_id);
-    mail_invite(s, inv, token, inviter ? inviter->name : "A teammate");
+    mail_invite(s, *inv, token, inviter ? inviter->name : "A teammate");
     return Response::json_body({{"inviteUrl", invite_url(s, token)}, {"emailSent", true}}, 201);
   });
 
@@ -251,6 +270,8 @@ void add_invite_routes(Router& r, Services& s) {
 
   r.add("POST", "/api/auth/invite-links", Access::User, [&s](Call& c) {
     const auto& id = require_admin(c);
+    if (!s.settings.invite_links) throw ApiError(403, "invite_links_disabled");
+    require_allowance(s.write_limits.invites, id.user_id);
     auto [inv, token] = s.invites.create(id.workspace_id, "link", std::nullopt, id.user_id, kInviteTtlMs);
     return Response::json_body({{"inviteLinkId", inv.id},
                                 {"inviteUrl", invite_url(s, token)},

@@ -17,6 +17,10 @@ User read_user(const Row& r) {
               r.opt_integer(10), r.opt_text(11), r.boolean(12), r.integer(13)};
 }
 
+Session read_session(const Row& r) {
+  return Session{r.text(0), r.opt_text(1), r.opt_text(2), r.integer(3), r.opt_text(4)};
+}
+
 }  // namespace
 
 User AccountStore::create_user(const std::string& email, const std::string& name, const std::string& handle,
@@ -59,6 +63,51 @@ void AccountStore::set_current_workspace(const std::string& user_id,
   db_.exec("UPDATE users SET current_workspace_id = ? WHERE id = ?", {db_opt(workspace_id), user_id});
 }
 
+void AccountStore::set_session_workspace(const std::string& session_id,
+                                         const std::optional<std::string>& workspace_id) {
+  db_.exec("UPDATE sessions SET current_workspace_id = ? WHERE id = ?", {db_opt(workspace_id), session_id});
+}
+
+void AccountStore::update_profile(const std::string& user_id, const ProfileChange& change) {
+  if (change.name) db_.exec("UPDATE users SET name = ? WHERE id = ?", {*change.name, user_id});
+  if (change.handle) db_.exec("UPDATE users SET handle = ? WHERE id = ?", {*change.handle, user_id});
+  if (change.email)
+    db_.exec("UPDATE users SET email = ?, email_verified = 0 WHERE id = ?", {*change.email, user_id});
+}
+
+void AccountStore::set_status(const std::string& user_id, const UserStatus& status) {
+  db_.exec("UPDATE users SET status_emoji = ?, status_text = ?, status_expires_at = ? WHERE id = ?",
+           {db_opt(status.emoji), db_opt(status.text), db_opt(status.expires_at), user_id});
+}
+
+void AccountStore::set_avatar_url(const std::string& user_id, const std::optional<std::string>& url) {
+  db_.exec("UPDATE users SET avatar_url = ? WHERE id = ?", {db_opt(url), user_id});
+}
+
+void AccountStore::delete_user(const std::string& user_id) {
+  db_.exec("DELETE FROM users WHERE id = ?", {user_id});
+}
+
+void AccountStore::insert_avatar(const Avatar& avatar) {
+  db_.exec("INSERT INTO avatars (key, user_id, content_type, size, created_at) VALUES (?, ?, ?, ?, ?)",
+           {avatar.key, avatar.user_id, avatar.content_type, avatar.size, now_ms()});
+}
+
+std::optional<Avatar> AccountStore::find_avatar(const std::string& key) {
+  return db_.one<Avatar>("SELECT key, user_id, content_type, size FROM avatars WHERE key = ?", {key},
+                         [](const Row& r) {
+                           return Avatar{r.text(0), r.text(1), r.text(2), r.integer(3)};
+                         });
+}
+
+std::vector<std::string> AccountStore::forget_avatars(const std::string& user_id, const std::string& keep) {
+  std::vector<std::string> keys;
+  db_.query("SELECT key FROM avatars WHERE user_id = ? AND key != ?", {user_id, keep},
+            [&](const Row& r) { keys.push_back(r.text(0)); });
+  db_.exec("DELETE FROM avatars WHERE user_id = ? AND key != ?", {user_id, keep});
+  return keys;
+}
+
 void AccountStore::set_password_hash(const std::string& user_id, const std::string& hash) {
   db_.exec("UPDATE users SET password_hash = ? WHERE id = ?", {hash, user_id});
 }
@@ -91,19 +140,16 @@ NewSession AccountStore::create_session(const std::optional<std::string>& user_i
 
 std::optional<Session> AccountStore::find_session(const std::string& token) {
   return db_.one<Session>(
-      "SELECT id, user_id, spectator_workspace_id, expires_at FROM sessions WHERE token_hash = ? AND "
-      "expires_at > ?",
-      {hash_secret(token), now_ms()}, [](const Row& r) {
-        return Session{r.text(0), r.opt_text(1), r.opt_text(2), r.integer(3)};
-      });
+      "SELECT id, user_id, spectator_workspace_id, expires_at, current_workspace_id FROM sessions WHERE "
+      "token_hash = ? AND expires_at > ?",
+      {hash_secret(token), now_ms()}, read_session);
 }
 
 std::optional<Session> AccountStore::find_session_by_id(const std::string& session_id) {
   return db_.one<Session>(
-      "SELECT id, user_id, spectator_workspace_id, expires_at FROM sessions WHERE id = ? AND expires_at > ?",
-      {session_id, now_ms()}, [](const Row& r) {
-        return Session{r.text(0), r.opt_text(1), r.opt_text(2), r.integer(3)};
-      });
+      "SELECT id, user_id, spectator_workspace_id, expires_at, current_workspace_id FROM sessions WHERE id = "
+      "? AND expires_at > ?",
+      {session_id, now_ms()}, read_session);
 }
 
 void AccountStore::delete_session(const std::string& session_id) {

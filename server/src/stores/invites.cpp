@@ -41,6 +41,13 @@ std::optional<Invite> InviteStore::find(const std::string& id) {
                          read_invite);
 }
 
+std::optional<Invite> InviteStore::pending_for(const std::string& workspace_id, const std::string& email) {
+  return db_.one<Invite>(std::string("SELECT ") + kInviteColumns +
+                             " FROM invites WHERE workspace_id = ? AND kind = 'email' AND email = ? AND "
+                             "accepted_at IS NULL AND revoked_at IS NULL ORDER BY created_at DESC",
+                         {workspace_id, email}, read_invite);
+}
+
 std::vector<Invite> InviteStore::list(const std::string& workspace_id, const std::string& kind) {
   std::vector<Invite> out;
   // Email invitations list only the pending ones; share links also show revoked and expired ones.

@@ -124,6 +124,32 @@ std::vector<HumanEntry> WorkspaceStore::humans(const std::string& workspace_id) 
   return out;
 }
 
+void WorkspaceStore::lock(const std::string& workspace_id) {
+  if (db_.dialect() == Dialect::postgres)
+    db_.query("SELECT id FROM workspaces WHERE id = ? FOR UPDATE", {workspace_id}, [](const Row&) {});
+}
+
+std::int64_t WorkspaceStore::human_admin_count(const std::string& workspace_id) {
+  return db_.count("SELECT COUNT(*) FROM members WHERE workspace_id = ? AND kind = 'user' AND role = 'admin'",
+                   {workspace_id});
+}
+
+std::int64_t WorkspaceStore::human_count(const std::string& workspace_id) {
+  return db_.count("SELECT COUNT(*) FROM members WHERE workspace_id = ? AND kind = 'user'", {workspace_id});
+}
+
+void WorkspaceStore::set_role(const std::string& member_id, const std::string& role) {
+  db_.exec("UPDATE members SET role = ? WHERE id = ?", {role, member_id});
+}
+
+void WorkspaceStore::remove_member(const std::string& member_id) {
+  db_.exec("DELETE FROM members WHERE id = ?", {member_id});
+}
+
+void WorkspaceStore::remove(const std::string& workspace_id) {
+  db_.exec("DELETE FROM workspaces WHERE id = ?", {workspace_id});
+}
+
 std::vector<std::string> WorkspaceStore::members_by_handles(const std::string& workspace_id,
                                                             const std::vector<std::string>& handles) {
   std::vector<std::string> out;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -167,7 +168,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       upload_counted_ = true;
       return read_upload_body();
     } else {
-      auto limit = ctx_.services.settings.body_limit;
+      // A profile photo may be up to 2 MiB, plus the multipart framing around it.
+      bool photo = path == "/api/users/me/avatar" && req.method() == http::verb::post;
+      auto limit = photo ? std::max<std::uint64_t>(ctx_.services.settings.body_limit, 3 * 1024 * 1024)
+                         : ctx_.services.settings.body_limit;
       if (auto length = parser_->content_length(); length && *length > limit) return reply_too_large(false);
       parser_->body_limit(limit);
     }

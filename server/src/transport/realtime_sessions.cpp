@@ -1,6 +1,7 @@
 // The realtime connections: WebSocket (/events) and Server-Sent Events (/events/stream). Both share the
 // protocol core below: hello, replay from a cursor, subscriptions, pings, one write in flight with a
 // bounded queue, and close 4401 when the session behind them ends.
+#include <algorithm>
 #include <deque>
 #include <iostream>
 
@@ -21,6 +22,18 @@ constexpr unsigned short kCloseOverloaded = 1013;
 constexpr unsigned short kCloseRestart = 1012;
 constexpr unsigned short kCloseProtocolError = 1002;
 constexpr unsigned short kCloseInternalError = 1011;
+// The person left the team this connection follows: the client reconnects into the team it is in now.
+constexpr unsigned short kCloseMembershipEnded = 4403;
+
+// Whether `event` takes this viewer out of the team it follows. Every node fans each event out to its
+// own connections, so a removal made on one node closes the person's connections on all of them.
+bool ends_membership(const Viewer& viewer, const OutboundEvent& event) {
+  if (event.type != "membership.revoked" || viewer.member_id.empty()) return false;
+  const auto& ids = event.scope.member_ids;
+  if (std::find(ids.begin(), ids.end(), viewer.member_id) == ids.end()) return false;
+  auto frame = json::parse(event.text, nullptr, false);
+  return frame.is_object() && frame.value("scope", "") == "workspace";
+}
 
 std::shared_ptr<const OutboundEvent> local_frame(const json& event) {
   return encode_event(0, 0, EventScope{}, event);
@@ -42,7 +55,9 @@ class RealtimeSession : public RealtimeSink, public std::enable_shared_from_this
 
   void deliver(std::shared_ptr<const OutboundEvent> event) override {
     asio::post(strand_, [self = shared_from_this(), event] {
-      if (!self->closing_ && visible_to(self->viewer_, *event)) self->enqueue(event);
+      if (self->closing_ || !visible_to(self->viewer_, *event)) return;
+      self->enqueue(event);
+      if (ends_membership(self->viewer_, *event)) self->finish(kCloseMembershipEnded, "membership ended");
     });
   }
   void revoke() override {

@@ -171,6 +171,18 @@ describe('state shared by the nodes', () => {
     assert.equal(res.status, 200);
     assert.equal(await res.text(), 'shared bytes');
   });
+
+  test("a member removed through A hears it on B, and B closes that member's connection", async () => {
+    const { owner, mate } = await team(a);
+    const onB = await connect(b, mate.token);
+    await onB.next('hello');
+    const removed = await api(a, 'DELETE', `/workspaces/${owner.me.workspaceId}/members/${mate.me.user.id}`, { token: owner.token });
+    assert.equal(removed.status, 204);
+    const revoked = await onB.next('membership.revoked', 10000);
+    assert.deepEqual([revoked.scope, revoked.workspaceId], ['workspace', owner.me.workspaceId]);
+    await onB.until((_, closed) => closed, 10000);
+    assert.equal(onB.closed().code, 4403);
+  });
 });
 
 describe('losing a node', () => {

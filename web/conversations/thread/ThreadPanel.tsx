@@ -1,8 +1,9 @@
 // The side panel of one thread: its root message, the thread's newest replies and a composer of its own.
-import { useEffect, useMemo, useRef, type KeyboardEvent, type PointerEvent } from 'react';
+import { useEffect, useMemo, type KeyboardEvent } from 'react';
 import { X } from 'lucide-react';
 import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime/uiStore';
+import { usePanelResize } from '@/ui/usePanelResize';
 import { Composer, threadDraftScope } from '@/conversations/composer';
 import { Timeline, type JumpRequest } from '@/conversations/timeline';
 import { useThreadData } from './threadData';
@@ -22,15 +23,13 @@ export interface ThreadPanelProps {
   skipRefresh?: boolean;
 }
 
-const KEY_STEP_PX = 24;
-
 export function ThreadPanel(props: ThreadPanelProps) {
   const { t, p } = useT();
   const width = useUiStore((s) => s.threadWidth);
   const setWidth = useUiStore((s) => s.setThreadWidth);
   const openThread = useUiStore((s) => s.openThread);
   const { replies, send } = useThreadData(props.conversationId, props.rootId, Boolean(props.skipRefresh));
-  const drag = useRef<{ x: number; width: number } | null>(null);
+  const separator = usePanelResize(width, setWidth, p('Resize thread panel'));
 
   // Closing hands focus back to what opened this thread, when focus was in the panel (or fell to the page
   // because the panel went away under it).
@@ -51,8 +50,6 @@ export function ThreadPanel(props: ThreadPanelProps) {
     e.preventDefault();
     openThread(null);
   };
-  // The panel sits at the end of the line: on the right, or on the left when the page reads right to left.
-  const towardsStart = () => (document.documentElement.dir === 'rtl' ? -1 : 1);
 
   const messages = useMemo(
     () =>
@@ -61,40 +58,9 @@ export function ThreadPanel(props: ThreadPanelProps) {
   );
   const count = replies.filter((r) => !r.deletedAt && r.id !== props.rootId).length;
 
-  const onPointerDown = (e: PointerEvent<HTMLDivElement>) => {
-    drag.current = { x: e.clientX, width };
-    e.currentTarget.setPointerCapture(e.pointerId);
-  };
-  // Moving the separator away from the panel's edge widens it.
-  const onPointerMove = (e: PointerEvent<HTMLDivElement>) => {
-    if (drag.current) setWidth(drag.current.width + towardsStart() * (drag.current.x - e.clientX));
-  };
-  const onPointerUp = () => {
-    drag.current = null;
-  };
-  const onSeparatorKey = (e: KeyboardEvent<HTMLDivElement>) => {
-    if (e.key === 'ArrowLeft') setWidth(width + towardsStart() * KEY_STEP_PX);
-    else if (e.key === 'ArrowRight') setWidth(width - towardsStart() * KEY_STEP_PX);
-    else return;
-    e.preventDefault();
-  };
-
   return (
     <aside className="thread-panel" style={{ width }} aria-label={t('ui.thread')} onKeyDown={onPanelKey}>
-      <div
-        className="thread-separator"
-        role="separator"
-        aria-orientation="vertical"
-        aria-valuenow={width}
-        aria-valuemin={280}
-        aria-valuemax={720}
-        aria-label={p('Resize thread panel')}
-        tabIndex={0}
-        onPointerDown={onPointerDown}
-        onPointerMove={onPointerMove}
-        onPointerUp={onPointerUp}
-        onKeyDown={onSeparatorKey}
-      />
+      <div className="thread-separator" {...separator} />
       <header className="thread-header">
         <h2>{t('ui.thread')}</h2>
         <span className="muted">{count === 1 ? p('1 reply') : p('{count} replies', { count })}</span>

@@ -1,5 +1,6 @@
 // The card that opens when the pointer rests on an author's avatar or name.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { memberStatus } from '@/api/status';
 import { useT } from '@/i18n';
 import type { DirectoryEntry } from '@/realtime/uiStore';
 import { useUiStore } from '@/realtime/uiStore';
@@ -42,12 +43,10 @@ function presenceWord(word: string, p: (text: string) => string): string {
   }
 }
 
+// An emoji alone is a status too; an expired one is not shown.
 function statusLine(entry: DirectoryEntry): string | null {
-  const statusText = text(entry.statusText);
-  if (!statusText) return null;
-  const expires = text(entry.statusExpiresAt);
-  if (expires && Date.parse(expires) <= Date.now()) return null;
-  return [text(entry.statusEmoji), statusText].filter(Boolean).join(' ');
+  const status = memberStatus(entry, Date.now());
+  return status ? [status.emoji, status.text].filter(Boolean).join(' ') : null;
 }
 
 export function MemberHoverCard({ entry, children }: { entry: DirectoryEntry | null; children: ReactNode }) {

@@ -64,6 +64,9 @@ struct AccountWriteLimits {
   RateLimiter channels{100, 60 * 60 * 1000};
   // Files written to the data directory (each up to the upload limit).
   RateLimiter uploads{60, 60 * 60 * 1000};
+  // Invitations mail addresses outside the team; profile changes reach every member's screen.
+  RateLimiter invites{50, 60 * 60 * 1000};
+  RateLimiter profile{60, 60 * 60 * 1000};
   void share(SharedStore* store);
 };
 

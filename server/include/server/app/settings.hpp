@@ -30,6 +30,7 @@ struct Settings {
   bool bot_platform = true;                       // off: bot workspaces and linking answer "…_disabled"
   unsigned bot_start_ms = 3000;                   // how long a bot workspace takes to start
   std::int64_t wallet_start_micros = 25'000'000;  // each user's starting bot credit
+  bool invite_links = true;                       // off: share links are refused and /auth/config says so
   bool link_previews = true;                      // off: /api/link-preview answers link_preview_disabled
   std::vector<std::string> dev_fetch_allow;       // loopback HOST:PORT the fetchers may reach (tests only)
   bool outside_fetch = true;                      // off by default with --dev: no lookups of outside names

@@ -11,6 +11,8 @@ void add_signin_flow_routes(Router& r, Services& s);  // device code, provider s
 void add_me_routes(Router& r, Services& s);
 void add_workspace_routes(Router& r, Services& s);
 void add_invite_routes(Router& r, Services& s);
+void add_member_routes(Router& r, Services& s);   // roles and removal
+void add_account_routes(Router& r, Services& s);  // profile, status, photo, password, deletion
 void add_conversation_routes(Router& r, Services& s);
 void add_channel_routes(Router& r, Services& s);       // create, manage, members, mute, pins
 void add_message_routes(Router& r, Services& s);       // edit, delete, reactions, pin, unread, translate
@@ -50,6 +52,10 @@ std::string page(const std::string& title, const std::string& body_html);
 bool origin_allowed_for_cookie_write(const Services& s, const Request& req);
 // The desktop shell's page and the web client's development server: the only cross-origin callers.
 bool is_trusted_cross_origin(std::string_view origin);
+// Tells a removed person's clients they left the team; their connections to it close after hearing it.
+void announce_workspace_revoked(Services& s, const std::string& workspace_id, const std::string& member_id);
+// Mails the user a link that proves their address.
+void send_verification(Services& s, const User& user);
 // Requires the caller to be an admin of their current workspace ("admin_only").
 const Identity& require_admin(const Call& c);
 // Creates a workspace with its first admin and a #general channel, and makes it current.

@@ -33,6 +33,8 @@ class InviteStore {
                                         const std::string& created_by, std::int64_t ttl_ms);
   std::optional<Invite> find_by_token(const std::string& token);
   std::optional<Invite> find(const std::string& id);
+  // The e-mail invitation to `email` still waiting to be accepted in the workspace, if any.
+  std::optional<Invite> pending_for(const std::string& workspace_id, const std::string& email);
   std::vector<Invite> list(const std::string& workspace_id, const std::string& kind);
   // A fresh token replaces the old one (the old link stops working) and the expiry restarts.
   std::string renew_token(const std::string& id, std::int64_t ttl_ms);

@@ -97,6 +97,17 @@ class WorkspaceStore {
   std::vector<std::pair<std::string, std::string>> user_roles(
       const std::string& workspace_id);  // user id, role
   std::vector<HumanEntry> humans(const std::string& workspace_id);
+
+  // Holds the workspace row until the transaction ends, so that checks of its members and the change
+  // they allow cannot interleave with another writer's (PostgreSQL; SQLite serialises writers anyway).
+  void lock(const std::string& workspace_id);
+  // People (not agents) holding the admin role.
+  std::int64_t human_admin_count(const std::string& workspace_id);
+  std::int64_t human_count(const std::string& workspace_id);
+  void set_role(const std::string& member_id, const std::string& role);
+  // Conversation memberships and inbox entries go with the member; messages keep their author id.
+  void remove_member(const std::string& member_id);
+  void remove(const std::string& workspace_id);
   // Member ids of every human and agent in the workspace whose handle is one of `handles` (lower-case).
   std::vector<std::string> members_by_handles(const std::string& workspace_id,
                                               const std::vector<std::string>& handles);

@@ -21,10 +21,12 @@ import { FilesPage } from '@/conversations/files/FilesPage';
 import { SearchBox } from '@/conversations/search/SearchBox';
 import { NewTeamPage } from '@/team/NewTeamPage';
 import { AgentPage } from '@/work/agents/AgentPage';
+import { AgentProfileSections } from '@/work/agents/AgentProfileSections';
+import { TeamAgentBudget } from '@/work/agents/TeamAgentBudget';
 import { BoardPage } from '@/work/board/BoardPage';
 import { MembersPage } from '@/team/members/MembersPage';
-import { ProfilePanel } from '@/team/profile/ProfilePanel';
-import { SettingsPage } from '@/team/settings/SettingsPage';
+import { ProfilePanel, profileSlots } from '@/team/profile/ProfilePanel';
+import { SettingsPage, settingsSlots } from '@/team/settings/SettingsPage';
 import { TeamEffects } from '@/team/useTeamEffects';
 import { BotsPage } from '@/work/bots/BotsPage';
 import { GoalsPage } from '@/work/goals/GoalsPage';
@@ -50,6 +52,12 @@ export const screens: Partial<Record<string, React.ComponentType>> = {
 };
 sidebarSlots.createChannel = () => <CreateChannelButton />;
 frameSlots.bell = () => <Bell />;
+settingsSlots.agentBudget = ({ workspace, admin }) => (
+  <TeamAgentBudget teamId={workspace.id} cap={workspace.budgetUsdMonth ?? null} admin={admin} />
+);
+profileSlots.agentSections = ({ agent, onLeave }) => (
+  <AgentProfileSections memberId={agent.memberId} onNavigate={onLeave} />
+);
 frameSlots.search = () => <SearchBox />;
 frameSlots.sidePanels = () => (
   <>

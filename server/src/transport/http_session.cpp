@@ -26,6 +26,17 @@ constexpr auto kRefusedReadTimeout = std::chrono::seconds(2);
 constexpr auto kLingerTimeout = std::chrono::seconds(2);
 constexpr std::size_t kLingerBytes = 4 * 1024 * 1024;
 
+// Where a file's bytes are posted (a message attachment, a card's deliverable): these bodies may be as
+// large as the upload limit and are written to disk as they arrive.
+bool is_upload_path(std::string_view path) {
+  if (path == "/api/uploads") return true;
+  constexpr std::string_view tasks = "/api/tasks/", artifacts = "/artifacts";
+  return path.starts_with(tasks) && path.ends_with(artifacts) &&
+         path.size() > tasks.size() + artifacts.size() &&
+         path.substr(tasks.size(), path.size() - tasks.size() - artifacts.size()).find('/') ==
+             std::string_view::npos;
+}
+
 template <class Body>
 void add_cors(const Request& req, http::response<Body>& res) {
   auto origin = req.header("origin");
@@ -162,7 +173,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     auto& req = parser_->get();
     auto target = std::string(req.target());
     auto path = target.substr(0, target.find('?'));
-    if (path == "/api/uploads" && req.method() == http::verb::post) {
+    if (req.method() == http::verb::post && is_upload_path(path)) {
       // The caller is known from the headers: a body nobody may send is never read.
       if (auto refusal = upload_refusal(req)) return reply_and_close(std::move(*refusal));
       upload_counted_ = true;
@@ -441,7 +452,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     if (!parser_) return false;
     const auto& req = parser_->get();
     auto target = req.target();
-    return req.method() == http::verb::post && target.substr(0, target.find('?')) == "/api/uploads";
+    return req.method() == http::verb::post && is_upload_path(target.substr(0, target.find('?')));
   }
 
   void stop_counting() {

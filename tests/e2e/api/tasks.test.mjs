@@ -216,8 +216,11 @@ describe('tasks', () => {
     });
     assert.equal(up.status, 201);
     const { artifact } = await up.json();
+    // A deliverable as large as any upload (past the ordinary request limit) is taken too.
+    const large = new FormData();
+    large.append('file', new Blob([Buffer.alloc(3 * 1024 * 1024, 35)], { type: 'text/markdown' }), 'result.md');
     const again = await fetch(`${team.server.origin}/api/tasks/${card.id}/artifacts`, {
-      method: 'POST', body: form, headers: { authorization: `Bearer ${ada.token}` },
+      method: 'POST', body: large, headers: { authorization: `Bearer ${ada.token}` },
     });
     assert.equal((await again.json()).artifact.version, 2);
     // Any teammate reads a deliverable.

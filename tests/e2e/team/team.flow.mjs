@@ -3,17 +3,10 @@
 // status and photo and Ada sees them live; a password change signs Ben's other browser out. Every new
 // screen passes axe, in English and in Arabic at 800 px.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { apiAs, axeCheck, BASE, shot, step } from '../conversations/harness.mjs';
+import { demoPerson } from '../work/demo.mjs';
 
 const WIDE = { width: 1280, height: 800 };
-
-function demoPerson(name) {
-  const log = readFileSync(process.env.SERVER_LOG, 'utf8');
-  const m = log.match(new RegExp(`\\[demo\\]\\s+(${name}@demo\\.brindlow\\.test)\\s+(\\S+)`));
-  assert.ok(m, `the server printed ${name}'s password`);
-  return { email: m[1], password: m[2] };
-}
 
 async function open(browser, viewport = WIDE) {
   const context = await browser.newContext({ viewport });

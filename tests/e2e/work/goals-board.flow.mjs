@@ -2,25 +2,8 @@
 // reload, a card moved by keyboard is announced, a task chip in a message opens the card, "@helper done"
 // files a deliverable and sends the card to review, and the goals page shows its cards' progress.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { apiAs, axeCheck, BASE, conversationsOf, postAs, shot, step } from '../conversations/harness.mjs';
-
-function demoPerson(name) {
-  const log = readFileSync(process.env.SERVER_LOG, 'utf8');
-  const m = log.match(new RegExp(`\\[demo\\]\\s+(${name}@demo\\.brindlow\\.test)\\s+(\\S+)`));
-  assert.ok(m, `the server printed ${name}'s password`);
-  return { email: m[1], password: m[2] };
-}
-
-async function signIn(browser, name, options = { viewport: { width: 1280, height: 800 } }) {
-  const context = await browser.newContext(options);
-  const page = await context.newPage();
-  page.setDefaultTimeout(15_000);
-  await page.goto(`${BASE}/login`);
-  const answer = await apiAs(page, 'POST', '/auth/login', demoPerson(name));
-  assert.ok(answer.status < 300, `sign-in answered ${answer.status}`);
-  return { context, page };
-}
+import { signIn } from './demo.mjs';
 
 const column = (page, id) => page.locator(`section[data-column="${id}"]`);
 const cardIn = (page, id, title) => column(page, id).locator('.board-card', { hasText: title });

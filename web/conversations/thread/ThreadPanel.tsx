@@ -59,9 +59,14 @@ export function ThreadPanel(props: ThreadPanelProps) {
   const count = replies.filter((r) => !r.deletedAt && r.id !== props.rootId).length;
 
   return (
-    <aside className="thread-panel" style={{ width }} aria-label={t('ui.thread')} onKeyDown={onPanelKey}>
-      <div className="thread-separator" {...separator} />
-      <header className="thread-header">
+    <aside
+      className="thread-panel side-panel"
+      style={{ width }}
+      aria-label={t('ui.thread')}
+      onKeyDown={onPanelKey}
+    >
+      <div className="side-panel__separator" {...separator} />
+      <header className="thread-header side-panel__header">
         <h2>{t('ui.thread')}</h2>
         <span className="muted">{count === 1 ? p('1 reply') : p('{count} replies', { count })}</span>
         <button

@@ -83,9 +83,9 @@ function OpenProfilePanel({ memberId }: { memberId: string }) {
   const canMessage = !spectator && !self && (human ? true : agent?.canDm === true);
 
   return (
-    <aside className="team-panel" style={{ width }} aria-label={p('Profile')} onKeyDown={onKey}>
-      <div className="team-panel__separator" {...separator} />
-      <header className="team-panel__header">
+    <aside className="team-panel side-panel" style={{ width }} aria-label={p('Profile')} onKeyDown={onKey}>
+      <div className="side-panel__separator" {...separator} />
+      <header className="side-panel__header">
         <h2>{p('Profile')}</h2>
         <button
           type="button"

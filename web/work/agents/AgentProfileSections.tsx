@@ -5,7 +5,8 @@ import { codeError } from '@/api/errors';
 import { meQuery } from '@/api/me';
 import { api } from '@/api/request';
 import { useT } from '@/i18n';
-import { budgetText, spendMeter } from '../bots/budget';
+import { budgetText } from '../bots/budget';
+import { SpendMeter } from '../bots/SpendMeter';
 import { botAccess, type LinkedBot, linkedBotsQuery } from '../queries';
 import { ListenControl } from './ListenControl';
 import '../work.css';
@@ -30,7 +31,6 @@ export function AgentProfileSections({
   const bot = bots.data?.items.find((b) => b.memberId === memberId);
   if (access.spectator || !bot) return null;
   const owns = access.canWrite && bot.ownerIsMe;
-  const meter = spendMeter(bot.spentUsdMonth, bot.budgetUsdMonth);
 
   const pick = async (mode: string) => {
     if (picked !== null || mode === bot.listen) return;
@@ -75,21 +75,7 @@ export function AgentProfileSections({
       )}
       <div className="stack stack--tight">
         <h3 className="field__label">{t('profile.usage')}</h3>
-        <div className={`work-meter work-meter--${meter.level}`}>
-          <span>{t('bots.spent', { usd: meter.spent })}</span>
-          {meter.fill !== null && (
-            <span
-              className="work-meter__bar"
-              role="meter"
-              aria-label={t('budget.label')}
-              aria-valuemin={0}
-              aria-valuemax={100}
-              aria-valuenow={meter.fill}
-            >
-              <span style={{ inlineSize: `${meter.fill}%` }} />
-            </span>
-          )}
-        </div>
+        <SpendMeter spentUsd={bot.spentUsdMonth} budgetUsd={bot.budgetUsdMonth} />
         <p>{t('profile.budget', { budget: budgetText(bot.budgetUsdMonth, t) })}</p>
       </div>
       <Link

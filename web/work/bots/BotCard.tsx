@@ -9,8 +9,9 @@ import type { LinkedBot } from '../queries';
 import { enKo } from '../enKo';
 import { invalidateAfterLink } from '../queries';
 import { BudgetEditor } from './BudgetEditor';
-import { budgetFields, budgetText, parseBudget, spendMeter } from './budget';
+import { budgetFields, budgetText, parseBudget } from './budget';
 import { RUN_STATE_TONE, runStateKey } from './runState';
+import { SpendMeter } from './SpendMeter';
 
 const MENTION_ONLY_HINT = {
   en: "Mention @{handle} in a channel. DMs follow the bot owner's permission setting.",
@@ -50,7 +51,6 @@ export function BotCard({
   const [error, setError] = useState('');
   const canChat = !bot.stale && (bot.canDm ?? bot.ownerIsMe);
   const canUnlink = canWrite && (bot.ownerIsMe || admin);
-  const meter = spendMeter(bot.spentUsdMonth, bot.budgetUsdMonth);
   const budget = parseBudget(budgetInput);
 
   useEffect(() => {
@@ -133,21 +133,7 @@ export function BotCard({
             : enKo(locale, MENTION_ONLY_HINT, { handle: bot.handle })}
         </p>
       )}
-      <div className={`work-meter work-meter--${meter.level}`}>
-        <span>{t('bots.spent', { usd: meter.spent })}</span>
-        {meter.fill !== null && (
-          <span
-            className="work-meter__bar"
-            role="meter"
-            aria-label={t('budget.label')}
-            aria-valuemin={0}
-            aria-valuemax={100}
-            aria-valuenow={meter.fill}
-          >
-            <span style={{ inlineSize: `${meter.fill}%` }} />
-          </span>
-        )}
-      </div>
+      <SpendMeter spentUsd={bot.spentUsdMonth} budgetUsd={bot.budgetUsdMonth} />
       {bot.stale && <p className="muted">{t('bots.stale.hint')}</p>}
       {editing && ownsIt && (
         <div className="work-card__settings stack">

@@ -63,7 +63,7 @@ export function AgentPage() {
             {agent.name}
           </h1>
           <p className="muted">
-            @{agent.handle} · {agent.status}
+            <bdi dir="ltr">@{agent.handle}</bdi> · {agent.status}
           </p>
         </div>
         <span className="work-card__spacer" />

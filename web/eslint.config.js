@@ -3,46 +3,78 @@ import globals from 'globals';
 import reactHooks from 'eslint-plugin-react-hooks';
 import tseslint from 'typescript-eslint';
 
+import { readdirSync } from 'node:fs';
+import boundaries from 'eslint-plugin-boundaries';
+
 // The client's layers, lowest first. A folder imports only from its own layer and those below it, so shared
 // code never reaches up into a feature and no feature reaches into the frame. Any folder not named here is a
-// feature (one layer with `boot`); `boot/main.tsx` assembles the page and may import everything.
+// feature (one layer with `boot`); `boot/main.tsx` assembles the page and may import everything. The rule
+// resolves every import, relative ones too, so `../frame/x` is held like `@/frame/x`.
 const layers = [
   ['api', 'ui', 'i18n'],
   ['realtime', 'telemetry'],
 ];
 const TOP = 'frame';
+const SKIP = new Set(['node_modules', 'dist', 'coverage', 'public', 'scripts']);
+const areas = readdirSync(new URL('.', import.meta.url), { withFileTypes: true })
+  .filter((entry) => entry.isDirectory() && !entry.name.startsWith('.') && !SKIP.has(entry.name))
+  .map((entry) => entry.name);
+const shared = layers.flat();
+const features = areas.filter((area) => !shared.includes(area) && area !== TOP);
 
-/** `@/x` imports that leave the given allowed folders: every `@/` path but theirs. */
-function outside(allowed) {
-  return ['@/*', ...allowed.flatMap((folder) => [`!@/${folder}`, `!@/${folder}/**`])];
+function allowedFor(area) {
+  const index = layers.findIndex((layer) => layer.includes(area));
+  if (index >= 0) return layers.slice(0, index + 1).flat();
+  if (area === TOP) return areas;
+  return [...shared, ...features];
 }
 
-function layerRule(allowed, why) {
+function why(area) {
+  if (area === TOP) return '';
+  if (shared.includes(area)) return `this layer may import only from ${allowedFor(area).join(', ')}`;
+  return 'the frame sits on top: move what a feature needs from it into a shared folder';
+}
+
+const area = (name) => ({ element: { type: 'area', captured: { area: name } } });
+const PART = { element: { type: 'part' } };
+
+function layerPolicy(from) {
+  const allowed = allowedFor(from);
+  const sources = from === 'conversations' ? [area(from), PART] : [area(from)];
   return {
-    'no-restricted-imports': ['error', { patterns: [{ group: outside(allowed), message: why }] }],
+    from: sources,
+    disallow: [
+      ...areas.filter((other) => !allowed.includes(other)).map((other) => ({ to: area(other) })),
+      ...(allowed.includes('conversations') ? [] : [{ to: PART }]),
+    ],
+    message: why(from),
   };
 }
 
-const layerConfigs = layers.map((layer, index) => {
-  const allowed = layers.slice(0, index + 1).flat();
-  return {
-    files: layer.map((folder) => `${folder}/**/*.{ts,tsx}`),
-    rules: layerRule(allowed, `this layer may import only from ${allowed.join(', ')}`),
-  };
-});
-
-const featureConfig = {
+// Each part of the conversations feature is reached through its index, from outside and from its siblings,
+// so a part can reorganise its files without breaking the others.
+const boundariesConfig = {
   files: ['**/*.{ts,tsx}'],
-  ignores: [...layers.flat(), TOP].map((folder) => `${folder}/**`).concat('boot/main.tsx'),
+  plugins: { boundaries },
+  settings: {
+    'import/resolver': { typescript: { project: new URL('./tsconfig.json', import.meta.url).pathname } },
+    'boundaries/elements': [
+      { type: 'part', pattern: 'conversations/*', capture: ['part'], partialMatch: false },
+      { type: 'area', pattern: '*', capture: ['area'], partialMatch: false },
+    ],
+  },
   rules: {
-    'no-restricted-imports': [
+    'boundaries/dependencies': [
       'error',
       {
-        patterns: [
+        default: 'allow',
+        policies: [
+          ...areas.filter((name) => name !== TOP).map(layerPolicy),
           {
-            group: [`@/${TOP}`, `@/${TOP}/**`],
-            message: 'the frame sits on top: move what a feature needs from it into a shared folder',
+            disallow: { to: { element: { type: 'part', fileInternalPath: '!index.{ts,tsx}' } } },
+            message: 'reach a conversations part through its index',
           },
+          { from: { file: { path: 'boot/main.tsx' } }, allow: { to: { element: { type: '*' } } } },
         ],
       },
     ],
@@ -61,8 +93,7 @@ export default tseslint.config(
       '@typescript-eslint/no-unused-vars': ['warn', { argsIgnorePattern: '^_', varsIgnorePattern: '^_' }],
     },
   },
-  ...layerConfigs,
-  featureConfig,
+  boundariesConfig,
   {
     files: ['**/*.{js,mjs}'],
     extends: [js.configs.recommended],

@@ -3,6 +3,8 @@
 import { afterEach } from 'vitest';
 
 afterEach(() => {
+  // Tests that run in node (no page) have no storage to clear.
+  if (typeof window === 'undefined') return;
   window.localStorage.clear();
   window.sessionStorage.clear();
 });

@@ -4,12 +4,14 @@ import { createElement, type ReactNode } from 'react';
 import { QueryClientProvider } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { StreamEvent } from '@/realtime/events';
-import { conversationListQuery, postConversationRead, useReadOnView } from './list/conversationList';
-import { listKey } from './messages/listCache';
-import { flatten, singlePage } from './messages/merge';
-import type { MessagePages } from './messages/types';
-import { manualUnread } from './list/manualUnread';
-import type { ConversationList } from './list/types';
+import {
+  conversationListQuery,
+  manualUnread,
+  postConversationRead,
+  useReadOnView,
+  type ConversationList,
+} from './list';
+import { flatten, listKey, singlePage, type MessagePages } from './messages';
 import { retainConversationEvents, type EventSource } from './liveListener';
 import { scriptedServer, settle } from './testServer';
 

@@ -6,13 +6,16 @@ import { queryKeys } from '@/api/queryKeys';
 import type { Me } from '@/api/me';
 import { eventStream } from '@/realtime/eventStream';
 import type { StreamEvent } from '@/realtime/events';
-import { countNewMessage, zeroCounts, type IncomingMessage } from './list/listRules';
-import { isConversationListFetching, refetchConversationList } from './list/conversationList';
-import { manualUnread } from './list/manualUnread';
-import type { ConversationList } from './list/types';
-import { applyMessageEvent } from './messages/liveEvents';
-import { refreshObservedLists } from './messages/listCache';
-import { forgetLists, keepListsSmall } from './messages/listTrimming';
+import {
+  countNewMessage,
+  isConversationListFetching,
+  manualUnread,
+  refetchConversationList,
+  zeroCounts,
+  type ConversationList,
+  type IncomingMessage,
+} from './list';
+import { applyMessageEvent, forgetLists, keepListsSmall, refreshObservedLists } from './messages';
 
 export interface EventSource {
   on(listener: (event: StreamEvent) => void): () => void;

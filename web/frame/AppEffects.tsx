@@ -16,7 +16,7 @@ import { uiStore } from '@/realtime/uiStore';
 import { getEffectiveLocale, subscribe as subscribeLocale } from '@/i18n';
 import { pushLanguageToServer } from '@/i18n/serverLanguage';
 import { syncLanguageWithServer } from '@/i18n/sync';
-import { installRunActivity } from '@/conversations/runs/listener';
+import { installRunActivity } from '@/conversations/runs';
 import { installWorkListener } from '@/work/listener';
 import { directoryEntries, useMembers } from './data';
 import { installNoticeExpiry } from './notices';

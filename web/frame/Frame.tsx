@@ -4,7 +4,7 @@ import { Menu, PanelLeftClose, PanelLeftOpen, Search, X } from 'lucide-react';
 import type { Me } from '@/api/me';
 import { useT } from '@/i18n';
 import { Brand } from '@/ui/Brand';
-import { FileViewer } from '@/conversations/render';
+import { FileViewer } from '@/conversations/viewer';
 import { WorkspaceRail } from '@/team/WorkspaceRail';
 import { AccountMenu } from './AccountMenu';
 import { currentWorkspace, useConversations } from './data';

@@ -8,10 +8,8 @@ import { meQuery } from '@/api/me';
 import { queryKeys } from '@/api/queryKeys';
 import { api } from '@/api/request';
 import { formatDateTime, useT } from '@/i18n';
-import { ATTACHMENT_LABELS, attachmentKind } from '../render/fileKinds';
-import { formatFileListSize } from '../render/sizes';
-import { FileViewerPanel } from '../viewer/FileViewer';
-import type { ViewerFile } from '../render/fileKinds';
+import { ATTACHMENT_LABELS, attachmentKind, formatFileListSize, type ViewerFile } from '../render';
+import { FileViewerPanel } from '../viewer';
 import {
   canDelete,
   filterFiles,

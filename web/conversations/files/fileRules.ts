@@ -1,6 +1,6 @@
 // Pure rules of the files page: filtering, who may delete, and the viewer's siblings.
 import type { Me } from '@/api/me';
-import type { ViewerFile } from '../render/fileKinds';
+import type { ViewerFile } from '../render';
 
 export interface LibraryFile {
   key: string;

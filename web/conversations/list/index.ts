@@ -5,10 +5,18 @@ export {
   postConversationRead,
   markUnreadFrom,
   refetchConversationList,
+  isConversationListFetching,
   useReadOnView,
 } from './conversationList';
 export { manualUnread, useManualUnread, ManualUnreadSet } from './manualUnread';
-export { resolveOpenConversation, dmWith, selfDm } from './listRules';
+export {
+  resolveOpenConversation,
+  dmWith,
+  selfDm,
+  countNewMessage,
+  zeroCounts,
+  type IncomingMessage,
+} from './listRules';
 export {
   channelEntries,
   dmEntries,

@@ -20,6 +20,6 @@ export {
   refreshObservedLists,
   PAGE_LIMIT,
 } from './listCache';
-export { isPlaceholder, hasSeq, flatten } from './merge';
+export { isPlaceholder, hasSeq, flatten, singlePage } from './merge';
 export { applyMessageEvent } from './liveEvents';
-export { forgetLists } from './listTrimming';
+export { forgetLists, keepListsSmall } from './listTrimming';

@@ -1,5 +1,5 @@
 // The number the shell shows on its icon: unread direct messages plus channel mentions.
-import type { ConversationSummary } from '../list/types';
+import type { ConversationSummary } from '../list';
 
 export function unreadBadgeCount(list: readonly ConversationSummary[] | undefined): number {
   let count = 0;

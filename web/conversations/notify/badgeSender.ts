@@ -1,6 +1,6 @@
 import type { QueryClient } from '@tanstack/react-query';
 import { queryKeys } from '@/api/queryKeys';
-import type { ConversationList } from '../list/types';
+import type { ConversationList } from '../list';
 import { unreadBadgeCount } from './badgeCount';
 
 // Sends the icon count to the shell only when it changed. The first value (even 0) always goes out,

@@ -1,6 +1,6 @@
 import { QueryClient } from '@tanstack/react-query';
 import { describe, expect, it } from 'vitest';
-import type { ConversationSummary } from '../list/types';
+import type { ConversationSummary } from '../list';
 import { unreadBadgeCount } from './badgeCount';
 import { BadgeSender, watchBadgeCount } from './badgeSender';
 import { decideDesktopNotification, type NotificationContext } from './desktopNotification';

@@ -4,7 +4,7 @@ import { api } from '@/api/request';
 import { queryKeys } from '@/api/queryKeys';
 import { Composer } from '@/conversations/composer';
 import { sendMessage, type MessageListView } from '@/conversations/messages';
-import { RunPills } from '@/conversations/runs/RunPills';
+import { RunPills } from '../runs';
 import { ThreadPanel } from '@/conversations/thread';
 import { notificationPlainText } from '@/conversations/notify';
 import { Timeline, useArrivalAnnouncement, useReadMarker } from '@/conversations/timeline';

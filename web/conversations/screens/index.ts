@@ -1,3 +1,4 @@
 export { ChannelScreen } from './ChannelScreen';
 export { DmScreen } from './DmScreen';
+export { useDirectory, type DirectoryMember } from './directory';
 export { CreateChannelButton, CreateChannelDialog } from './CreateChannelDialog';

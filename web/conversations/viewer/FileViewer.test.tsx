@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { uiStore } from '@/realtime';
 import { FileViewer, fetchPreviewText } from './FileViewer';
-import { fileKind } from '../render/fileKinds';
+import { fileKind } from '../render';
 
 const file = (key: string, name: string, contentType: string, size = 2048) => ({
   key,

@@ -4,11 +4,14 @@ import { friendlyError, mediaUrl, tokenlessMediaUrl } from '@/api';
 import { detectShell } from '@/api/bridge';
 import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime';
-import { renderMessageHtml } from '../render/renderMessageHtml';
-import { sanitizeDefault } from '../render/sanitize';
-import { useBodyLinkClick } from '../render/useBodyLinkClick';
-import { formatAttachmentSize } from '../render/sizes';
-import { fileKind, type ViewerFile } from '../render/fileKinds';
+import {
+  fileKind,
+  formatAttachmentSize,
+  renderMessageHtml,
+  sanitizeDefault,
+  useBodyLinkClick,
+  type ViewerFile,
+} from '../render';
 import { shownKind, siblingStep } from './viewerRules';
 import './viewer.css';
 

@@ -1,5 +1,5 @@
 // The viewer's paging and what the desktop window can show inside the page.
-import type { FileKind, ViewerFile } from '../render/fileKinds';
+import type { FileKind, ViewerFile } from '../render';
 
 /** The desktop window's page allows no frames, so frame-shown kinds fall back to download-and-open there. */
 export function shownKind(kind: FileKind, framesAllowed: boolean): FileKind {

@@ -6,7 +6,7 @@ import { queryKeys } from '@/api/queryKeys';
 import { api } from '@/api/request';
 import { useT } from '@/i18n';
 import { Alert } from '@/ui/Field';
-import { useDirectory } from '@/conversations/screens/directory';
+import { useDirectory } from '@/conversations/screens';
 import { readBoardLastSeen } from './boardSeen';
 import { tasksQuery, stagesQuery } from './queries';
 import { boardColumns, columnCards, draggedCard, isFresh, movePosition, type Column } from './rules';

@@ -1,6 +1,6 @@
 import { useT } from '@/i18n';
 import { humanizeInternalRefs } from '@/conversations/render';
-import type { DirectoryMember } from '@/conversations/screens/directory';
+import type { DirectoryMember } from '@/conversations/screens';
 import { dueText, isOverdue, verificationLabel, verificationTooltip } from './rules';
 import type { Task } from './types';
 

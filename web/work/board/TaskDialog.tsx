@@ -7,7 +7,7 @@ import { formatDate, useT } from '@/i18n';
 import { useUiStore } from '@/realtime/uiStore';
 import { Alert } from '@/ui/Field';
 import { extractMentionIds, humanizeInternalRefs, renderMessageHtml } from '@/conversations/render';
-import { useDirectory } from '@/conversations/screens/directory';
+import { useDirectory } from '@/conversations/screens';
 import { artifactsQuery, taskQuery } from './queries';
 import { LatestSender } from './latestSender';
 import {

@@ -8,7 +8,7 @@ import { api } from '@/api/request';
 import { useT } from '@/i18n';
 import { Dialog } from '@/ui/Dialog';
 import { humanizeInternalRefs } from '@/conversations/render';
-import { useDirectory } from '@/conversations/screens/directory';
+import { useDirectory } from '@/conversations/screens';
 import { tasksQuery } from '../board/queries';
 import { useBoardAccess } from '../board/useBoardAccess';
 import { goalsQuery } from './queries';

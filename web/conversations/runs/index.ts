@@ -1,0 +1,2 @@
+export { RunPills } from './RunPills';
+export { installRunActivity } from './listener';

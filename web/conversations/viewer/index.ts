@@ -1,0 +1,1 @@
+export { FileViewer, FileViewerPanel } from './FileViewer';

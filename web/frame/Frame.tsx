@@ -7,7 +7,8 @@ import { Brand } from '@/ui/Brand';
 import { FileViewer } from '@/conversations/viewer';
 import { WorkspaceRail } from '@/team/WorkspaceRail';
 import { AccountMenu } from './AccountMenu';
-import { currentWorkspace, useConversations } from './data';
+import { useConversationList } from '@/conversations/list';
+import { currentWorkspace } from './data';
 import { ResizeHandle, SidebarConversations, SidebarNav, useSidebarLayout, useWindowWidth } from './Sidebar';
 import { largestWidth, shownWidth } from './sidebarLayout';
 import { activityAge } from './spectator';
@@ -25,7 +26,7 @@ export const frameSlots: {
 
 function SpectatorBanner() {
   const { t, p } = useT();
-  const list = useConversations().data?.conversations ?? [];
+  const list = useConversationList().data?.conversations ?? [];
   const latest = list.reduce<string | null>(
     (acc, c) =>
       c.lastMessageAt && (!acc || Date.parse(c.lastMessageAt) > Date.parse(acc)) ? c.lastMessageAt : acc,

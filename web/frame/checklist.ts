@@ -3,7 +3,8 @@ import { useSyncExternalStore } from 'react';
 import { useQuery } from '@tanstack/react-query';
 import { api } from '@/api/request';
 import { readStorage, removeStorage, writeStorage } from '@/ui/storage';
-import { firstChannel, useAgents, useConversations, useMe, useMembers } from './data';
+import { useConversationList } from '@/conversations/list';
+import { firstChannel, useAgents, useMe, useMembers } from './data';
 
 export interface ChecklistStep {
   id: 'invite' | 'message';
@@ -55,7 +56,7 @@ export interface Checklist {
 export function useChecklist(): Checklist {
   const me = useMe();
   const signedIn = Boolean(me);
-  const conversations = useConversations(signedIn);
+  const conversations = useConversationList(signedIn);
   const members = useMembers(signedIn);
   const agents = useAgents(signedIn);
   const channel = firstChannel(conversations.data?.conversations);

@@ -25,7 +25,6 @@ export function directoryEntries(members: MemberDirectory): DirectoryEntry[] {
 export { currentWorkspace, useMe } from '@/api/me';
 
 /** The conversation list; using it keeps the page's conversation listener installed. */
-export { useConversationList as useConversations } from '@/conversations/list';
 
 export function useAgents(enabled = true) {
   return useQuery({

@@ -31,7 +31,8 @@ import { TeamEffects } from '@/team/useTeamEffects';
 import { BotsPage } from '@/work/bots/BotsPage';
 import { GoalsPage } from '@/work/goals/GoalsPage';
 import { WorkspacesPage } from '@/work/workspaces/WorkspacesPage';
-import { firstChannel, useConversations } from './data';
+import { useConversationList } from '@/conversations/list';
+import { firstChannel } from './data';
 import { Frame, frameSlots } from './Frame';
 import { NotFoundPage } from './NotFoundPage';
 import { sidebarSlots } from './Sidebar';
@@ -171,7 +172,7 @@ function StartPageRedirect() {
 }
 
 function HomeRedirect() {
-  const conversations = useConversations();
+  const conversations = useConversationList();
   if (conversations.isPending) return null;
   const channel = firstChannel(conversations.data?.conversations);
   return <Navigate to={channel ? `/c/${channel.id}` : '/welcome'} replace />;

@@ -52,13 +52,18 @@ export async function markIdsRead(client: QueryClient, ids: readonly string[]) {
   await client.invalidateQueries({ queryKey: KEY });
 }
 
+/** The server side of reading a conversation's inbox items; a failure is silent, the next open tries again. */
+export function postInboxConversationRead(conversationId: string): Promise<unknown> {
+  return api.post('/notifications/read-by-conversation', { conversationId }).catch(() => undefined);
+}
+
 export async function markInboxConversationRead(
   client: QueryClient,
   conversationId: string,
   ids: readonly string[],
 ) {
   await optimistic(client, ids);
-  await api.post('/notifications/read-by-conversation', { conversationId }).catch(() => undefined);
+  await postInboxConversationRead(conversationId);
   await client.invalidateQueries({ queryKey: KEY });
 }
 

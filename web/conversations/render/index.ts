@@ -1,6 +1,6 @@
 // Message content rendering, shared by the timeline, threads, search results and the task board.
 export { renderMessageHtml, type HandleTest, type TaskTitle } from './renderMessageHtml';
-export { extractMentionIds, normalizeHandle, type DirectoryMember } from './mentions';
+export { extractMentionIds, normalizeHandle, type MentionCandidate } from './mentions';
 export { humanizeInternalRefs } from './humanize';
 export { messageTime, dayLabel } from './times';
 export { formatAttachmentSize, formatFileListSize } from './sizes';

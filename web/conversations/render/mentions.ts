@@ -93,7 +93,7 @@ export function findMentions(text: string, html = false): MentionMatch[] {
   return out;
 }
 
-export interface DirectoryMember {
+export interface MentionCandidate {
   memberId?: string | null;
   handle?: string | null;
 }
@@ -104,7 +104,7 @@ export interface DirectoryMember {
  */
 export function extractMentionIds(
   text: string,
-  directory: Iterable<DirectoryMember>,
+  directory: Iterable<MentionCandidate>,
   authorMemberId?: string | null,
 ): string[] {
   const handles: string[] = [];

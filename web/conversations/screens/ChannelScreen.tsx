@@ -38,8 +38,8 @@ function ChannelView({ conversationId }: { conversationId: string }) {
   const authConfig = useQuery(authConfigQuery).data;
   const directory = useDirectory();
   const [open, setOpen] = useState<Open>(null);
-  const messages = useMessageList(conversationId);
-  const jumpTo = messages.jumpTo;
+  const messageList = useMessageList(conversationId);
+  const jumpTo = messageList.jumpTo;
   const jump = useJumpParam(
     conversationId,
     useCallback((_id: string, messageId: string) => jumpTo(messageId), [jumpTo]),
@@ -49,7 +49,7 @@ function ChannelView({ conversationId }: { conversationId: string }) {
   // A spectator's view is read-only: it keeps no read state.
   useConversationReads(
     spectator ? null : conversationId,
-    messages.messages.at(-1)?.id ?? null,
+    messageList.messages.at(-1)?.id ?? null,
     openedLastRead,
   );
 
@@ -120,7 +120,7 @@ function ChannelView({ conversationId }: { conversationId: string }) {
       </header>
       <ConversationBody
         conversationId={conversationId}
-        list={messages}
+        list={messageList}
         meMemberId={meMemberId}
         directory={directory}
         archived={archived}

@@ -124,7 +124,7 @@ export function ConversationBody(props: Props) {
             isLoadingOlder={list.isLoadingOlder}
             readUpToId={readUpToId}
             onReadUpToChange={moveReadMarker}
-            jumpToMessage={jump.main}
+            jumpRequest={jump.main}
             highlightId={jump.highlightId}
             hasLater={list.hasLater}
             onJumpToLatest={() => void list.refreshLatest()}
@@ -169,7 +169,7 @@ export function ConversationBody(props: Props) {
           rootId={threadHere}
           rootMessage={threadRoot}
           meMemberId={props.meMemberId}
-          jumpToMessage={jump.thread}
+          jumpRequest={jump.thread}
           highlightId={jump.highlightId}
           skipRefresh={jump.thread !== null}
         />

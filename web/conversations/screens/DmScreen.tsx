@@ -76,15 +76,15 @@ function DmView({ memberId }: { memberId: string }) {
     );
   }, [list.data, found, created, spectator, meMemberId, memberId, error, retry, client]);
 
-  const messages = useMessageList(conversationId);
-  const jumpTo = messages.jumpTo;
+  const messageList = useMessageList(conversationId);
+  const jumpTo = messageList.jumpTo;
   const jump = useJumpParam(
     conversationId,
     useCallback((_id: string, messageId: string) => jumpTo(messageId), [jumpTo]),
   );
   // The marker of a direct message uses its list entry's last-read time, as found when it was opened.
   const openedLastRead = useOpenedLastRead(conversationId, Boolean(entry), entry?.lastReadAt);
-  useConversationReads(conversationId, messages.messages.at(-1)?.id ?? null, openedLastRead);
+  useConversationReads(conversationId, messageList.messages.at(-1)?.id ?? null, openedLastRead);
 
   const person = directory.get(memberId);
   const name = person?.name ?? 'unknown';
@@ -106,7 +106,7 @@ function DmView({ memberId }: { memberId: string }) {
     body = (
       <ConversationBody
         conversationId={conversationId}
-        list={messages}
+        list={messageList}
         meMemberId={meMemberId}
         directory={directory}
         archived={false}

@@ -3,11 +3,11 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useSearchParams } from 'react-router-dom';
 import type { Message } from '@/conversations/messages';
-import type { JumpRequest } from '@/conversations/timeline';
+import type { TimelineJump } from '@/conversations/timeline';
 import { uiStore } from '@/realtime/uiStore';
 import { jumpKey } from './rules';
 
-interface JumpResult {
+interface ScreenJumpResult {
   targetId: string;
   parentId: string | null;
   parentMessage: Message | null;
@@ -17,11 +17,11 @@ export type JumpRunner = (
   conversationId: string,
   messageId: string,
   signal: AbortSignal,
-) => Promise<JumpResult>;
+) => Promise<ScreenJumpResult>;
 
 export interface JumpState {
-  main: JumpRequest | null;
-  thread: JumpRequest | null;
+  main: TimelineJump | null;
+  thread: TimelineJump | null;
   highlightId: string | null;
   /** The thread root message the jump brought, for a thread panel whose root is not loaded. */
   threadRoot: Message | null;

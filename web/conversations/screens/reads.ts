@@ -1,7 +1,7 @@
 // Read state of the conversation on screen. The list's last-read time is taken once per open, before
 // the first read request, so read-on-view cannot erase the "new messages" marker before it is drawn.
 import { useEffect, useRef, useState } from 'react';
-import { api } from '@/api/request';
+import { postInboxConversationRead } from '@/conversations/inbox';
 import { useReadOnView } from '@/conversations/list';
 
 /** The list entry's `lastReadAt` as it was when this conversation was opened (undefined until known). */
@@ -35,6 +35,6 @@ export function useConversationReads(
   useEffect(() => {
     if (!conversationId || inboxDone.current === conversationId) return;
     inboxDone.current = conversationId;
-    void api.post('/notifications/read-by-conversation', { conversationId }).catch(() => {});
+    void postInboxConversationRead(conversationId);
   }, [conversationId]);
 }

@@ -5,7 +5,7 @@ import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime/uiStore';
 import { usePanelResize } from '@/ui/usePanelResize';
 import { Composer, threadDraftScope } from '@/conversations/composer';
-import { Timeline, type JumpRequest } from '@/conversations/timeline';
+import { Timeline, type TimelineJump } from '@/conversations/timeline';
 import { useThreadData } from './threadData';
 import './thread.css';
 import type { Message } from '@/conversations/messages';
@@ -17,7 +17,7 @@ export interface ThreadPanelProps {
   rootMessage: Message | null;
   meMemberId: string | null;
   canModerate?: boolean;
-  jumpToMessage?: JumpRequest | null;
+  jumpRequest?: TimelineJump | null;
   highlightId?: string | null;
   /** Set when a jump already loaded the thread's window, so opening does not replace it by the newest page. */
   skipRefresh?: boolean;
@@ -87,7 +87,7 @@ export function ThreadPanel(props: ThreadPanelProps) {
         threadRootId={props.rootId}
         canModerate={props.canModerate}
         onOpenThread={() => undefined}
-        jumpToMessage={props.jumpToMessage}
+        jumpRequest={props.jumpRequest}
         highlightId={props.highlightId}
         label={t('ui.thread')}
       />

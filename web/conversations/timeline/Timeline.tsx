@@ -9,14 +9,14 @@ import { useT } from '@/i18n';
 import { useBlockList } from './blocks';
 import { dayLabel } from '@/conversations/render';
 import { MessageRow } from './MessageRow';
-import { useHandleTests } from './handleTests';
+import { useHandleMatchers } from './handleMatchers';
 import { useUiStore } from '@/realtime/uiStore';
 import { buildTimelineRows, countNewMessages } from './rows';
 import type { TimelineRow } from './types';
 import './timeline.css';
 import type { Message } from '@/conversations/messages';
 
-export interface JumpRequest {
+export interface TimelineJump {
   id: string;
   /** A new number asks for a new jump; the same one is never repeated. */
   request: number;
@@ -35,7 +35,7 @@ export interface TimelineProps {
   isLoadingOlder?: boolean;
   readUpToId?: string | null;
   onReadUpToChange?(messageId: string): void;
-  jumpToMessage?: JumpRequest | null;
+  jumpRequest?: TimelineJump | null;
   highlightId?: string | null;
   /** The list is a window around a jump target and newer messages exist on the server. */
   hasLater?: boolean;
@@ -68,13 +68,13 @@ function isOwn(message: Message | undefined, meMemberId: string | null): boolean
 }
 
 export function Timeline(props: TimelineProps) {
-  const { messages, meMemberId, readUpToId = null, jumpToMessage = null } = props;
+  const { messages, meMemberId, readUpToId = null, jumpRequest = null } = props;
   const { p, locale } = useT();
   const me = useQuery(meQuery).data ?? null;
   const spectator = Boolean(me?.spectator);
   const blocks = useBlockList(me?.workspaceId);
   const directory = useUiStore((s) => s.directory);
-  const handleTests = useHandleTests(directory);
+  const handleMatchers = useHandleMatchers(directory);
   const scrollRef = useRef<HTMLDivElement>(null);
 
   const rows = useMemo(() => {
@@ -104,7 +104,7 @@ export function Timeline(props: TimelineProps) {
     [],
   );
 
-  const jumpPending = jumpToMessage !== null && jumpToMessage.request !== handledJump.current;
+  const jumpPending = jumpRequest !== null && jumpRequest.request !== handledJump.current;
 
   // The virtualiser hands back fresh functions on every render; nothing here memoises them. It places the
   // rows and sizes the list itself, so scrolling and measuring draw nothing again until other rows come
@@ -213,15 +213,15 @@ export function Timeline(props: TimelineProps) {
   };
 
   useLayoutEffect(() => {
-    if (!jumpToMessage || jumpToMessage.request === handledJump.current) return;
-    const index = rowIndexOf(jumpToMessage.id);
+    if (!jumpRequest || jumpRequest.request === handledJump.current) return;
+    const index = rowIndexOf(jumpRequest.id);
     if (index < 0) return;
-    handledJump.current = jumpToMessage.request;
+    handledJump.current = jumpRequest.request;
     opening.current = false;
     initialised.current = true;
     stick.current = false;
     virtualizer.scrollToIndex(index, { align: 'center' });
-  }, [jumpToMessage, rowIndexOf, virtualizer]);
+  }, [jumpRequest, rowIndexOf, virtualizer]);
 
   const onScroll = () => {
     const el = scrollRef.current;
@@ -303,8 +303,8 @@ export function Timeline(props: TimelineProps) {
                     highlighted={row.message.id === props.highlightId}
                     onOpenThread={openThread}
                     onReport={report}
-                    isAgentHandle={handleTests.isAgentHandle}
-                    isKnownHandle={handleTests.isKnownHandle}
+                    isAgentHandle={handleMatchers.isAgentHandle}
+                    isKnownHandle={handleMatchers.isKnownHandle}
                     directory={directory}
                   />
                 )}

@@ -1,5 +1,5 @@
 // The timeline of one message list with its per-message actions.
-export { Timeline, type JumpRequest, type TimelineProps } from './Timeline';
+export { Timeline, type TimelineJump, type TimelineProps } from './Timeline';
 export { buildTimelineRows, countNewMessages, readMarkerFor } from './rows';
 export { useReadMarker } from './useReadMarker';
 export { useArrivalAnnouncement } from './announce';

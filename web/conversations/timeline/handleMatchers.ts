@@ -4,7 +4,7 @@ import { useMemo } from 'react';
 import { normalizeHandle, type HandleTest } from '@/conversations/render';
 import type { DirectoryEntry } from '@/realtime/uiStore';
 
-export function useHandleTests(directory: Record<string, DirectoryEntry>): {
+export function useHandleMatchers(directory: Record<string, DirectoryEntry>): {
   isAgentHandle: HandleTest;
   isKnownHandle: HandleTest;
 } {

@@ -57,6 +57,38 @@ export default async function keyboardFlow({ browser }) {
   );
 
   await step(
+    "the messages are one tab stop and the arrow keys, Home and End move between them",
+    async () => {
+      const next = await postAs(b.page, general.id, `keyboard next ${word}`);
+      const nextRow = page.locator(`.message[data-message-id="${next.id}"]`);
+      await nextRow.waitFor();
+      const focusedId = () =>
+        page.evaluate(
+          () => document.activeElement?.getAttribute("data-message-id") ?? null,
+        );
+      await row.focus();
+      assert.equal(
+        await page.locator('.timeline-rows .message[tabindex="0"]').count(),
+        1,
+        "one message takes Tab",
+      );
+      await page.keyboard.press("ArrowDown");
+      assert.equal(await focusedId(), next.id);
+      await page.keyboard.press("ArrowUp");
+      assert.equal(await focusedId(), target.id);
+      await page.keyboard.press("End");
+      assert.equal(await focusedId(), next.id);
+      await page.keyboard.press("Home");
+      const first = await page
+        .locator(".timeline-rows .message")
+        .first()
+        .getAttribute("data-message-id");
+      assert.equal(await focusedId(), first);
+      assert.equal((await active(page)).ring, true);
+    },
+  );
+
+  await step(
     "the channel menu: Enter opens on its first item, arrows move, Escape returns to the button",
     async () => {
       const trigger = page.getByRole("button", { name: "Channel actions" });

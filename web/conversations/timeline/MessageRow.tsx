@@ -28,6 +28,9 @@ export interface MessageRowProps {
   canReport: boolean;
   blocked: boolean;
   highlighted: boolean;
+  /** The one message of the list reached by Tab; the arrow keys move between messages. */
+  tabStop: boolean;
+  onFocused(messageId: string): void;
   onOpenThread(messageId: string): void;
   onReport?(messageId: string, label: string): void;
   isAgentHandle: HandleTest;
@@ -52,7 +55,12 @@ function MessageRowView(props: MessageRowProps) {
 
   if (props.blocked && !own && !revealed) {
     return (
-      <div className="message message-blocked">
+      <div
+        className="message message-blocked"
+        data-message-id={message.id}
+        tabIndex={props.tabStop ? 0 : -1}
+        onFocus={(event) => event.target === event.currentTarget && props.onFocused(message.id)}
+      >
         {p('Message from a blocked person')}{' '}
         <button type="button" className="btn--link" onClick={() => setRevealed(true)}>
           {p('Show')}
@@ -114,12 +122,15 @@ function MessageRowView(props: MessageRowProps) {
         props.highlighted ? ' message-highlight' : ''
       }${message.sendFailed ? ' message-failed' : ''}`}
       data-message-id={message.id}
-      tabIndex={0}
+      tabIndex={props.tabStop ? 0 : -1}
       role="article"
       aria-label={`${author.name} ${time}`}
       onMouseEnter={() => setActive(true)}
       onMouseLeave={() => setActive(false)}
-      onFocus={() => setActive(true)}
+      onFocus={(event) => {
+        setActive(true);
+        if (event.target === event.currentTarget) props.onFocused(message.id);
+      }}
       onBlur={onBlur}
     >
       {/* First in the row so the keyboard reaches the actions right after the message itself. */}

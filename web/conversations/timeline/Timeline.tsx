@@ -12,6 +12,7 @@ import { MessageRow } from './MessageRow';
 import { useHandleMatchers } from './handleMatchers';
 import { useUiStore } from '@/realtime/uiStore';
 import { buildTimelineRows, countNewMessages } from './rows';
+import { useRowFocus } from './rowFocus';
 import type { TimelineRow } from './types';
 import './timeline.css';
 import type { Message } from '@/conversations/messages';
@@ -129,6 +130,7 @@ export function Timeline(props: TimelineProps) {
   });
 
   const rowIndexOf = useCallback((id: string) => rows.findIndex((r) => r.id === id), [rows]);
+  const rowFocus = useRowFocus(rows, virtualizer, () => scrollRef.current);
 
   const jumpToLatest = useCallback(() => {
     stick.current = true;
@@ -271,7 +273,7 @@ export function Timeline(props: TimelineProps) {
             {p('Loading earlier messages…')}
           </div>
         )}
-        <div className="timeline-rows" ref={virtualizer.containerRef}>
+        <div className="timeline-rows" ref={virtualizer.containerRef} onKeyDown={rowFocus.onKeyDown}>
           {items.map((item) => {
             const row = rows[item.index] as TimelineRow;
             return (
@@ -301,6 +303,8 @@ export function Timeline(props: TimelineProps) {
                     canReport={blocks.available && Boolean(props.onReport)}
                     blocked={blocks.available && blocks.blocked.has(row.message.memberId)}
                     highlighted={row.message.id === props.highlightId}
+                    tabStop={row.message.id === rowFocus.tabStopId}
+                    onFocused={rowFocus.onRowFocused}
                     onOpenThread={openThread}
                     onReport={report}
                     isAgentHandle={handleMatchers.isAgentHandle}

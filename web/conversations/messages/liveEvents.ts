@@ -19,6 +19,7 @@ import { threadOfKey } from './listCache';
 import { writeList, type ListKey } from './listOwner';
 import { HIDDEN_LIST_KEEP } from './listTrimming';
 import type { Message, MessagePages } from './types';
+import { textOrNull } from '@/api/guards';
 
 export const MESSAGE_EVENT_TYPES: readonly string[] = [
   'message.new',
@@ -27,8 +28,6 @@ export const MESSAGE_EVENT_TYPES: readonly string[] = [
   'reaction.toggled',
   'message.pinned',
 ];
-
-const str = (value: unknown): string | null => (typeof value === 'string' ? value : null);
 
 function isMessage(value: unknown): value is Message {
   const m = value as Partial<Message> | null;
@@ -42,7 +41,7 @@ function changeFor(
   ownMemberId: string | null,
   deletedReplyOf: string | null,
 ): ((list: MessagePages) => MessagePages | undefined) | null {
-  const messageId = str(event.messageId);
+  const messageId = textOrNull(event.messageId);
   switch (event.type) {
     case 'message.new':
       return isMessage(event.message)
@@ -55,7 +54,7 @@ function changeFor(
           list,
           messageId,
           event.bodyMd as string,
-          str(event.editedAt) ?? undefined,
+          textOrNull(event.editedAt) ?? undefined,
           Array.isArray(event.mentions) ? event.mentions.filter((id) => typeof id === 'string') : undefined,
         );
     case 'message.deleted':
@@ -70,14 +69,14 @@ function changeFor(
       }
       return (list) => removeMessage(list, messageId);
     case 'reaction.toggled': {
-      const memberId = str(event.memberId);
-      const emoji = str(event.emoji);
+      const memberId = textOrNull(event.memberId);
+      const emoji = textOrNull(event.emoji);
       if (!messageId || !memberId || !emoji) return null;
       return (list) => applyReaction(list, messageId, memberId, emoji, event.added === true);
     }
     case 'message.pinned':
       if (!messageId) return null;
-      return (list) => applyPinned(list, messageId, str(event.pinnedAt), str(event.memberId));
+      return (list) => applyPinned(list, messageId, textOrNull(event.pinnedAt), textOrNull(event.memberId));
     default:
       return null;
   }
@@ -100,13 +99,14 @@ function parentOf(queries: readonly { state: { data: unknown } }[], messageId: s
 export function applyMessageEvent(client: QueryClient, event: StreamEvent): void {
   if (!MESSAGE_EVENT_TYPES.includes(event.type)) return;
   const message = event.message as Partial<Message> | undefined;
-  const conversationId = str(event.conversationId) ?? str(message?.conversationId);
+  const conversationId = textOrNull(event.conversationId) ?? textOrNull(message?.conversationId);
   // Without a conversation id the event can only be matched by message id, which is harmless everywhere.
   const queries = client.getQueryCache().findAll({
     queryKey: conversationId ? ['messages', conversationId] : ['messages'],
   });
   const ownMemberId = client.getQueryData<Me | null>(queryKeys.me())?.memberId ?? null;
-  const deletedReplyOf = event.type === 'message.deleted' ? parentOf(queries, str(event.messageId)) : null;
+  const deletedReplyOf =
+    event.type === 'message.deleted' ? parentOf(queries, textOrNull(event.messageId)) : null;
   for (const query of queries) {
     const change = changeFor(event, threadOfKey(query.queryKey), ownMemberId, deletedReplyOf);
     if (!change) return;

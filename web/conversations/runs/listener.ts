@@ -14,26 +14,23 @@ import {
   updateRunActivity,
   type SnapshotRun,
 } from './register';
-
-function text(value: unknown): string | null {
-  return typeof value === 'string' && value !== '' ? value : null;
-}
+import { nonEmptyText } from '@/api/guards';
 
 function snapshotRuns(value: unknown): SnapshotRun[] {
   if (!Array.isArray(value)) return [];
   return value.flatMap((raw) => {
     const run = raw as Record<string, unknown> | null;
-    const runId = text(run?.runId);
-    const agentId = text(run?.agentId);
+    const runId = nonEmptyText(run?.runId);
+    const agentId = nonEmptyText(run?.agentId);
     if (!run || !runId || !agentId) return [];
     return [
       {
         runId,
         agentId,
-        trigger: text(run.trigger),
-        agentName: text(run.agentName),
-        agentHandle: text(run.agentHandle),
-        startedAt: text(run.startedAt),
+        trigger: nonEmptyText(run.trigger),
+        agentName: nonEmptyText(run.agentName),
+        agentHandle: nonEmptyText(run.agentHandle),
+        startedAt: nonEmptyText(run.startedAt),
       },
     ];
   });
@@ -45,14 +42,14 @@ export function runActivityListener(event: StreamEvent, now = Date.now()): void 
     updateRunActivity((s) => applySnapshot(s, runs, now));
     return;
   }
-  const runId = text(event.runId);
-  const agentId = text(event.agentId);
+  const runId = nonEmptyText(event.runId);
+  const agentId = nonEmptyText(event.agentId);
   if (!runId || !agentId) return;
-  const agentName = text(event.agentName);
-  const agentHandle = text(event.agentHandle);
+  const agentName = nonEmptyText(event.agentName);
+  const agentHandle = nonEmptyText(event.agentHandle);
   if (event.type === 'agent.run.started') {
     updateRunActivity((s) =>
-      beginRun(s, { runId, agentId, trigger: text(event.trigger), agentName, agentHandle }, now),
+      beginRun(s, { runId, agentId, trigger: nonEmptyText(event.trigger), agentName, agentHandle }, now),
     );
   } else if (event.type === 'agent.run.finished') {
     const errors = Array.isArray(event.errors)
@@ -61,7 +58,7 @@ export function runActivityListener(event: StreamEvent, now = Date.now()): void 
     updateRunActivity((s) => {
       const ended = endRun(s, runId);
       if (errors.length === 0) return ended;
-      const conversationId = text(event.conversationId);
+      const conversationId = nonEmptyText(event.conversationId);
       return recordFailure(ended, { runId, agentId, agentName, agentHandle, conversationId, errors }, now);
     });
   }

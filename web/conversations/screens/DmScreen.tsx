@@ -9,6 +9,7 @@ import { useMe } from '@/api/me';
 import { useConversationList } from '@/conversations/list';
 import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime/uiStore';
+import { presenceOf } from '@/realtime/presence';
 import { conversationWrites, createdConversationId, invalidateAfter } from './api';
 import { ConversationBody } from './ConversationBody';
 import { useDirectory } from './directory';
@@ -88,7 +89,7 @@ function DmView({ memberId }: { memberId: string }) {
 
   const person = directory.get(memberId);
   const name = person?.name ?? 'unknown';
-  const status = presence ?? (person?.kind === 'agent' ? 'idle' : 'offline');
+  const status = presenceOf(person ?? { kind: 'user' }, presence);
   const muted = Boolean(entry?.muted);
 
   async function toggleMute() {

@@ -5,26 +5,21 @@ import { useT } from '@/i18n';
 import type { DirectoryEntry } from '@/realtime/uiStore';
 import { useUiStore } from '@/realtime/uiStore';
 import { AvatarImage } from './AvatarImage';
+import { nonEmptyText } from '@/api/guards';
+import { presenceOf } from '@/realtime/presence';
 
 const OPEN_DELAY_MS = 350;
 const CLOSE_DELAY_MS = 120;
-
-function text(value: unknown): string | null {
-  return typeof value === 'string' && value ? value : null;
-}
 
 /** The word beside the status dot, and the dot's own state. */
 export function hoverStatus(
   entry: DirectoryEntry,
   presence: string | null | undefined,
 ): { word: string; dot: string } {
-  if (presence) return { word: presence, dot: presence };
-  if (entry.kind === 'agent') {
-    const own = text(entry.status) ?? 'idle';
-    const dot = own === 'working' ? 'working' : own === 'paused' || own === 'error' ? 'offline' : 'idle';
-    return { word: own, dot };
-  }
-  return { word: 'offline', dot: 'offline' };
+  const dot = presenceOf(entry, presence);
+  // An agent's own status word ("paused") says more than its dot.
+  const word = !presence && entry.kind === 'agent' ? (nonEmptyText(entry.status) ?? dot) : dot;
+  return { word, dot };
 }
 
 /** The presence words the app translates; an agent's own status word from the server shows as it comes. */
@@ -79,7 +74,7 @@ function HoverCard({ entry }: { entry: DirectoryEntry }) {
   const presence = useUiStore((s) => s.presence[String(entry.memberId ?? entry.id)]);
   const status = hoverStatus(entry, presence);
   const line = statusLine(entry);
-  const avatar = text(entry.avatarUrl);
+  const avatar = nonEmptyText(entry.avatarUrl);
   return (
     <span className="hover-card" role="tooltip">
       <span className="hover-card-head">
@@ -87,18 +82,20 @@ function HoverCard({ entry }: { entry: DirectoryEntry }) {
           className={`avatar avatar-lg${entry.kind === 'agent' ? ' avatar-agent' : ''}`}
           aria-hidden="true"
         >
-          <AvatarImage url={avatar} initial={(text(entry.name) ?? '?').slice(0, 1)} />
+          <AvatarImage url={avatar} initial={(nonEmptyText(entry.name) ?? '?').slice(0, 1)} />
           <span className={`status-dot status-${status.dot}`} />
         </span>
         <span>
-          <strong>{text(entry.name)}</strong>
-          {text(entry.handle) && <span className="muted"> @{text(entry.handle)}</span>}
+          <strong>{nonEmptyText(entry.name)}</strong>
+          {nonEmptyText(entry.handle) && <span className="muted"> @{nonEmptyText(entry.handle)}</span>}
           <span className="hover-card-status">{presenceWord(status.word, p)}</span>
         </span>
       </span>
       {line && <span className="hover-card-line">{line}</span>}
-      {text(entry.title) && <span className="hover-card-line">{text(entry.title)}</span>}
-      {text(entry.brief) && <span className="hover-card-line muted">{text(entry.brief)}</span>}
+      {nonEmptyText(entry.title) && <span className="hover-card-line">{nonEmptyText(entry.title)}</span>}
+      {nonEmptyText(entry.brief) && (
+        <span className="hover-card-line muted">{nonEmptyText(entry.brief)}</span>
+      )}
       <span className="hover-card-hint">{p('Click avatar or name for full profile')}</span>
     </span>
   );

@@ -1,15 +1,12 @@
 // How an author is named and drawn, from the member directory.
 import type { DirectoryEntry } from '@/realtime/uiStore';
+import { nonEmptyText } from '@/api/guards';
 
 export interface AuthorInfo {
   name: string;
   handle: string | null;
   isAgent: boolean;
   entry: DirectoryEntry | null;
-}
-
-function text(value: unknown): string | null {
-  return typeof value === 'string' && value ? value : null;
 }
 
 export function isAgentEntry(entry: DirectoryEntry | null | undefined): boolean {
@@ -24,12 +21,12 @@ export function authorOf(
 ): AuthorInfo {
   const entry = directory[memberId] ?? null;
   const name =
-    text(entry?.name) ?? (memberId === 'me' || memberId === meMemberId ? 'me' : memberId.slice(0, 6));
-  return { name, handle: text(entry?.handle), isAgent: isAgentEntry(entry), entry };
+    nonEmptyText(entry?.name) ?? (memberId === 'me' || memberId === meMemberId ? 'me' : memberId.slice(0, 6));
+  return { name, handle: nonEmptyText(entry?.handle), isAgent: isAgentEntry(entry), entry };
 }
 
 /** A reactor's name: directory name, then handle, then the first 6 characters of the id. */
 export function reactorName(memberId: string, directory: Record<string, DirectoryEntry>): string {
   const entry = directory[memberId];
-  return text(entry?.name) ?? text(entry?.handle) ?? memberId.slice(0, 6);
+  return nonEmptyText(entry?.name) ?? nonEmptyText(entry?.handle) ?? memberId.slice(0, 6);
 }

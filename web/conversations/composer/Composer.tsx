@@ -4,24 +4,30 @@
 import {
   useEffect,
   useId,
+  useImperativeHandle,
   useLayoutEffect,
   useMemo,
   useRef,
   useState,
+  type ClipboardEvent,
   type KeyboardEvent,
   type ReactNode,
+  type Ref,
 } from 'react';
 import { useQuery } from '@tanstack/react-query';
 import { Link as RouterLink } from 'react-router-dom';
 import { AtSign, Bold, Code, Italic, Link, List, Paperclip, Send, Smile } from 'lucide-react';
-import { api } from '@/api/request';
+import { isAbort, upload as uploadFile } from '@/api/request';
 import { meQuery } from '@/api/me';
+import { authConfigQuery } from '@/auth/queries';
+import { formatAttachmentSize } from '@/conversations/render';
 import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime/uiStore';
 import { useMenu } from '@/ui/useMenu';
 import { AttachmentChips } from './AttachmentChips';
 import { newClientMessageId } from './clientMessageId';
 import { DraftStore, DraftWriter } from './draftStore';
+import { useRefuseStrayDrops } from './FileDrop';
 import { applyFormat, insertText, type FormatAction, type TextEdit } from './formatting';
 import { composerKeyAction, moveSelection } from './keys';
 import {
@@ -33,8 +39,21 @@ import {
   type MentionQuery,
 } from './mentions';
 import { MentionMenu } from './MentionMenu';
+import {
+  finishedAttachments,
+  partitionBySize,
+  pastedFiles,
+  sendBlocker,
+  type PendingUpload,
+  type UploadFailure,
+} from './uploads';
 import './composer.css';
 import { heldAsNotSent, type Attachment } from '@/conversations/messages';
+
+/** What a screen holding the composer can ask of it: files dropped on the screen are attached here. */
+export interface ComposerHandle {
+  addFiles(files: readonly File[]): void;
+}
 
 export interface ComposerPrefill {
   text: string;
@@ -56,6 +75,7 @@ export interface ComposerProps {
   onTyping?(): void;
   hideHint?: boolean;
   prefill?: ComposerPrefill | null;
+  ref?: Ref<ComposerHandle>;
 }
 
 export const EMOJI_CHOICES = [
@@ -85,7 +105,13 @@ function typingSignalDue(last: { current: number }): boolean {
   return true;
 }
 
-type UploadError = null | 'storage_quota_exceeded' | 'upload_failed';
+type UploadNotice =
+  | null
+  | { kind: 'storage_quota_exceeded' }
+  | { kind: 'upload_failed' }
+  | { kind: 'too_large'; names: string[]; limitBytes: number };
+
+let nextUploadId = 0;
 
 export function Composer(props: ComposerProps) {
   const me = useQuery(meQuery).data ?? null;
@@ -111,6 +137,7 @@ function ComposerBox({
   onTyping,
   hideHint,
   prefill,
+  ref,
 }: ComposerProps) {
   const { t, p } = useT();
   const scope = draftScope ?? conversationId;
@@ -122,8 +149,12 @@ function ComposerBox({
   const pendingSelection = useRef<{ start: number; end: number } | null>(null);
 
   const [text, setText] = useState(() => DraftStore.read(scope));
-  const [attachments, setAttachments] = useState<Attachment[]>([]);
-  const [uploadError, setUploadError] = useState<UploadError>(null);
+  const [uploads, setUploads] = useState<PendingUpload[]>([]);
+  const [uploadNotice, setUploadNotice] = useState<UploadNotice>(null);
+  // Uploads in flight, so that cancelling, leaving the conversation or closing the composer stops them.
+  const inFlight = useRef(new Map<string, AbortController>());
+  const uploadLimitBytes = useQuery(authConfigQuery).data?.uploadLimitBytes;
+  useRefuseStrayDrops();
   const [query, setQuery] = useState<MentionQuery | null>(null);
   // The selection follows the offered rows: whenever they change it returns to the member picked last.
   const [selection, setSelection] = useState<{ rows: MentionCandidate[] | null; index: number }>({
@@ -152,10 +183,13 @@ function ComposerBox({
     if (scopeRef.current === scope) return;
     scopeRef.current = scope;
     setText(DraftStore.read(scope));
-    setAttachments([]);
-    setUploadError(null);
+    stopUploads();
+    setUploads([]);
+    setUploadNotice(null);
     setQuery(null);
   }, [scope]);
+
+  useEffect(() => () => stopUploads(), []);
 
   const candidates = useMemo(
     () =>
@@ -211,12 +245,13 @@ function ComposerBox({
   // to the conversation during a send finds no copy of the text to post a second time.
   const send = () => {
     const body = text.trim();
-    if (!body) return;
+    if (!body || sendBlocker(uploads) !== null) return;
     const sentScope = scopeRef.current;
-    const sentAttachments = attachments;
+    const sentAttachments = finishedAttachments(uploads);
     setText('');
     DraftStore.clear(sentScope);
-    setAttachments([]);
+    setUploads([]);
+    setUploadNotice(null);
     setQuery(null);
     box.current?.focus();
     onSend(body, sentAttachments, newClientMessageId()).catch((error: unknown) => {
@@ -224,27 +259,84 @@ function ComposerBox({
       // Nothing shows the message: its text goes back where it was written, unless new text is there.
       if (scopeRef.current === sentScope) {
         setText((current) => (current.trim() === '' ? body : current));
-        setAttachments((current) => (current.length === 0 ? sentAttachments : current));
+        setUploads((current) => (current.length === 0 ? sentAttachments.map(putBack) : current));
       }
       if (DraftStore.read(sentScope).trim() === '') DraftStore.write(sentScope, body);
     });
   };
 
-  const upload = async (file: File) => {
-    const startedIn = scopeRef.current;
-    setUploadError(null);
-    try {
-      const record = await api.upload<Attachment>('/uploads', file);
-      if (scopeRef.current === startedIn) setAttachments((list) => [...list, record]);
-    } catch (error) {
-      const code = (error as { message?: unknown } | null)?.message;
-      if (scopeRef.current === startedIn) {
-        setUploadError(code === 'storage_quota_exceeded' ? 'storage_quota_exceeded' : 'upload_failed');
-      }
-    } finally {
-      // The same file can be picked again for a retry.
-      if (fileInput.current) fileInput.current.value = '';
-    }
+  function stopUploads() {
+    for (const controller of inFlight.current.values()) controller.abort();
+    inFlight.current.clear();
+  }
+
+  const patchUpload = (id: string, patch: Partial<PendingUpload>) =>
+    setUploads((list) => list.map((u) => (u.id === id ? { ...u, ...patch } : u)));
+
+  const startUpload = (id: string, file: File) => {
+    const controller = new AbortController();
+    inFlight.current.set(id, controller);
+    patchUpload(id, { status: 'uploading', sent: 0, total: file.size, failure: undefined });
+    uploadFile<Attachment>('/uploads', file, {
+      signal: controller.signal,
+      onProgress: (sent, total) => patchUpload(id, { sent, total }),
+    })
+      .then((record) => patchUpload(id, { status: 'done', sent: file.size, attachment: record }))
+      .catch((error: unknown) => {
+        // A cancelled upload's chip is already gone (and one from another conversation was dropped).
+        if (isAbort(error) || controller.signal.aborted) return;
+        const code = (error as { message?: unknown } | null)?.message;
+        const failure: UploadFailure = code === 'storage_quota_exceeded' ? code : 'upload_failed';
+        patchUpload(id, { status: 'failed', failure });
+        setUploadNotice({ kind: failure });
+      })
+      .finally(() => {
+        if (inFlight.current.get(id) === controller) inFlight.current.delete(id);
+      });
+  };
+
+  // Files over the server's limit are refused here with the limit named, before any of their bytes leave.
+  const addFiles = (files: readonly File[]) => {
+    if (files.length === 0) return;
+    const { accepted, tooLarge } = partitionBySize(files, uploadLimitBytes);
+    setUploadNotice(
+      tooLarge.length > 0 && uploadLimitBytes
+        ? { kind: 'too_large', names: tooLarge.map((f) => f.name), limitBytes: uploadLimitBytes }
+        : null,
+    );
+    const added = accepted.map(
+      (file): PendingUpload => ({
+        id: `upload-${++nextUploadId}`,
+        name: file.name,
+        file,
+        sent: 0,
+        total: file.size,
+        status: 'uploading',
+      }),
+    );
+    setUploads((list) => [...list, ...added]);
+    for (const item of added) startUpload(item.id, item.file!);
+  };
+
+  const removeUpload = (id: string) => {
+    inFlight.current.get(id)?.abort();
+    inFlight.current.delete(id);
+    setUploads((list) => list.filter((u) => u.id !== id));
+  };
+
+  const retryUpload = (id: string) => {
+    const item = uploads.find((u) => u.id === id);
+    if (item?.file) startUpload(id, item.file);
+  };
+
+  useImperativeHandle(ref, () => ({ addFiles }));
+
+  const onPaste = (event: ClipboardEvent<HTMLTextAreaElement>) => {
+    const files = Array.from(event.clipboardData.files);
+    if (files.length === 0) return;
+    // A paste holding files attaches them; the text of the box stays as it was.
+    event.preventDefault();
+    addFiles(pastedFiles(files, new Date()));
   };
 
   // Prefill from elsewhere in the app (a "reply with…" suggestion, for example).
@@ -319,7 +411,9 @@ function ComposerBox({
     </button>
   );
 
-  const canSend = text.trim() !== '';
+  const blocker = sendBlocker(uploads);
+  const canSend = text.trim() !== '' && blocker === null;
+  const waitId = `${menuId}-wait`;
   const activeOption = menuOpen ? `${menuId}-${selected}` : undefined;
   return (
     <div className="composer">
@@ -375,9 +469,12 @@ function ComposerBox({
           hidden
           tabIndex={-1}
           aria-hidden="true"
+          multiple
           onChange={(e) => {
-            const file = e.target.files?.[0];
-            if (file) void upload(file);
+            const files = Array.from(e.target.files ?? []);
+            // The same files can be picked again for a retry.
+            e.target.value = '';
+            addFiles(files);
           }}
         />
       </div>
@@ -390,19 +487,28 @@ function ComposerBox({
           onPick={pick}
         />
       )}
-      <AttachmentChips
-        attachments={attachments}
-        onRemove={(key) => setAttachments((l) => l.filter((a) => a.key !== key))}
-      />
-      {uploadError && (
+      <AttachmentChips uploads={uploads} onRemove={removeUpload} onRetry={retryUpload} />
+      {uploadNotice && (
         <div className="alert composer-error" role="alert">
-          {uploadError === 'storage_quota_exceeded' ? (
+          {uploadNotice.kind === 'storage_quota_exceeded' ? (
             <>
               {t('ui.storageIsFull')} <RouterLink to="/settings/billing">{t('ui.manageStorage')}</RouterLink>
             </>
-          ) : (
+          ) : uploadNotice.kind === 'upload_failed' ? (
             t('ui.fileUploadFailedPleaseTryAgain')
+          ) : (
+            p('{names} is larger than the upload limit of {limit}.', {
+              names: uploadNotice.names.join(', '),
+              limit: formatAttachmentSize(uploadNotice.limitBytes),
+            })
           )}
+        </div>
+      )}
+      {blocker && text.trim() !== '' && (
+        <div className="composer-wait" id={waitId} role="status">
+          {blocker === 'uploading'
+            ? p('Sending waits until the attachments finish uploading.')
+            : p('To send, retry or remove the attachments that failed to upload.')}
         </div>
       )}
       <div className="composer-row">
@@ -421,6 +527,7 @@ function ComposerBox({
           onChange={(e) => change(e.target.value, e.target.selectionStart)}
           onBlur={() => DraftWriter.flush()}
           onKeyDown={onKeyDown}
+          onPaste={onPaste}
           onSelect={(e) => {
             const el = e.currentTarget;
             setQuery(detectMention(el.value, el.selectionStart));
@@ -430,6 +537,7 @@ function ComposerBox({
           type="button"
           className="btn btn--primary composer-send"
           disabled={!canSend}
+          aria-describedby={blocker && text.trim() !== '' ? waitId : undefined}
           onClick={send}
           aria-label={t('ui.send')}
         >
@@ -444,4 +552,17 @@ function ComposerBox({
       )}
     </div>
   );
+}
+
+/** An attachment put back in the box after its message could not be sent: already uploaded, nothing to retry. */
+function putBack(attachment: Attachment): PendingUpload {
+  return {
+    id: `upload-${++nextUploadId}`,
+    name: attachment.name,
+    file: null,
+    sent: attachment.size,
+    total: attachment.size,
+    status: 'done',
+    attachment,
+  };
 }

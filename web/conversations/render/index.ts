@@ -11,3 +11,11 @@ export { MessageBody, type MessageBodyProps } from './MessageBody';
 export { useProxiedImage } from './useProxiedImage';
 export { FileViewer, FileViewerPanel } from '../viewer/FileViewer';
 export { fileKind, type FileKind, type ViewerFile } from './fileKinds';
+export {
+  loadShortcodes,
+  mayHoldShortcode,
+  shortcodeMatches,
+  type EmojiLookup,
+  type ShortcodeTable,
+} from './shortcodes';
+export { useShortcodes } from './useShortcodes';

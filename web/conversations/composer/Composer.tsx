@@ -20,7 +20,7 @@ import { AtSign, Bold, Code, Italic, Link, List, Paperclip, Send, Smile } from '
 import { isAbort, upload as uploadFile } from '@/api/request';
 import { meQuery } from '@/api/me';
 import { authConfigQuery } from '@/auth/queries';
-import { formatAttachmentSize } from '@/conversations/render';
+import { formatAttachmentSize, shortcodeMatches, useShortcodes } from '@/conversations/render';
 import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime/uiStore';
 import { useMenu } from '@/ui/useMenu';
@@ -39,6 +39,8 @@ import {
   type MentionQuery,
 } from './mentions';
 import { MentionMenu } from './MentionMenu';
+import { ShortcodeMenu, type ShortcodeCandidate } from './ShortcodeMenu';
+import { applyShortcode, detectShortcode, type ShortcodeQuery } from './shortcodeQuery';
 import {
   finishedAttachments,
   partitionBySize,
@@ -162,6 +164,13 @@ function ComposerBox({
     index: 0,
   });
   const [lastPicked, setLastPicked] = useState<string | null>(null);
+  // The ":ro" being typed and the emoji offered for it; the selection returns to the first row on new rows.
+  const [shortcodeQuery, setShortcodeQuery] = useState<ShortcodeQuery | null>(null);
+  const [shortcodeSelection, setShortcodeSelection] = useState<{
+    rows: ShortcodeCandidate[] | null;
+    index: number;
+  }>({ rows: null, index: 0 });
+  const shortcodes = useShortcodes(shortcodeQuery !== null);
   // The emoji menu: focus moves into it, arrow keys walk it and Escape hands focus back.
   const {
     open: emojiOpen,
@@ -187,6 +196,7 @@ function ComposerBox({
     setUploads([]);
     setUploadNotice(null);
     setQuery(null);
+    setShortcodeQuery(null);
   }, [scope]);
 
   useEffect(() => () => stopUploads(), []);
@@ -200,6 +210,15 @@ function ComposerBox({
   const selected =
     selection.rows === candidates ? selection.index : selectedMentionIndex(candidates, lastPicked);
   const setSelected = (index: number) => setSelection({ rows: candidates, index });
+
+  const shortcodeCandidates = useMemo(
+    () => (shortcodeQuery && shortcodes ? shortcodeMatches(shortcodes, shortcodeQuery.q) : []),
+    [shortcodeQuery, shortcodes],
+  );
+  const shortcodeOpen = !menuOpen && shortcodeQuery !== null && shortcodeCandidates.length > 0;
+  const shortcodeSelected = shortcodeSelection.rows === shortcodeCandidates ? shortcodeSelection.index : 0;
+  const setShortcodeSelected = (index: number) =>
+    setShortcodeSelection({ rows: shortcodeCandidates, index });
 
   useLayoutEffect(() => {
     const selection = pendingSelection.current;
@@ -215,6 +234,7 @@ function ComposerBox({
     DraftWriter.write(scopeRef.current, next);
     if (onTyping && typingSignalDue(lastTyping)) onTyping();
     setQuery(detectMention(next, caret));
+    setShortcodeQuery(detectShortcode(next, caret));
   };
 
   const applyEdit = (edit: TextEdit) => {
@@ -240,6 +260,15 @@ function ComposerBox({
     setQuery(null);
   };
 
+  const pickShortcode = (candidate: ShortcodeCandidate) => {
+    if (!shortcodeQuery) return;
+    const result = applyShortcode(text, shortcodeQuery, candidate.name);
+    pendingSelection.current = { start: result.caret, end: result.caret };
+    setText(result.text);
+    DraftWriter.write(scopeRef.current, result.text);
+    setShortcodeQuery(null);
+  };
+
   // The text leaves the box at once: the timeline shows the message (and keeps it as "not sent" with Retry
   // and Discard when the send fails), so a slow or stalled send never holds the composer, and coming back
   // to the conversation during a send finds no copy of the text to post a second time.
@@ -253,6 +282,7 @@ function ComposerBox({
     setUploads([]);
     setUploadNotice(null);
     setQuery(null);
+    setShortcodeQuery(null);
     box.current?.focus();
     onSend(body, sentAttachments, newClientMessageId()).catch((error: unknown) => {
       if (heldAsNotSent(error)) return;
@@ -366,7 +396,7 @@ function ComposerBox({
         isComposing: event.nativeEvent.isComposing,
         keyCode: event.keyCode,
       },
-      menuOpen,
+      menuOpen || shortcodeOpen,
     );
     if (action.kind === 'none') return;
     event.preventDefault();
@@ -374,15 +404,24 @@ function ComposerBox({
     event.stopPropagation();
     switch (action.kind) {
       case 'menuMove':
-        setSelected(moveSelection(selected, action.delta, candidates.length));
+        if (menuOpen) setSelected(moveSelection(selected, action.delta, candidates.length));
+        else {
+          setShortcodeSelected(moveSelection(shortcodeSelected, action.delta, shortcodeCandidates.length));
+        }
         break;
       case 'menuPick': {
-        const candidate = candidates[selected];
-        if (candidate) pick(candidate);
+        if (menuOpen) {
+          const candidate = candidates[selected];
+          if (candidate) pick(candidate);
+        } else {
+          const candidate = shortcodeCandidates[shortcodeSelected];
+          if (candidate) pickShortcode(candidate);
+        }
         break;
       }
       case 'menuClose':
         setQuery(null);
+        setShortcodeQuery(null);
         break;
       case 'send':
         send();
@@ -414,7 +453,12 @@ function ComposerBox({
   const blocker = sendBlocker(uploads);
   const canSend = text.trim() !== '' && blocker === null;
   const waitId = `${menuId}-wait`;
-  const activeOption = menuOpen ? `${menuId}-${selected}` : undefined;
+  const shortcodeMenuId = `${menuId}-emoji`;
+  const activeOption = menuOpen
+    ? `${menuId}-${selected}`
+    : shortcodeOpen
+      ? `${shortcodeMenuId}-${shortcodeSelected}`
+      : undefined;
   return (
     <div className="composer">
       <div className="composer-toolbar" role="toolbar" aria-label={p('Formatting')}>
@@ -487,6 +531,15 @@ function ComposerBox({
           onPick={pick}
         />
       )}
+      {shortcodeOpen && (
+        <ShortcodeMenu
+          id={shortcodeMenuId}
+          candidates={shortcodeCandidates}
+          selected={shortcodeSelected}
+          onSelect={setShortcodeSelected}
+          onPick={pickShortcode}
+        />
+      )}
       <AttachmentChips uploads={uploads} onRemove={removeUpload} onRetry={retryUpload} />
       {uploadNotice && (
         <div className="alert composer-error" role="alert">
@@ -520,8 +573,8 @@ function ComposerBox({
           placeholder={placeholder}
           aria-label={placeholder}
           role="combobox"
-          aria-expanded={menuOpen}
-          aria-controls={menuOpen ? menuId : undefined}
+          aria-expanded={menuOpen || shortcodeOpen}
+          aria-controls={menuOpen ? menuId : shortcodeOpen ? shortcodeMenuId : undefined}
           aria-activedescendant={activeOption}
           aria-autocomplete="list"
           onChange={(e) => change(e.target.value, e.target.selectionStart)}
@@ -531,6 +584,7 @@ function ComposerBox({
           onSelect={(e) => {
             const el = e.currentTarget;
             setQuery(detectMention(el.value, el.selectionStart));
+            setShortcodeQuery(detectShortcode(el.value, el.selectionStart));
           }}
         />
         <button

@@ -10,7 +10,7 @@ import {
   type PendingUpload,
 } from './uploads';
 
-const item = (status: PendingUpload['status'], key = status): PendingUpload => ({
+const item = (status: PendingUpload['status'], key: string = status): PendingUpload => ({
   id: key,
   name: `${key}.txt`,
   file: null,

@@ -64,7 +64,9 @@ class FakeXhr {
     this.listeners.dispatchEvent(new Event('abort'));
   }
   progress(loaded: number, total: number) {
-    this.upload.dispatchEvent(Object.assign(new Event('progress'), { loaded, total, lengthComputable: true }));
+    this.upload.dispatchEvent(
+      Object.assign(new Event('progress'), { loaded, total, lengthComputable: true }),
+    );
   }
   respond(status: number, text: string) {
     this.status = status;
@@ -116,7 +118,11 @@ describe('request', () => {
 
     const refused = api.upload('/uploads', new Blob(['hi']));
     sent[1]!.respond(413, '{"error":"file_too_large","limitBytes":5}');
-    await expect(refused).rejects.toMatchObject({ message: 'file_too_large', status: 413, body: { limitBytes: 5 } });
+    await expect(refused).rejects.toMatchObject({
+      message: 'file_too_large',
+      status: 413,
+      body: { limitBytes: 5 },
+    });
   });
 
   it('aborts an upload when its signal fires', async () => {

@@ -132,7 +132,9 @@ export function upload<T = unknown>(path: string, file: Blob, options: UploadOpt
     const done = () => signal?.removeEventListener('abort', abort);
     signal?.addEventListener('abort', abort);
     if (onProgress) {
-      xhr.upload.addEventListener('progress', (e) => onProgress(e.loaded, e.lengthComputable ? e.total : file.size));
+      xhr.upload.addEventListener('progress', (e) =>
+        onProgress(e.loaded, e.lengthComputable ? e.total : file.size),
+      );
     }
     xhr.addEventListener('load', () => {
       done();
@@ -141,7 +143,9 @@ export function upload<T = unknown>(path: string, file: Blob, options: UploadOpt
         return;
       }
       try {
-        resolve((xhr.status === 204 || xhr.responseText === '' ? undefined : JSON.parse(xhr.responseText)) as T);
+        resolve(
+          (xhr.status === 204 || xhr.responseText === '' ? undefined : JSON.parse(xhr.responseText)) as T,
+        );
       } catch {
         reject(new ApiError('bad_response', xhr.status, {}));
       }

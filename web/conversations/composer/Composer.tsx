@@ -17,7 +17,7 @@ import {
 import { useQuery } from '@tanstack/react-query';
 import { Link as RouterLink } from 'react-router-dom';
 import { AtSign, Bold, Code, Italic, Link, List, Paperclip, Send, Smile } from 'lucide-react';
-import { isAbort, upload as uploadFile } from '@/api/request';
+import { isAbort, isApiError, upload as uploadFile } from '@/api/request';
 import { meQuery } from '@/api/me';
 import { authConfigQuery } from '@/auth/queries';
 import { formatAttachmentSize, shortcodeMatches, useShortcodes } from '@/conversations/render';
@@ -187,6 +187,11 @@ function ComposerBox({
     return () => DraftWriter.flush();
   }, []);
 
+  const stopUploads = () => {
+    for (const controller of inFlight.current.values()) controller.abort();
+    inFlight.current.clear();
+  };
+
   // Another conversation or thread: the old text was stored on every change, so only load the new one.
   useLayoutEffect(() => {
     if (scopeRef.current === scope) return;
@@ -217,8 +222,7 @@ function ComposerBox({
   );
   const shortcodeOpen = !menuOpen && shortcodeQuery !== null && shortcodeCandidates.length > 0;
   const shortcodeSelected = shortcodeSelection.rows === shortcodeCandidates ? shortcodeSelection.index : 0;
-  const setShortcodeSelected = (index: number) =>
-    setShortcodeSelection({ rows: shortcodeCandidates, index });
+  const setShortcodeSelected = (index: number) => setShortcodeSelection({ rows: shortcodeCandidates, index });
 
   useLayoutEffect(() => {
     const selection = pendingSelection.current;
@@ -295,11 +299,6 @@ function ComposerBox({
     });
   };
 
-  function stopUploads() {
-    for (const controller of inFlight.current.values()) controller.abort();
-    inFlight.current.clear();
-  }
-
   const patchUpload = (id: string, patch: Partial<PendingUpload>) =>
     setUploads((list) => list.map((u) => (u.id === id ? { ...u, ...patch } : u)));
 
@@ -315,10 +314,16 @@ function ComposerBox({
       .catch((error: unknown) => {
         // A cancelled upload's chip is already gone (and one from another conversation was dropped).
         if (isAbort(error) || controller.signal.aborted) return;
+        // The server's limit, when the client did not know it yet: the file is refused, not retried.
+        const limitBytes = isApiError(error) ? Number(error.body.limitBytes) : NaN;
+        if (isApiError(error) && error.message === 'file_too_large' && limitBytes > 0) {
+          setUploads((list) => list.filter((u) => u.id !== id));
+          setUploadNotice({ kind: 'too_large', names: [file.name], limitBytes });
+          return;
+        }
         const code = (error as { message?: unknown } | null)?.message;
         const failure: UploadFailure = code === 'storage_quota_exceeded' ? code : 'upload_failed';
         patchUpload(id, { status: 'failed', failure });
-        setUploadNotice({ kind: failure });
       })
       .finally(() => {
         if (inFlight.current.get(id) === controller) inFlight.current.delete(id);
@@ -334,16 +339,14 @@ function ComposerBox({
         ? { kind: 'too_large', names: tooLarge.map((f) => f.name), limitBytes: uploadLimitBytes }
         : null,
     );
-    const added = accepted.map(
-      (file): PendingUpload => ({
-        id: `upload-${++nextUploadId}`,
-        name: file.name,
-        file,
-        sent: 0,
-        total: file.size,
-        status: 'uploading',
-      }),
-    );
+    const added = accepted.map((file): PendingUpload => ({
+      id: `upload-${++nextUploadId}`,
+      name: file.name,
+      file,
+      sent: 0,
+      total: file.size,
+      status: 'uploading',
+    }));
     setUploads((list) => [...list, ...added]);
     for (const item of added) startUpload(item.id, item.file!);
   };
@@ -450,6 +453,13 @@ function ComposerBox({
     </button>
   );
 
+  // A failed chip explains itself until it is retried or removed; a refused file until the next files.
+  const failures = new Set(uploads.map((u) => u.failure));
+  const notice: UploadNotice = failures.has('storage_quota_exceeded')
+    ? { kind: 'storage_quota_exceeded' }
+    : failures.has('upload_failed')
+      ? { kind: 'upload_failed' }
+      : uploadNotice;
   const blocker = sendBlocker(uploads);
   const canSend = text.trim() !== '' && blocker === null;
   const waitId = `${menuId}-wait`;
@@ -541,18 +551,18 @@ function ComposerBox({
         />
       )}
       <AttachmentChips uploads={uploads} onRemove={removeUpload} onRetry={retryUpload} />
-      {uploadNotice && (
+      {notice && (
         <div className="alert composer-error" role="alert">
-          {uploadNotice.kind === 'storage_quota_exceeded' ? (
+          {notice.kind === 'storage_quota_exceeded' ? (
             <>
               {t('ui.storageIsFull')} <RouterLink to="/settings/billing">{t('ui.manageStorage')}</RouterLink>
             </>
-          ) : uploadNotice.kind === 'upload_failed' ? (
+          ) : notice.kind === 'upload_failed' ? (
             t('ui.fileUploadFailedPleaseTryAgain')
           ) : (
             p('{names} is larger than the upload limit of {limit}.', {
-              names: uploadNotice.names.join(', '),
-              limit: formatAttachmentSize(uploadNotice.limitBytes),
+              names: notice.names.join(', '),
+              limit: formatAttachmentSize(notice.limitBytes),
             })
           )}
         </div>

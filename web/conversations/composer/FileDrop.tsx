@@ -21,9 +21,6 @@ export function useFileDrop(onFiles: ((files: File[]) => void) | null): {
   const [dragging, setDragging] = useState(false);
   // Entering a child fires enter on it before leave on the parent, so the area counts what it is inside.
   const depth = useRef(0);
-  useEffect(() => {
-    if (!onFiles) setDragging(false);
-  }, [onFiles]);
   if (!onFiles) return { dragging: false, handlers: {} };
   const reset = () => {
     depth.current = 0;

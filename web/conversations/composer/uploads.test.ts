@@ -34,7 +34,12 @@ describe('attachments on their way', () => {
   });
 
   it('sends only finished attachments', () => {
-    const keys = finishedAttachments([item('done', 'a'), item('failed'), item('uploading'), item('done', 'b')]);
+    const keys = finishedAttachments([
+      item('done', 'a'),
+      item('failed'),
+      item('uploading'),
+      item('done', 'b'),
+    ]);
     expect(keys.map((a) => a.key)).toEqual(['a', 'b']);
   });
 

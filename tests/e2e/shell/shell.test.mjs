@@ -323,14 +323,16 @@ test('a dropped file reaches the page that takes it, and a file left to the webv
         target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));
       return names;`);
     assert.deepEqual(taken, ['screenshot.png', 'notes.txt']);
-    // A file dropped where nothing takes it is opened by the webview as a file: URL; the policy refuses it.
+    // A file dropped where nothing takes it is opened by the webview as a file: URL. The app's page may not
+    // load local files and the navigation policy refuses anything but the app, so the page stays, its state
+    // intact; a blocked navigation made after it shows the attempt had its turn.
     const file = path.join(user.downloads, '..', 'dropped.txt');
     fs.writeFileSync(file, 'dropped');
-    await page.exec('location.href = arguments[0];', `file://${file}`);
+    await page.exec('window.stillHere = true; location.href = arguments[0];', `file://${file}`);
+    await page.exec(`setTimeout(() => { location.href = 'https://example.test/after-drop'; }, 300);`);
     await waitForLine(page.output, 'navigation blocked');
-    await waitForLine(page.output, 'external link refused');
     assert.equal(await page.exec('return location.href;'), 'kestrune://localhost/index.html');
-    assert.equal(await page.exec('return window.fixture.ready;'), true);
+    assert.equal(await page.exec('return window.stillHere === true && window.fixture.ready;'), true);
   } finally {
     await page.close();
   }

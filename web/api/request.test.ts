@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { CursorPager } from './pager';
-import { api, ApiError } from './request';
+import { api, ApiError, isAbort } from './request';
 import { sessionToken } from './session';
 
 type Handler = (url: string, init: RequestInit) => Response;
@@ -22,6 +22,58 @@ const json = (status: number, body: unknown) =>
 
 beforeEach(() => sessionToken.clear());
 afterEach(() => vi.unstubAllGlobals());
+
+/** Just enough of XMLHttpRequest to drive an upload from the test. */
+class FakeXhr {
+  static install(): FakeXhr[] {
+    const sent: FakeXhr[] = [];
+    vi.stubGlobal(
+      'XMLHttpRequest',
+      class extends FakeXhr {
+        constructor() {
+          super();
+          sent.push(this);
+        }
+      },
+    );
+    return sent;
+  }
+  url = '';
+  body: unknown;
+  aborted = false;
+  headers: Record<string, string> = {};
+  status = 0;
+  responseText = '';
+  withCredentials = false;
+  private listeners = new EventTarget();
+  readonly upload = new EventTarget();
+  open(_method: string, url: string) {
+    this.url = url;
+  }
+  setRequestHeader(name: string, value: string) {
+    this.headers[name] = value;
+  }
+  addEventListener(type: string, fn: EventListener) {
+    this.listeners.addEventListener(type, fn);
+  }
+  send(body: unknown) {
+    this.body = body;
+  }
+  abort() {
+    this.aborted = true;
+    this.listeners.dispatchEvent(new Event('abort'));
+  }
+  progress(loaded: number, total: number) {
+    this.upload.dispatchEvent(
+      Object.assign(new Event('progress'), { loaded, total, lengthComputable: true }),
+    );
+  }
+  respond(status: number, text: string) {
+    this.status = status;
+    this.responseText = text;
+    this.listeners.dispatchEvent(new Event('load'));
+  }
+}
 
 describe('request', () => {
   it('sends JSON with the bearer token and parses the answer', async () => {
@@ -47,12 +99,40 @@ describe('request', () => {
     expect(calls[0]!.init.headers).toEqual({ accept: 'application/json' });
   });
 
-  it('uploads a multipart form with one part named "file"', async () => {
-    const calls = stubFetch(() => json(200, {}));
-    await api.upload('/uploads', new Blob(['hi']));
-    const body = calls[0]!.init.body as FormData;
-    expect([...body.keys()]).toEqual(['file']);
-    expect(calls[0]!.init.headers).not.toHaveProperty('content-type');
+  it('uploads a multipart form with one part named "file", reports progress and maps refusals', async () => {
+    sessionToken.set('tok');
+    const sent = FakeXhr.install();
+    const seen: Array<[number, number]> = [];
+    const ok = api.upload<{ key: string }>('/uploads', new Blob(['hi']), {
+      onProgress: (done, total) => seen.push([done, total]),
+    });
+    const xhr = sent[0]!;
+    expect(xhr.url).toBe('/api/uploads');
+    expect([...(xhr.body as FormData).keys()]).toEqual(['file']);
+    expect(xhr.headers).toEqual({ accept: 'application/json', authorization: 'Bearer tok' });
+    expect(xhr.headers).not.toHaveProperty('content-type');
+    xhr.progress(1, 2);
+    xhr.respond(201, '{"key":"k1"}');
+    await expect(ok).resolves.toEqual({ key: 'k1' });
+    expect(seen).toEqual([[1, 2]]);
+
+    const refused = api.upload('/uploads', new Blob(['hi']));
+    sent[1]!.respond(413, '{"error":"file_too_large","limitBytes":5}');
+    await expect(refused).rejects.toMatchObject({
+      message: 'file_too_large',
+      status: 413,
+      body: { limitBytes: 5 },
+    });
+  });
+
+  it('aborts an upload when its signal fires', async () => {
+    const sent = FakeXhr.install();
+    const controller = new AbortController();
+    const pending = api.upload('/uploads', new Blob(['hi']), { signal: controller.signal });
+    controller.abort();
+    const error = await pending.catch((e: unknown) => e);
+    expect(isAbort(error)).toBe(true);
+    expect(sent[0]!.aborted).toBe(true);
   });
 
   it.each([

@@ -39,13 +39,23 @@ function isPlainObject(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
-async function errorBody(response: Response): Promise<Record<string, unknown>> {
+function parseErrorBody(text: string): Record<string, unknown> {
   try {
-    const parsed: unknown = JSON.parse(await response.text());
+    const parsed: unknown = JSON.parse(text);
     return isPlainObject(parsed) ? parsed : {};
   } catch {
     return {};
   }
+}
+
+/** The error of a refused request; shared by `fetch` requests and uploads. */
+function refusal(status: number, bodyText: string, token: string | null): ApiError {
+  const body = parseErrorBody(bodyText);
+  // A token the server no longer accepts is dead everywhere; dropping it sends the user to sign-in.
+  // A newer token stored while this request was out (a fresh sign-in) is not the one refused.
+  if (status === 401 && token && sessionToken.get() === token) sessionToken.clear();
+  const code = typeof body.error === 'string' && body.error ? body.error : `http_${status}`;
+  return new ApiError(code, status, body);
 }
 
 export async function request<T = unknown>(path: string, options: RequestOptions = {}): Promise<T> {
@@ -87,16 +97,73 @@ export async function request<T = unknown>(path: string, options: RequestOptions
 }
 
 async function answer<T>(response: Response, token: string | null): Promise<T> {
-  if (!response.ok) {
-    const body = await errorBody(response);
-    // A token the server no longer accepts is dead everywhere; dropping it sends the user to sign-in.
-    // A newer token stored while this request was out (a fresh sign-in) is not the one refused.
-    if (response.status === 401 && token && sessionToken.get() === token) sessionToken.clear();
-    const code = typeof body.error === 'string' && body.error ? body.error : `http_${response.status}`;
-    throw new ApiError(code, response.status, body);
-  }
+  if (!response.ok) throw refusal(response.status, await response.text().catch(() => ''), token);
   if (response.status === 204) return undefined as T;
   return (await response.json()) as T;
+}
+
+export interface UploadOptions {
+  /** Called as the body goes out, with the bytes sent and the total. */
+  onProgress?(sent: number, total: number): void;
+  /** Aborting stops the transfer at once; the promise rejects with an `AbortError`. */
+  signal?: AbortSignal;
+}
+
+/**
+ * Sends one file as a multipart form with a part named "file". It goes through XMLHttpRequest, the one
+ * browser request that reports how much of its body has gone out, so a large file shows its progress.
+ */
+export function upload<T = unknown>(path: string, file: Blob, options: UploadOptions = {}): Promise<T> {
+  const token = sessionToken.get();
+  const form = new FormData();
+  form.append('file', file);
+  return new Promise<T>((resolve, reject) => {
+    const { signal, onProgress } = options;
+    if (signal?.aborted) {
+      reject(new DOMException('The upload was cancelled', 'AbortError'));
+      return;
+    }
+    const xhr = new XMLHttpRequest();
+    xhr.open('POST', apiBase() + path);
+    xhr.withCredentials = true;
+    xhr.setRequestHeader('accept', 'application/json');
+    if (token) xhr.setRequestHeader('authorization', `Bearer ${token}`);
+    const abort = () => xhr.abort();
+    const done = () => signal?.removeEventListener('abort', abort);
+    signal?.addEventListener('abort', abort);
+    if (onProgress) {
+      xhr.upload.addEventListener('progress', (e) =>
+        onProgress(e.loaded, e.lengthComputable ? e.total : file.size),
+      );
+    }
+    xhr.addEventListener('load', () => {
+      done();
+      if (xhr.status < 200 || xhr.status >= 300) {
+        reject(refusal(xhr.status, xhr.responseText, token));
+        return;
+      }
+      try {
+        resolve(
+          (xhr.status === 204 || xhr.responseText === '' ? undefined : JSON.parse(xhr.responseText)) as T,
+        );
+      } catch {
+        reject(new ApiError('bad_response', xhr.status, {}));
+      }
+    });
+    xhr.addEventListener('error', () => {
+      done();
+      reject(new TypeError('The upload could not reach the server'));
+    });
+    xhr.addEventListener('abort', () => {
+      done();
+      reject(new DOMException('The upload was cancelled', 'AbortError'));
+    });
+    xhr.send(form);
+  });
+}
+
+export function isAbort(error: unknown): boolean {
+  return error instanceof DOMException && error.name === 'AbortError';
 }
 
 /** The request operations; all resolve with the parsed JSON (nothing for 204) and raise `ApiError`. */
@@ -107,9 +174,5 @@ export const api = {
   patch: <T = unknown>(path: string, body?: unknown) => request<T>(path, { method: 'PATCH', body }),
   put: <T = unknown>(path: string, body?: unknown) => request<T>(path, { method: 'PUT', body }),
   del: <T = unknown>(path: string) => request<T>(path, { method: 'DELETE' }),
-  upload: <T = unknown>(path: string, file: Blob) => {
-    const form = new FormData();
-    form.append('file', file);
-    return request<T>(path, { method: 'POST', body: form });
-  },
+  upload,
 };

@@ -7,6 +7,8 @@ export interface AuthConfig {
   googleLogin?: boolean;
   appleWebLogin?: boolean;
   inviteLinks?: boolean;
+  /** The largest file the server takes in one upload, so the client can refuse a bigger one at once. */
+  uploadLimitBytes?: number;
 }
 
 export type SignInMode = 'local' | 'tarnwick' | 'local+tarnwick' | 'pending' | 'unreachable';

@@ -306,6 +306,38 @@ test('internal origin: policy header, content types, client routes and misses', 
   }
 });
 
+test('a dropped file reaches the page that takes it, and a file left to the webview never replaces the page', async () => {
+  const user = freshUser();
+  const page = await startDriven(user);
+  try {
+    // A drop target like the composer's: it takes the files and keeps the default (opening them) from running.
+    const taken = await page.exec(`const target = document.createElement('textarea');
+      document.body.append(target);
+      let names = null;
+      target.addEventListener('dragover', (e) => e.preventDefault());
+      target.addEventListener('drop', (e) => { e.preventDefault(); names = [...e.dataTransfer.files].map((f) => f.name); });
+      const dt = new DataTransfer();
+      dt.items.add(new File(['shot'], 'screenshot.png', { type: 'image/png' }));
+      dt.items.add(new File(['notes'], 'notes.txt', { type: 'text/plain' }));
+      for (const type of ['dragenter', 'dragover', 'drop'])
+        target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));
+      return names;`);
+    assert.deepEqual(taken, ['screenshot.png', 'notes.txt']);
+    // A file dropped where nothing takes it is opened by the webview as a file: URL. The app's page may not
+    // load local files and the navigation policy refuses anything but the app, so the page stays, its state
+    // intact; a blocked navigation made after it shows the attempt had its turn.
+    const file = path.join(user.downloads, '..', 'dropped.txt');
+    fs.writeFileSync(file, 'dropped');
+    await page.exec('window.stillHere = true; location.href = arguments[0];', `file://${file}`);
+    await page.exec(`setTimeout(() => { location.href = 'https://example.test/after-drop'; }, 300);`);
+    await waitForLine(page.output, 'navigation blocked');
+    assert.equal(await page.exec('return location.href;'), 'kestrune://localhost/index.html');
+    assert.equal(await page.exec('return window.stillHere === true && window.fixture.ready;'), true);
+  } finally {
+    await page.close();
+  }
+});
+
 test('navigation, new windows and downloads follow the webview policies', async () => {
   const user = freshUser();
   const page = await startDriven(user);

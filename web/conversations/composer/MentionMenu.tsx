@@ -1,6 +1,7 @@
-// The list of members an "@" can name; hovering selects a row, clicking picks it.
+// The list of members an "@" can name.
 import { useT } from '@/i18n';
 import type { MentionCandidate } from './mentions';
+import { SuggestionMenu } from './SuggestionMenu';
 
 export function MentionMenu({
   id,
@@ -17,26 +18,22 @@ export function MentionMenu({
 }) {
   const { t } = useT();
   return (
-    <ul className="mention-menu" role="listbox" id={id} aria-label={t('ui.mentionSuggestions')}>
-      {candidates.map((c, i) => (
-        <li
-          key={c.memberId}
-          id={`${id}-${i}`}
-          role="option"
-          aria-selected={i === selected}
-          className={i === selected ? 'selected' : undefined}
-          onMouseEnter={() => onSelect(i)}
-          onMouseDown={(e) => {
-            e.preventDefault();
-            onPick(c);
-          }}
-        >
+    <SuggestionMenu
+      id={id}
+      label={t('ui.mentionSuggestions')}
+      items={candidates}
+      selected={selected}
+      keyOf={(c) => c.memberId}
+      onSelect={onSelect}
+      onPick={onPick}
+      render={(c) => (
+        <>
           <strong>@{c.handle}</strong> <span>{c.name}</span>
           {c.kind !== 'human' && (
             <span className="tag">{c.kind === 'agent' ? t('ui.agent') : t('ui.broadcast')}</span>
           )}
-        </li>
-      ))}
-    </ul>
+        </>
+      )}
+    />
   );
 }

@@ -8,6 +8,8 @@ import { textMemo } from './textMemo';
 import { LinkPreviewCards } from './LinkPreviewCards';
 import { bodyHtml } from './bodyHtmlCache';
 import { useBodyLinkClick } from './useBodyLinkClick';
+import { mayHoldShortcode } from './shortcodes';
+import { useShortcodes } from './useShortcodes';
 import type { HandleTest, TaskTitle } from './renderMessageHtml';
 
 export interface MessageBodyProps {
@@ -41,6 +43,8 @@ export const MessageBody = memo(function MessageBody({
   viewerMemberId,
   previews = true,
 }: MessageBodyProps) {
+  // The emoji table is loaded the first time a shown body holds something that looks like a shortcode.
+  const emoji = useShortcodes(mayHoldShortcode(body))?.lookup;
   const segments = useMemo(() => {
     const parts = segmentsOf(body);
     const hasCards = parts.some((s) => s.kind === 'cards');
@@ -48,10 +52,10 @@ export const MessageBody = memo(function MessageBody({
     const list = hasCards ? parts : body.trim() ? [{ kind: 'text' as const, text: body }] : [];
     return list.map((s) =>
       s.kind === 'text'
-        ? { kind: 'html' as const, html: bodyHtml(s.text, isAgentHandle, taskTitle, isKnownHandle) }
+        ? { kind: 'html' as const, html: bodyHtml(s.text, isAgentHandle, taskTitle, isKnownHandle, emoji) }
         : s,
     );
-  }, [body, isAgentHandle, isKnownHandle, taskTitle]);
+  }, [body, isAgentHandle, isKnownHandle, taskTitle, emoji]);
 
   const onClick = useBodyLinkClick();
 

@@ -3,6 +3,7 @@
 // An entry answers only for the same text with the same handle tests and task namer: an edit is a new
 // text and a changed member directory builds new tests, so neither can bring back HTML drawn before it.
 import { renderMessageHtml, type HandleTest, type TaskTitle } from './renderMessageHtml';
+import type { EmojiLookup } from './shortcodes';
 
 /** Enough for every row a timeline keeps mounted around the view, many times over. */
 export const BODY_HTML_CACHE_SIZE = 500;
@@ -12,6 +13,7 @@ interface Entry {
   isAgentHandle: HandleTest | undefined;
   taskTitle: TaskTitle | undefined;
   isKnownHandle: HandleTest | undefined;
+  emoji: EmojiLookup | undefined;
 }
 
 // Least recently used first: a Map keeps insertion order, and a hit is moved to the end.
@@ -23,6 +25,7 @@ export function bodyHtml(
   isAgentHandle?: HandleTest,
   taskTitle?: TaskTitle,
   isKnownHandle?: HandleTest,
+  emoji?: EmojiLookup,
 ): string {
   const found = entries.get(text);
   if (found) {
@@ -30,14 +33,15 @@ export function bodyHtml(
     if (
       found.isAgentHandle === isAgentHandle &&
       found.taskTitle === taskTitle &&
-      found.isKnownHandle === isKnownHandle
+      found.isKnownHandle === isKnownHandle &&
+      found.emoji === emoji
     ) {
       entries.set(text, found);
       return found.html;
     }
   }
-  const html = renderMessageHtml(text, isAgentHandle, taskTitle, isKnownHandle);
-  entries.set(text, { html, isAgentHandle, taskTitle, isKnownHandle });
+  const html = renderMessageHtml(text, isAgentHandle, taskTitle, isKnownHandle, emoji);
+  entries.set(text, { html, isAgentHandle, taskTitle, isKnownHandle, emoji });
   if (entries.size > BODY_HTML_CACHE_SIZE) entries.delete(entries.keys().next().value as string);
   return html;
 }

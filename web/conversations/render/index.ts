@@ -12,3 +12,11 @@ export { useBodyLinkClick } from './useBodyLinkClick';
 export { MessageBody, type MessageBodyProps } from './MessageBody';
 export { useProxiedImage } from './useProxiedImage';
 export { fileKind, type FileKind, type ViewerFile } from './fileKinds';
+export {
+  loadShortcodes,
+  mayHoldShortcode,
+  shortcodeMatches,
+  type EmojiLookup,
+  type ShortcodeTable,
+} from './shortcodes';
+export { useShortcodes } from './useShortcodes';

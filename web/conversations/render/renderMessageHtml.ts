@@ -1,9 +1,10 @@
-// A message body, written by any member or bot, becomes HTML in four steps: Markdown, mentions, id chips,
-// and sanitising last so that nothing the earlier steps did can open a hole.
+// A message body, written by any member or bot, becomes HTML in five steps: Markdown, mentions, id chips,
+// emoji shortcodes, and sanitising last so that nothing the earlier steps did can open a hole.
 import { isWholeId, replaceIds } from './chips';
 import { markdownToHtml } from './markdown';
 import { findMentions, isBroadcast, resolveHandle } from './mentions';
 import { sanitizeBodyHtml } from './sanitize';
+import { replaceShortcodes, type EmojiLookup } from './shortcodes';
 
 export type HandleTest = (normalizedHandle: string) => boolean;
 export type TaskTitle = (taskId: string) => string | null | undefined;
@@ -69,21 +70,38 @@ function addChips(html: string, taskTitle: TaskTitle | undefined): string {
   return parts.join('');
 }
 
+/** Shortcodes become emoji in text, but code shows exactly what was typed. */
+function addEmoji(html: string, lookup: EmojiLookup): string {
+  let codeDepth = 0;
+  const parts = html.split(TAG_SPLIT);
+  for (let i = 0; i < parts.length; i++) {
+    const part = parts[i]!;
+    if (i % 2 === 1) {
+      if (/^<(code|pre)[\s>]/i.test(part)) codeDepth++;
+      else if (/^<\/(code|pre)>/i.test(part)) codeDepth = Math.max(0, codeDepth - 1);
+      continue;
+    }
+    if (codeDepth === 0 && part.includes(':')) parts[i] = replaceShortcodes(part, lookup);
+  }
+  return parts.join('');
+}
+
 const nobody: HandleTest = () => false;
 
 /**
  * Safe HTML for a message body. `isAgentHandle` and `isKnownHandle` take normalised handles; `taskTitle`
  * names a task for its chip. Without them every mention is a plain (or broadcast) mention and task chips
- * read "task card".
+ * read "task card". `emoji` turns known shortcodes into emoji; without it they stay as written.
  */
 export function renderMessageHtml(
   bodyMd: string,
   isAgentHandle: HandleTest = nobody,
   taskTitle?: TaskTitle,
   isKnownHandle: HandleTest = nobody,
+  emoji?: EmojiLookup,
 ): string {
   const markdown = markdownToHtml(bodyMd);
   const mentioned = mapTextRuns(markdown, (text) => markMentions(text, isAgentHandle, isKnownHandle));
   const chipped = addChips(mentioned, taskTitle);
-  return sanitizeBodyHtml(chipped);
+  return sanitizeBodyHtml(emoji ? addEmoji(chipped, emoji) : chipped);
 }

@@ -1,8 +1,8 @@
-import { useEffect, useRef } from 'react';
+import { useEffect, useMemo, useRef } from 'react';
 import { useQueryClient } from '@tanstack/react-query';
 import { api } from '@/api/request';
 import { queryKeys } from '@/api/queryKeys';
-import { Composer } from '@/conversations/composer';
+import { Composer, DropOverlay, useFileDrop, type ComposerHandle } from '@/conversations/composer';
 import { sendMessage, type MessageListView } from '@/conversations/messages';
 import { RunPills } from '../runs';
 import { ThreadPanel } from '@/conversations/thread';
@@ -100,6 +100,14 @@ export function ConversationBody(props: Props) {
   const threadRootId = useUiStore((s) => s.threadRootId);
   const openThread = useUiStore((s) => s.openThread);
   const threadHere = threadConvId === conversationId && threadRootId ? threadRootId : null;
+  // Files dropped anywhere on the conversation go to its composer (none while it is archived).
+  const composer = useRef<ComposerHandle>(null);
+  const drop = useFileDrop(
+    useMemo(
+      () => (props.archived ? null : (files: File[]) => composer.current?.addFiles(files)),
+      [props.archived],
+    ),
+  );
   const threadRoot = threadHere
     ? (list.messages.find((m) => m.id === threadHere) ??
       (jump.threadRoot?.id === threadHere ? jump.threadRoot : null))
@@ -107,7 +115,8 @@ export function ConversationBody(props: Props) {
 
   return (
     <div className="conv-layout">
-      <div className="conv-body">
+      <div className="conv-body file-drop-host" {...drop.handlers}>
+        {drop.dragging && <DropOverlay />}
         <div className="conv-body__timeline">
           <Timeline
             key={conversationId}
@@ -151,6 +160,7 @@ export function ConversationBody(props: Props) {
         ) : (
           <div className="conv-composer">
             <Composer
+              ref={composer}
               key={conversationId}
               conversationId={conversationId}
               placeholder={props.placeholder}

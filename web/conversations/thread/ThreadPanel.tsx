@@ -1,10 +1,16 @@
 // The side panel of one thread: its root message, the thread's newest replies and a composer of its own.
-import { useEffect, useMemo, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, type KeyboardEvent } from 'react';
 import { X } from 'lucide-react';
 import { useT } from '@/i18n';
 import { useUiStore } from '@/realtime/uiStore';
 import { usePanelResize } from '@/ui/usePanelResize';
-import { Composer, threadDraftScope } from '@/conversations/composer';
+import {
+  Composer,
+  DropOverlay,
+  threadDraftScope,
+  useFileDrop,
+  type ComposerHandle,
+} from '@/conversations/composer';
 import { Timeline, type TimelineJump } from '@/conversations/timeline';
 import { useThreadData } from './threadData';
 import './thread.css';
@@ -56,15 +62,20 @@ export function ThreadPanel(props: ThreadPanelProps) {
       props.rootMessage ? [props.rootMessage, ...replies.filter((r) => r.id !== props.rootId)] : replies,
     [props.rootMessage, props.rootId, replies],
   );
+  // Files dropped on the thread are attached to the reply being written.
+  const composer = useRef<ComposerHandle>(null);
+  const drop = useFileDrop(useCallback((files: File[]) => composer.current?.addFiles(files), []));
   const count = replies.filter((r) => !r.deletedAt && r.id !== props.rootId).length;
 
   return (
     <aside
-      className="thread-panel side-panel"
+      className="thread-panel side-panel file-drop-host"
       style={{ width }}
       aria-label={t('ui.thread')}
       onKeyDown={onPanelKey}
+      {...drop.handlers}
     >
+      {drop.dragging && <DropOverlay />}
       <div className="side-panel__separator" {...separator} />
       <header className="thread-header side-panel__header">
         <h2>{t('ui.thread')}</h2>
@@ -92,6 +103,7 @@ export function ThreadPanel(props: ThreadPanelProps) {
         label={t('ui.thread')}
       />
       <Composer
+        ref={composer}
         placeholder={t('ui.replyInThread')}
         conversationId={props.conversationId}
         draftScope={threadDraftScope(props.rootId)}

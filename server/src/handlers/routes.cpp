@@ -27,6 +27,7 @@ void register_routes(Router& r, Services& s) {
   add_bot_link_routes(r, s);
   add_agent_routes(r, s);
   add_admin_routes(r, s);
+  add_billing_routes(r, s);
   add_file_routes(r, s);
   add_telemetry_routes(r, s);
   add_spectator_routes(r, s);

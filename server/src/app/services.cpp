@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <iostream>
 
-#include "server/billing/billing.hpp"
 #include "server/bus/redis_bus.hpp"
 #include "server/http/log_text.hpp"
 #include "server/util/time.hpp"
@@ -27,12 +26,6 @@ void remove_stale_spooled_uploads(const std::string& uploads_dir) {
 }
 
 }  // namespace
-
-// Billing goes first: its event sender stops before the stores it reports on.
-Services::~Services() {
-  billing.reset();
-  billing_webhooks.reset();
-}
 
 Services::Services(Settings s, boost::asio::any_io_executor ex)
     : settings(std::move(s)),

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "server/app/billing_settings.hpp"
 #include "server/app/config_file.hpp"
 #include "server/fetch/address_policy.hpp"
 
@@ -55,6 +56,11 @@ Usage: brindlow-server --data-dir DIR [options]
   --help                    show this text
 )";
 }  // namespace
+
+BillingSettings& billing_settings() {
+  static BillingSettings settings;
+  return settings;
+}
 
 bool is_loopback_host(const std::string& host) {
   return host == "localhost" || host == "::1" || host == "[::1]" || host.rfind("127.", 0) == 0;
@@ -160,11 +166,11 @@ ParsedOptions parse_options(int argc, char** argv) {
         s.dev_fetch_allow.push_back(*v);
       } else if (a == "--billing") {
         if (*v != "standin") return fail("--billing is standin");
-        s.billing = *v;
+        billing_settings().provider = *v;
       } else if (a == "--billing-webhook-secret-file") {
-        s.billing_webhook_secret_file = *v;
+        billing_settings().webhook_secret_file = *v;
       } else if (a == "--operator") {
-        s.operators.push_back(*v);
+        billing_settings().operators.push_back(*v);
       } else if (a == "--public-workspace") {
         s.public_workspace = *v;
       } else if (a == "--member-policy") {
@@ -184,7 +190,7 @@ ParsedOptions parse_options(int argc, char** argv) {
         }
         if (a == "--billing-webhook-delay-ms") {
           if (n > 60000) return fail("--billing-webhook-delay-ms is 0..60000");
-          s.billing_webhook_delay_ms = static_cast<unsigned>(n);
+          billing_settings().webhook_delay_ms = static_cast<unsigned>(n);
         } else if (a == "--bot-start-ms") {
           if (n > 600000) return fail("--bot-start-ms is 0..600000");
           s.bot_start_ms = static_cast<unsigned>(n);

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "server/app/billing_settings.hpp"
 #include "server/app/validate.hpp"
 #include "server/billing/billing.hpp"
 #include "server/handlers/routes.hpp"
@@ -20,8 +21,8 @@ namespace {
 // The signing key: from the configured file, or one made for this data directory on first start. Never a
 // built-in value, never logged.
 std::string webhook_secret(const Settings& settings) {
-  auto path = settings.billing_webhook_secret_file.empty() ? settings.data_dir + "/billing-webhook.secret"
-                                                           : settings.billing_webhook_secret_file;
+  const auto& configured = billing_settings().webhook_secret_file;
+  auto path = configured.empty() ? settings.data_dir + "/billing-webhook.secret" : configured;
   std::ifstream in(path);
   if (in) {
     std::stringstream text;
@@ -30,7 +31,7 @@ std::string webhook_secret(const Settings& settings) {
     if (secret.size() < 16) throw std::runtime_error("the billing webhook secret file holds under 16 characters");
     return secret;
   }
-  if (!settings.billing_webhook_secret_file.empty())
+  if (!configured.empty())
     throw std::runtime_error("cannot read --billing-webhook-secret-file");
   auto secret = random_token(32);
   auto old_mask = ::umask(077);
@@ -75,66 +76,78 @@ Response page_answer(const StandInProvider::PageAnswer& a) {
   return Response::html(a.html, a.status).with_header("Cache-Control", "no-store");
 }
 
-void schedule_ticks(Services& s, std::shared_ptr<boost::asio::steady_timer> timer) {
+// One billing side per process. Its event sender outlives the server's connections and joins at exit.
+struct BillingParts {
+  std::unique_ptr<WebhookSender> webhooks;
+  std::unique_ptr<BillingService> service;
+};
+BillingParts& parts() {
+  static BillingParts held;
+  return held;
+}
+
+void schedule_ticks(BillingService& billing, std::shared_ptr<boost::asio::steady_timer> timer) {
   timer->expires_after(std::chrono::seconds(60));
-  timer->async_wait([&s, timer](const boost::system::error_code& ec) {
+  timer->async_wait([&billing, timer](const boost::system::error_code& ec) {
     if (ec) return;
-    s.billing->settle_all();
-    schedule_ticks(s, timer);
+    billing.settle_all();
+    schedule_ticks(billing, timer);
   });
 }
 
 }  // namespace
 
 void add_billing_routes(Router& r, Services& s) {
-  if (s.settings.billing != "standin") return;
+  if (billing_settings().provider != "standin") return;
   auto secret = webhook_secret(s.settings);
-  s.billing_webhooks =
-      std::make_unique<WebhookSender>(webhook_url(s.settings), secret, s.settings.billing_webhook_delay_ms);
-  auto standin = std::make_unique<StandInProvider>(s.db, s.settings.public_origin, *s.billing_webhooks);
+  auto& held = parts();
+  held.webhooks =
+      std::make_unique<WebhookSender>(webhook_url(s.settings), secret, billing_settings().webhook_delay_ms);
+  auto standin = std::make_unique<StandInProvider>(s.db, s.settings.public_origin, *held.webhooks);
   auto* pages = standin.get();
-  s.billing = std::make_unique<BillingService>(s, std::move(standin), secret);
-  schedule_ticks(s, std::make_shared<boost::asio::steady_timer>(s.executor));
+  held.service = std::make_unique<BillingService>(s, std::move(standin), secret);
+  auto* billing = held.service.get();
+  schedule_ticks(*billing, std::make_shared<boost::asio::steady_timer>(s.executor));
 
-  r.add("GET", "/api/billing/status", Access::User, [&s](Call& c) {
+  r.add("GET", "/api/billing/status", Access::User, [&s, billing](Call& c) {
     auto team = team_of(s, c, c.req.query_param("teamId").value_or(""), false);
     auto member = s.workspaces.member_of_user(team, c.identity().user_id);
-    return Response::json_body(s.billing->status(team, member && member->role == "admin"));
+    return Response::json_body(billing->status(team, member && member->role == "admin"));
   });
 
-  r.add("GET", "/api/billing/history", Access::User, [&s](Call& c) {
+  r.add("GET", "/api/billing/history", Access::User, [&s, billing](Call& c) {
     auto team = team_of(s, c, c.req.query_param("teamId").value_or(""), true);
-    return Response::json_body(s.billing->history(team, c.req.query_param("cursor")));
+    return Response::json_body(billing->history(team, c.req.query_param("cursor")));
   });
 
-  r.add("POST", "/api/billing/checkout", Access::User, [&s](Call& c) {
+  r.add("POST", "/api/billing/checkout", Access::User, [&s, billing](Call& c) {
     auto body = c.body();
     auto team = team_of(s, c, body_team(body), true);
     auto start_now = body.find("startNow");
     if (start_now != body.end() && !start_now->is_boolean())
       throw ApiError(400, "validation", {{"field", "startNow"}});
     bool now = start_now != body.end() && start_now->get<bool>();
-    return Response::json_body({{"url", s.billing->checkout(team, now)}});
+    return Response::json_body({{"url", billing->checkout(team, now)}});
   });
 
-  r.add("POST", "/api/billing/portal", Access::User, [&s](Call& c) {
+  r.add("POST", "/api/billing/portal", Access::User, [&s, billing](Call& c) {
     auto team = team_of(s, c, body_team(c.body()), true);
-    return Response::json_body({{"url", s.billing->portal(team)}});
+    return Response::json_body({{"url", billing->portal(team)}});
   });
 
-  r.add("POST", "/api/billing/topup", Access::User, [&s](Call& c) {
+  r.add("POST", "/api/billing/topup", Access::User, [&s, billing](Call& c) {
     auto body = c.body();
     auto team = team_of(s, c, body_team(body), true);
     auto pack = body.find("pack");
     if (pack == body.end() || !pack->is_number_integer() ||
         (pack->get<std::int64_t>() != 5 && pack->get<std::int64_t>() != 10 && pack->get<std::int64_t>() != 20))
       throw ApiError(400, "validation", {{"field", "pack"}});
-    return Response::json_body({{"url", s.billing->topup(team, pack->get<std::int64_t>())}});
+    return Response::json_body({{"url", billing->topup(team, pack->get<std::int64_t>())}});
   });
 
   // The provider's events. The signature covers the raw bytes; a bad or old signature changes nothing.
-  r.add("POST", "/api/billing/webhook", Access::Public, [&s](Call& c) {
-    auto check = verify_webhook_signature(s.billing->webhook_secret(), c.req.header("brindlow-signature"),
+  r.add("POST", "/api/billing/webhook", Access::Public, [&s, billing](Call& c) {
+    auto check = verify_webhook_signature(billing->webhook_secret(), c.req.header("brindlow-signature"),
                                           c.req.body, now_ms() / 1000);
     if (check != SignatureCheck::ok) {
       std::cerr << "[billing] webhook refused: "
@@ -143,7 +156,7 @@ void add_billing_routes(Router& r, Services& s) {
     }
     json event = json::parse(c.req.body, nullptr, false);
     if (!event.is_object()) throw ApiError(400, "validation");
-    bool applied = s.billing->apply_event(event);
+    bool applied = billing->apply_event(event);
     return Response::json_body({{"received", true}, {"applied", applied}});
   });
 
@@ -165,20 +178,20 @@ void add_billing_routes(Router& r, Services& s) {
 
   if (!s.settings.dev) return;
   // Moves the caller's current team's billing clock forward and applies what falls due.
-  r.add("POST", "/api/dev/billing/advance", Access::User, [&s](Call& c) {
+  r.add("POST", "/api/dev/billing/advance", Access::User, [&s, billing](Call& c) {
     auto body = c.body();
     auto days = body.find("days");
     if (days == body.end() || !days->is_number_integer() || days->get<std::int64_t>() < 0 ||
         days->get<std::int64_t>() > 400)
       throw ApiError(400, "validation", {{"field", "days"}});
     auto team = body.contains("teamId") ? team_of(s, c, body_team(body), true) : require_admin(c).workspace_id;
-    s.billing->advance(team, days->get<std::int64_t>());
-    return Response::json_body(s.billing->status(team, true));
+    billing->advance(team, days->get<std::int64_t>());
+    return Response::json_body(billing->status(team, true));
   });
   // What the status leaves out (amounts owed, failed attempts), for tests that wait on an event.
-  r.add("GET", "/api/dev/billing/account", Access::User, [&s](Call& c) {
+  r.add("GET", "/api/dev/billing/account", Access::User, [&s, billing](Call& c) {
     auto team = team_of(s, c, c.req.query_param("teamId").value_or(""), true);
-    return Response::json_body(s.billing->account_details(team));
+    return Response::json_body(billing->account_details(team));
   });
   r.add("POST", "/api/dev/billing/provider", Access::User, [pages](Call& c) {
     auto mode = text_field(c.body(), "mode", 10);

@@ -1,6 +1,7 @@
 #include "server/handlers/routes.hpp"
 
 #include "server/app/validate.hpp"
+#include "server/billing/billing.hpp"
 
 namespace brindlow::server {
 

@@ -34,9 +34,6 @@
 
 namespace brindlow::server {
 
-class WebhookSender;
-class BillingService;
-
 // Called after a message was stored and announced (the built-in bot listens here).
 using MessageObserver = std::function<void(const Message&, const Conversation&)>;
 using TaskCommentObserver = std::function<void(const TaskComment&, const Task&)>;
@@ -56,7 +53,6 @@ class SignalThrottle {
 // Everything a handler may use. Created once at start; shared by every connection.
 struct Services {
   Services(Settings settings, boost::asio::any_io_executor executor);
-  ~Services();
 
   Settings settings;
   boost::asio::any_io_executor executor;
@@ -99,10 +95,6 @@ struct Services {
   RateLimiter telemetry_per_address{60, 60 * 1000};
   // Spectator sessions need no account: each address may start a few an hour.
   RateLimiter spectator_sessions_per_address{30, 60 * 60 * 1000};
-
-  // Team billing, present only when the server runs with a payment provider (--billing).
-  std::unique_ptr<WebhookSender> billing_webhooks;
-  std::unique_ptr<BillingService> billing;
 
   std::vector<MessageObserver> message_observers;
   // Called after a card comment was stored and announced (bots mentioned in it start work here).

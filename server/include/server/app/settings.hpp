@@ -34,10 +34,6 @@ struct Settings {
   bool link_previews = true;                      // off: /api/link-preview answers link_preview_disabled
   std::vector<std::string> dev_fetch_allow;       // loopback HOST:PORT the fetchers may reach (tests only)
   bool outside_fetch = true;                      // off by default with --dev: no lookups of outside names
-  std::string billing;                            // "standin": team billing through the stand-in provider
-  std::string billing_webhook_secret_file;        // empty: DATA_DIR/billing-webhook.secret, made on first start
-  unsigned billing_webhook_delay_ms = 1000;       // how long the stand-in waits before sending an event
-  std::vector<std::string> operators;             // e-mail addresses of the service's operators (the console)
 };
 
 // Parses the command line. Returns the settings, or a message (usage or error) and whether it is an error.

@@ -20,7 +20,12 @@
 namespace brindlow::server {
 
 class Database;
+class Router;
 struct Services;
+
+// Registers the billing routes when the server bills teams (billing_settings().provider); otherwise none,
+// so clients see 404 and hide billing.
+void add_billing_routes(Router& r, Services& s);
 
 constexpr std::int64_t kMicroPerUsd = 1'000'000;
 constexpr std::int64_t kBillingDayMs = 24LL * 3600 * 1000;

@@ -26,7 +26,6 @@ void add_bot_platform_routes(Router& r, Services& s);  // each user's bot worksp
 void add_agent_routes(Router& r, Services& s);         // one agent: its page and its owner's settings
 void add_bot_link_routes(Router& r, Services& s);      // linking those bots into the current team
 void add_admin_routes(Router& r, Services& s);
-void add_billing_routes(Router& r, Services& s);  // team billing and the stand-in payment provider
 void add_file_routes(Router& r, Services& s);
 void add_telemetry_routes(Router& r, Services& s);
 void add_spectator_routes(Router& r, Services& s);

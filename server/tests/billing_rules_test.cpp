@@ -29,7 +29,8 @@ TEST(BillingRules, SeatChangesAreProratedToTheCentInTheCustomersFavour) {
       {"an empty period", 1, 0, 0, 0},
       {"a huge team does not overflow", 100'000, 31 * kBillingDayMs, 31 * kBillingDayMs, 800'000'000'000},
   };
-  for (const auto& c : cases) EXPECT_EQ(prorate_micro(price, c.delta, c.remaining, c.period), c.expected) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(prorate_micro(price, c.delta, c.remaining, c.period), c.expected) << c.name;
 }
 
 TEST(BillingRules, RenewalsFallOnTheSameDayNextMonthOrItsLastDay) {

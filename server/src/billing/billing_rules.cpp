@@ -19,8 +19,7 @@ std::int64_t prorate_micro(std::int64_t per_seat_micro, std::int64_t seat_delta,
   if (remaining_ms > period_ms) remaining_ms = period_ms;
   constexpr std::int64_t cent = kMicroPerUsd / 100;
   // Exact in 128 bits: price × seats × remaining can pass 2^63 for long periods and large teams.
-  wide exact = static_cast<wide>(per_seat_micro) * (seat_delta < 0 ? -seat_delta : seat_delta) *
-                   remaining_ms;
+  wide exact = static_cast<wide>(per_seat_micro) * (seat_delta < 0 ? -seat_delta : seat_delta) * remaining_ms;
   wide cents = exact / (static_cast<wide>(period_ms) * cent);
   bool whole = exact % (static_cast<wide>(period_ms) * cent) == 0;
   // Charges round down; credits round up in size.
@@ -67,7 +66,8 @@ std::string webhook_signature(const std::string& secret, std::int64_t unix_secon
 }
 
 SignatureCheck verify_webhook_signature(const std::string& secret, const std::string& header,
-                                        const std::string& body, std::int64_t now_s, std::int64_t tolerance_s) {
+                                        const std::string& body, std::int64_t now_s,
+                                        std::int64_t tolerance_s) {
   std::string t, v1;
   std::size_t start = 0;
   while (start <= header.size()) {
@@ -78,7 +78,8 @@ SignatureCheck verify_webhook_signature(const std::string& secret, const std::st
     if (part.rfind("v1=", 0) == 0) v1 = part.substr(3);
     start = end + 1;
   }
-  if (t.empty() || t.size() > 12 || v1.size() != crypto_auth_hmacsha256_BYTES * 2) return SignatureCheck::malformed;
+  if (t.empty() || t.size() > 12 || v1.size() != crypto_auth_hmacsha256_BYTES * 2)
+    return SignatureCheck::malformed;
   for (char ch : t)
     if (ch < '0' || ch > '9') return SignatureCheck::malformed;
   auto expected = hmac_hex(secret, t + "." + body);

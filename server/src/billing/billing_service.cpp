@@ -26,8 +26,10 @@ struct Account {
 
 Account load(Database& db, const std::string& team) {
   auto found = db.one<Account>(
-      "SELECT state, trial_ends_at, bots_trial_ends_at, period_start, renews_at, cancel_at_period_end, seats, "
-      "customer_id, included_micro, included_expires_at, balance_micro, pending_micro, failed_attempts, version, "
+      "SELECT state, trial_ends_at, bots_trial_ends_at, period_start, renews_at, cancel_at_period_end, "
+      "seats, "
+      "customer_id, included_micro, included_expires_at, balance_micro, pending_micro, failed_attempts, "
+      "version, "
       "clock_offset_ms FROM billing_accounts WHERE workspace_id = ?",
       {team}, [](const Row& r) {
         Account a;
@@ -63,12 +65,15 @@ json shown(const std::optional<std::int64_t>& t, std::int64_t offset) {
 
 void ledger(Database& db, const std::string& team, const std::string& kind, std::int64_t amount,
             const std::string& ref, std::int64_t at) {
-  db.exec("INSERT INTO billing_ledger (id, workspace_id, kind, amount_micro, ref, created_at) VALUES (?, ?, ?, ?, ?, ?)",
-          {random_id("led_", 20), team, kind, amount, ref, at});
+  db.exec(
+      "INSERT INTO billing_ledger (id, workspace_id, kind, amount_micro, ref, created_at) VALUES (?, ?, ?, "
+      "?, ?, ?)",
+      {random_id("led_", 20), team, kind, amount, ref, at});
 }
 }  // namespace
 
-BillingService::BillingService(Services& s, std::unique_ptr<PaymentProvider> provider, std::string webhook_secret)
+BillingService::BillingService(Services& s, std::unique_ptr<PaymentProvider> provider,
+                               std::string webhook_secret)
     : s_(s), provider_(std::move(provider)), webhook_secret_(std::move(webhook_secret)) {}
 
 void BillingService::ensure_account(const std::string& team) {
@@ -78,16 +83,19 @@ void BillingService::ensure_account(const std::string& team) {
   auto bots_end = *created + prices_.bots_trial_days * kBillingDayMs;
   // A team starts on its trial, with the starter credit of its free AI week.
   int added = s_.db.exec(
-      "INSERT INTO billing_accounts (workspace_id, state, trial_ends_at, bots_trial_ends_at, seats, included_micro, "
-      "included_expires_at, created_at) VALUES (?, 'trialing', ?, ?, ?, ?, ?, ?) ON CONFLICT (workspace_id) DO "
+      "INSERT INTO billing_accounts (workspace_id, state, trial_ends_at, bots_trial_ends_at, seats, "
+      "included_micro, "
+      "included_expires_at, created_at) VALUES (?, 'trialing', ?, ?, ?, ?, ?, ?) ON CONFLICT (workspace_id) "
+      "DO "
       "NOTHING",
-      {team, *created + prices_.trial_days * kBillingDayMs, bots_end, human_seats(s_.db, team), prices_.starter_grant_micro,
-       bots_end, now_ms()});
+      {team, *created + prices_.trial_days * kBillingDayMs, bots_end, human_seats(s_.db, team),
+       prices_.starter_grant_micro, bots_end, now_ms()});
   if (added > 0) ledger(s_.db, team, "starter", prices_.starter_grant_micro, "", now_ms());
 }
 
 std::int64_t BillingService::team_now(const std::string& team) {
-  return now_ms() + s_.db.count("SELECT clock_offset_ms FROM billing_accounts WHERE workspace_id = ?", {team});
+  return now_ms() +
+         s_.db.count("SELECT clock_offset_ms FROM billing_accounts WHERE workspace_id = ?", {team});
 }
 
 void BillingService::announce(const std::string& team) {
@@ -121,7 +129,8 @@ void BillingService::settle(const std::string& team) {
         auto delta = seats - a.seats;
         auto owed = prorate_micro(prices_.seat_price_micro, delta, remaining, period);
         auto grant = delta > 0 ? prorate_micro(prices_.included_per_seat_micro, delta, remaining, period) : 0;
-        set("UPDATE billing_accounts SET pending_micro = pending_micro + ?, included_micro = included_micro + ? "
+        set("UPDATE billing_accounts SET pending_micro = pending_micro + ?, included_micro = included_micro "
+            "+ ? "
             "WHERE workspace_id = ?",
             {owed, grant});
         if (grant > 0) ledger(s_.db, team, "included", grant, "seats", now);
@@ -141,8 +150,12 @@ void BillingService::settle(const std::string& team) {
       if (a.cancel_at_period_end || !a.customer_id) {
         set("UPDATE billing_accounts SET state = 'expired' WHERE workspace_id = ? AND state = 'active'", {});
       } else {
-        charge = RenewalCharge{team, *a.customer_id, a.seats * prices_.seat_price_micro + a.pending,
-                               *a.renews_at, 1, team + "|renewal|" + std::to_string(*a.renews_at) + "|1"};
+        charge = RenewalCharge{team,
+                               *a.customer_id,
+                               a.seats * prices_.seat_price_micro + a.pending,
+                               *a.renews_at,
+                               1,
+                               team + "|renewal|" + std::to_string(*a.renews_at) + "|1"};
       }
     }
     const auto& retries = renewal_retry_days();
@@ -150,9 +163,13 @@ void BillingService::settle(const std::string& team) {
         a.failed_attempts <= static_cast<std::int64_t>(retries.size()) &&
         now >= *a.renews_at + retries[static_cast<std::size_t>(a.failed_attempts - 1)] * kBillingDayMs) {
       auto attempt = a.failed_attempts + 1;
-      charge = RenewalCharge{team, *a.customer_id, a.seats * prices_.seat_price_micro + a.pending, *a.renews_at,
-                             attempt, team + "|renewal|" + std::to_string(*a.renews_at) + "|" +
-                                          std::to_string(attempt)};
+      charge =
+          RenewalCharge{team,
+                        *a.customer_id,
+                        a.seats * prices_.seat_price_micro + a.pending,
+                        *a.renews_at,
+                        attempt,
+                        team + "|renewal|" + std::to_string(*a.renews_at) + "|" + std::to_string(attempt)};
     }
     tx.commit();
   }
@@ -169,7 +186,8 @@ void BillingService::settle(const std::string& team) {
 
 void BillingService::settle_all() {
   std::vector<std::string> teams;
-  s_.db.query("SELECT workspace_id FROM billing_accounts", {}, [&](const Row& r) { teams.push_back(r.text(0)); });
+  s_.db.query("SELECT workspace_id FROM billing_accounts", {},
+              [&](const Row& r) { teams.push_back(r.text(0)); });
   for (const auto& team : teams) {
     try {
       settle(team);
@@ -229,8 +247,8 @@ std::string BillingService::checkout(const std::string& team, bool start_now) {
       throw ApiError(409, "checkout_pending");
   // During the trial a plain subscription starts paying when the trial ends; "start now" pays today.
   bool deferred = a.state == "trialing" && !start_now;
-  CheckoutOrder order{team, "subscription", deferred ? 0 : a.seats * prices_.seat_price_micro, 0, !deferred,
-                      team + "|subscription|" + (deferred ? "later" : "now")};
+  CheckoutOrder order{team, "subscription", deferred ? 0 : a.seats * prices_.seat_price_micro,
+                      0,    !deferred,      team + "|subscription|" + (deferred ? "later" : "now")};
   try {
     return provider_->open_checkout(order);
   } catch (const ProviderUnavailable& e) {
@@ -241,7 +259,8 @@ std::string BillingService::checkout(const std::string& team, bool start_now) {
 
 std::string BillingService::topup(const std::string& team, std::int64_t pack) {
   ensure_account(team);
-  CheckoutOrder order{team, "topup", pack * kMicroPerUsd, pack, false, team + "|topup|" + std::to_string(pack)};
+  CheckoutOrder order{team, "topup", pack * kMicroPerUsd,
+                      pack, false,   team + "|topup|" + std::to_string(pack)};
   try {
     return provider_->open_checkout(order);
   } catch (const ProviderUnavailable& e) {
@@ -296,11 +315,13 @@ json BillingService::history(const std::string& team, const std::optional<std::s
   return {{"items", items}, {"nextCursor", next}};
 }
 
-bool BillingService::record_payment(const std::string& team, const std::string& kind, const std::string& payment_id,
-                                    std::int64_t amount, std::int64_t paid_at, const std::string& receipt_url) {
+bool BillingService::record_payment(const std::string& team, const std::string& kind,
+                                    const std::string& payment_id, std::int64_t amount, std::int64_t paid_at,
+                                    const std::string& receipt_url) {
   // Keyed on the provider's payment id: the same payment is never counted twice.
   return s_.db.exec(
-             "INSERT INTO billing_payments (id, provider_payment_id, workspace_id, kind, amount_micro, paid_at, "
+             "INSERT INTO billing_payments (id, provider_payment_id, workspace_id, kind, amount_micro, "
+             "paid_at, "
              "receipt_url) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (provider_payment_id) DO NOTHING",
              {random_id("bp_", 20), payment_id, team, kind, amount, paid_at, receipt_url}) > 0;
 }
@@ -319,8 +340,9 @@ bool BillingService::apply_event(const json& event) {
   }
   auto tx = s_.db.transaction();
   // Delivered again: applied the first time.
-  if (s_.db.exec("INSERT INTO billing_events (id, type, received_at) VALUES (?, ?, ?) ON CONFLICT (id) DO NOTHING",
-                 {id, type, now_ms()}) == 0)
+  if (s_.db.exec(
+          "INSERT INTO billing_events (id, type, received_at) VALUES (?, ?, ?) ON CONFLICT (id) DO NOTHING",
+          {id, type, now_ms()}) == 0)
     return false;
   ensure_account(team);
   auto a = load(s_.db, team);
@@ -345,21 +367,25 @@ bool BillingService::apply_event(const json& event) {
     auto receipt = data.value("receiptUrl", std::string());
     if (data.value("kind", std::string()) == "topup") {
       if (record_payment(team, "topup", payment, amount, now, receipt)) {
-        update("UPDATE billing_accounts SET balance_micro = balance_micro + ? WHERE workspace_id = ?", {amount});
+        update("UPDATE billing_accounts SET balance_micro = balance_micro + ? WHERE workspace_id = ?",
+               {amount});
         ledger(s_.db, team, "topup", amount, payment, now);
       }
     } else {
       if (amount > 0) record_payment(team, "subscription", payment, amount, now, receipt);
       // A new customer starts its own version count.
-      update("UPDATE billing_accounts SET customer_id = ?, cancel_at_period_end = 0, version = ? WHERE workspace_id = ?",
-             {customer, data.value("version", std::int64_t{1})});
+      update(
+          "UPDATE billing_accounts SET customer_id = ?, cancel_at_period_end = 0, version = ? WHERE "
+          "workspace_id = ?",
+          {customer, data.value("version", std::int64_t{1})});
       if (a.state != "active" && a.state != "past_due") {
         if (amount > 0) {
           full_period(now);
         } else {
           // Paying from the trial's end: the first invoice falls due then.
           update(
-              "UPDATE billing_accounts SET state = 'active', period_start = ?, renews_at = ?, failed_attempts = 0 "
+              "UPDATE billing_accounts SET state = 'active', period_start = ?, renews_at = ?, "
+              "failed_attempts = 0 "
               "WHERE workspace_id = ?",
               {now, std::max(a.trial_ends_at, now)});
         }
@@ -389,7 +415,8 @@ bool BillingService::apply_event(const json& event) {
         update("UPDATE billing_accounts SET cancel_at_period_end = ?, version = ? WHERE workspace_id = ?",
                {static_cast<std::int64_t>(data.value("cancelAtPeriodEnd", false)), version});
       else
-        update("UPDATE billing_accounts SET state = 'expired', version = ? WHERE workspace_id = ?", {version});
+        update("UPDATE billing_accounts SET state = 'expired', version = ? WHERE workspace_id = ?",
+               {version});
     }
   }
   tx.commit();

@@ -30,8 +30,10 @@ std::string field(const std::map<std::string, std::string>& form, const char* ke
 std::string digits_of(const std::string& text) {
   std::string out;
   for (char ch : text) {
-    if (ch >= '0' && ch <= '9') out += ch;
-    else if (ch != ' ' && ch != '-') return {};
+    if (ch >= '0' && ch <= '9')
+      out += ch;
+    else if (ch != ' ' && ch != '-')
+      return {};
   }
   return out;
 }
@@ -58,8 +60,10 @@ std::string card_fields(const std::string& card, const std::string& expiry, cons
   return "<label>Card number <input name=\"card\" inputmode=\"numeric\" autocomplete=\"cc-number\" value=\"" +
          html_escape(card) +
          "\" required></label><label>Expiry (MM/YY) <input name=\"expiry\" autocomplete=\"cc-exp\" value=\"" +
-         html_escape(expiry) + "\" required></label><label>CVC <input name=\"cvc\" inputmode=\"numeric\" "
-         "autocomplete=\"cc-csc\" value=\"" + html_escape(cvc) + "\" required></label>";
+         html_escape(expiry) +
+         "\" required></label><label>CVC <input name=\"cvc\" inputmode=\"numeric\" "
+         "autocomplete=\"cc-csc\" value=\"" +
+         html_escape(cvc) + "\" required></label>";
 }
 
 const char* kTestCards =
@@ -114,10 +118,8 @@ std::string StandInProvider::receipt_url(const std::string& payment_id) const {
 }
 
 void StandInProvider::emit(const std::string& type, nlohmann::json data) {
-  nlohmann::json event = {{"id", random_id("evt_", 24)},
-                          {"type", type},
-                          {"created", now_ms() / 1000},
-                          {"data", std::move(data)}};
+  nlohmann::json event = {
+      {"id", random_id("evt_", 24)}, {"type", type}, {"created", now_ms() / 1000}, {"data", std::move(data)}};
   // Only what committed is announced: a rolled-back payment never reaches our side.
   db_.after_commit([this, event] { sender_.send(event); });
 }
@@ -133,7 +135,8 @@ std::string StandInProvider::open_checkout(const CheckoutOrder& order) {
   std::string id = open ? *open : random_token(24);
   if (!open) {
     db_.exec(
-        "INSERT INTO standin_sessions (id, purpose, workspace_id, order_key, kind, amount_micro, pack, start_now, "
+        "INSERT INTO standin_sessions (id, purpose, workspace_id, order_key, kind, amount_micro, pack, "
+        "start_now, "
         "status, expires_at, created_at) VALUES (?, 'checkout', ?, ?, ?, ?, ?, ?, 'open', ?, ?)",
         {id, order.team_id, order.order_key, order.kind, order.amount_micro, order.pack,
          static_cast<std::int64_t>(order.start_now), now + kSessionMs, now});
@@ -173,11 +176,13 @@ void StandInProvider::charge_renewal(const RenewalCharge& charge) {
   std::optional<std::string> payment_id;
   if (paid) payment_id = random_id("pay_", 20);
   // Charged under this key already: no second charge, no second event.
-  if (db_.exec("INSERT INTO standin_charges (charge_key, customer_id, workspace_id, amount_micro, period_start, "
-               "attempt, paid, payment_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (charge_key) "
-               "DO NOTHING",
-               {charge.key, charge.customer_id, charge.team_id, charge.amount_micro, charge.period_start,
-                charge.attempt, static_cast<std::int64_t>(paid), db_opt(payment_id), now_ms()}) == 0)
+  if (db_.exec(
+          "INSERT INTO standin_charges (charge_key, customer_id, workspace_id, amount_micro, period_start, "
+          "attempt, paid, payment_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT "
+          "(charge_key) "
+          "DO NOTHING",
+          {charge.key, charge.customer_id, charge.team_id, charge.amount_micro, charge.period_start,
+           charge.attempt, static_cast<std::int64_t>(paid), db_opt(payment_id), now_ms()}) == 0)
     return;
   if (paid) {
     emit("invoice.paid", {{"teamId", charge.team_id},
@@ -202,25 +207,30 @@ std::optional<StandInProvider::Session> StandInProvider::live_session(const std:
       "SELECT id, purpose, workspace_id, kind, amount_micro, pack, start_now, customer_id, status FROM "
       "standin_sessions WHERE id = ? AND purpose = ? AND expires_at > ?",
       {id, purpose, now_ms()}, [](const Row& r) {
-        return Session{r.text(0),  r.text(1),        r.text(2),     r.text(3),
-                       r.integer(4), r.integer(5), r.boolean(6), r.opt_text(7), r.text(8)};
+        return Session{r.text(0),    r.text(1),    r.text(2),     r.text(3), r.integer(4),
+                       r.integer(5), r.boolean(6), r.opt_text(7), r.text(8)};
       });
 }
 
 namespace {
 StandInProvider::PageAnswer gone() {
-  return {404, page("Checkout expired",
-                    "<p>This payment page has expired or does not exist. Go back to Brindlow and start again.</p>"),
-          {}};
+  return {
+      404,
+      page("Checkout expired",
+           "<p>This payment page has expired or does not exist. Go back to Brindlow and start again.</p>"),
+      {}};
 }
 
 std::string checkout_form(const std::string& what, std::int64_t amount, const std::string& error,
                           const std::string& card, const std::string& expiry, const std::string& cvc) {
-  std::string alert = error.empty() ? "" : "<p role=\"alert\"><strong>" + html_escape(error) + "</strong></p>";
+  std::string alert =
+      error.empty() ? "" : "<p role=\"alert\"><strong>" + html_escape(error) + "</strong></p>";
   return "<p>" + html_escape(what) + ": <strong>" + usd(amount) + "</strong></p>" + alert +
-         "<form method=\"post\">" + card_fields(card, expiry, cvc) + "<p><button name=\"action\" value=\"pay\">" +
+         "<form method=\"post\">" + card_fields(card, expiry, cvc) +
+         "<p><button name=\"action\" value=\"pay\">" +
          (amount > 0 ? "Pay " + usd(amount) : std::string("Save card")) +
-         "</button> <button name=\"action\" value=\"cancel\" formnovalidate>Cancel</button></p></form>" + kTestCards;
+         "</button> <button name=\"action\" value=\"cancel\" formnovalidate>Cancel</button></p></form>" +
+         kTestCards;
 }
 }  // namespace
 
@@ -238,7 +248,8 @@ StandInProvider::PageAnswer StandInProvider::checkout_post(const std::string& se
   if (session->status == "paid") return {303, {}, return_url(true)};
   if (session->status != "open") return gone();
   if (field(form, "action") == "cancel") {
-    db_.exec("UPDATE standin_sessions SET status = 'cancelled' WHERE id = ? AND status = 'open'", {session->id});
+    db_.exec("UPDATE standin_sessions SET status = 'cancelled' WHERE id = ? AND status = 'open'",
+             {session->id});
     return {303, {}, return_url(false)};
   }
   auto what = session->kind == "topup" ? "AI credit top-up" : "Brindlow Team subscription";
@@ -246,9 +257,10 @@ StandInProvider::PageAnswer StandInProvider::checkout_post(const std::string& se
   auto digits = digits_of(card_text);
   auto cvc_digits = digits_of(cvc);
   auto refuse = [&](const std::string& error) {
-    return PageAnswer{402, page("Stand-in checkout",
-                                checkout_form(what, session->amount_micro, error, card_text, expiry, cvc)),
-                      {}};
+    return PageAnswer{
+        402,
+        page("Stand-in checkout", checkout_form(what, session->amount_micro, error, card_text, expiry, cvc)),
+        {}};
   };
   if (digits.size() < 12 || digits.size() > 19) return refuse("Enter the card number.");
   if (!future_expiry(expiry)) return refuse("Enter an expiry date in the future.");
@@ -276,7 +288,8 @@ StandInProvider::PageAnswer StandInProvider::checkout_post(const std::string& se
   if (session->kind == "subscription") {
     customer_id = random_id("cus_", 20);
     db_.exec(
-        "INSERT INTO standin_customers (id, workspace_id, card_last4, fails_renewals, version, created_at) VALUES "
+        "INSERT INTO standin_customers (id, workspace_id, card_last4, fails_renewals, version, created_at) "
+        "VALUES "
         "(?, ?, ?, ?, 1, ?)",
         {customer_id, session->team_id, digits.substr(digits.size() - 4),
          static_cast<std::int64_t>(card == TestCard::fails_renewals), now_ms()});
@@ -301,15 +314,18 @@ StandInProvider::PageAnswer StandInProvider::portal_page(const std::string& sess
     std::string last4;
     bool cancel;
   };
-  auto customer = db_.one<Customer>("SELECT card_last4, cancel_at_period_end FROM standin_customers WHERE id = ?",
-                                    {*session->customer_id},
-                                    [](const Row& r) { return Customer{r.text(0), r.boolean(1)}; });
+  auto customer =
+      db_.one<Customer>("SELECT card_last4, cancel_at_period_end FROM standin_customers WHERE id = ?",
+                        {*session->customer_id}, [](const Row& r) {
+                          return Customer{r.text(0), r.boolean(1)};
+                        });
   if (!customer) return gone();
-  std::string plan = customer->cancel
-                         ? "<p>Your plan ends at the end of this period.</p><button name=\"action\" "
-                           "value=\"resume\">Resume plan</button>"
-                         : "<p>Your plan renews every month.</p><button name=\"action\" value=\"cancel\">Cancel at "
-                           "period end</button>";
+  std::string plan =
+      customer->cancel
+          ? "<p>Your plan ends at the end of this period.</p><button name=\"action\" "
+            "value=\"resume\">Resume plan</button>"
+          : "<p>Your plan renews every month.</p><button name=\"action\" value=\"cancel\">Cancel at "
+            "period end</button>";
   return {200,
           page("Stand-in billing portal",
                "<form method=\"post\">" + plan + "</form><h2>Card</h2><p>Card ending " +
@@ -327,9 +343,8 @@ StandInProvider::PageAnswer StandInProvider::portal_post(const std::string& sess
   auto customer_id = *session->customer_id;
   auto tx = db_.transaction();
   if (action == "cancel" || action == "resume") {
-    db_.exec(
-        "UPDATE standin_customers SET cancel_at_period_end = ?, version = version + 1 WHERE id = ?",
-        {static_cast<std::int64_t>(action == "cancel"), customer_id});
+    db_.exec("UPDATE standin_customers SET cancel_at_period_end = ?, version = version + 1 WHERE id = ?",
+             {static_cast<std::int64_t>(action == "cancel"), customer_id});
     auto version = db_.count("SELECT version FROM standin_customers WHERE id = ?", {customer_id});
     emit("subscription.updated", {{"teamId", session->team_id},
                                   {"customerId", customer_id},
@@ -339,7 +354,8 @@ StandInProvider::PageAnswer StandInProvider::portal_post(const std::string& sess
     auto digits = digits_of(field(form, "card"));
     auto card = test_card(digits);
     std::string problem = digits.size() < 12 ? "Enter the card number." : card_problem(card);
-    if (problem.empty() && !future_expiry(field(form, "expiry"))) problem = "Enter an expiry date in the future.";
+    if (problem.empty() && !future_expiry(field(form, "expiry")))
+      problem = "Enter an expiry date in the future.";
     if (!problem.empty()) {
       auto again = portal_page(session_id);
       again.status = 402;
@@ -349,18 +365,22 @@ StandInProvider::PageAnswer StandInProvider::portal_post(const std::string& sess
     }
     db_.exec(
         "UPDATE standin_customers SET card_last4 = ?, fails_renewals = ?, version = version + 1 WHERE id = ?",
-        {digits.substr(digits.size() - 4), static_cast<std::int64_t>(card == TestCard::fails_renewals), customer_id});
+        {digits.substr(digits.size() - 4), static_cast<std::int64_t>(card == TestCard::fails_renewals),
+         customer_id});
     // A renewal that failed and was never paid since is charged again on the new card.
     struct Failed {
       std::string key;
       std::int64_t amount, period_start, attempt;
     };
     auto failed = db_.one<Failed>(
-        "SELECT c.charge_key, c.amount_micro, c.period_start, c.attempt FROM standin_charges c WHERE c.customer_id "
-        "= ? AND c.paid = 0 AND NOT EXISTS (SELECT 1 FROM standin_charges p WHERE p.customer_id = c.customer_id "
+        "SELECT c.charge_key, c.amount_micro, c.period_start, c.attempt FROM standin_charges c WHERE "
+        "c.customer_id "
+        "= ? AND c.paid = 0 AND NOT EXISTS (SELECT 1 FROM standin_charges p WHERE p.customer_id = "
+        "c.customer_id "
         "AND p.period_start = c.period_start AND p.paid = 1) ORDER BY c.created_at DESC",
-        {customer_id},
-        [](const Row& r) { return Failed{r.text(0), r.integer(1), r.integer(2), r.integer(3)}; });
+        {customer_id}, [](const Row& r) {
+          return Failed{r.text(0), r.integer(1), r.integer(2), r.integer(3)};
+        });
     if (failed) {
       auto version = db_.count("SELECT version FROM standin_customers WHERE id = ?", {customer_id});
       charge_renewal(RenewalCharge{session->team_id, customer_id, failed->amount, failed->period_start,
@@ -377,7 +397,9 @@ StandInProvider::PageAnswer StandInProvider::receipt_page(const std::string& pay
       "standin_charges WHERE payment_id = ?",
       {payment_id, payment_id}, [](const Row& r) { return r.integer(0); });
   if (!amount) return gone();
-  return {200, page("Receipt", "<p>Payment " + html_escape(payment_id) + ": " + usd(*amount) + " USD, paid.</p>"), {}};
+  return {200,
+          page("Receipt", "<p>Payment " + html_escape(payment_id) + ": " + usd(*amount) + " USD, paid.</p>"),
+          {}};
 }
 
 }  // namespace brindlow::server

@@ -12,7 +12,9 @@ namespace brindlow::server {
 
 namespace {
 constexpr int kBackoffSeconds[] = {1, 2, 4, 8, 16};
-std::size_t discard(char*, std::size_t size, std::size_t n, void*) { return size * n; }
+std::size_t discard(char*, std::size_t size, std::size_t n, void*) {
+  return size * n;
+}
 }  // namespace
 
 WebhookSender::WebhookSender(std::string url, std::string secret, std::int64_t delay_ms)

@@ -28,11 +28,11 @@ std::string webhook_secret(const Settings& settings) {
     std::stringstream text;
     text << in.rdbuf();
     auto secret = trim(text.str());
-    if (secret.size() < 16) throw std::runtime_error("the billing webhook secret file holds under 16 characters");
+    if (secret.size() < 16)
+      throw std::runtime_error("the billing webhook secret file holds under 16 characters");
     return secret;
   }
-  if (!configured.empty())
-    throw std::runtime_error("cannot read --billing-webhook-secret-file");
+  if (!configured.empty()) throw std::runtime_error("cannot read --billing-webhook-secret-file");
   auto secret = random_token(32);
   auto old_mask = ::umask(077);
   std::ofstream out(path);
@@ -62,7 +62,8 @@ std::string team_of(Services& s, const Call& c, const std::string& team_id, bool
 
 std::string body_team(const json& body) {
   auto it = body.find("teamId");
-  if (it == body.end() || !it->is_string() || it->get<std::string>().empty() || it->get<std::string>().size() > 64)
+  if (it == body.end() || !it->is_string() || it->get<std::string>().empty() ||
+      it->get<std::string>().size() > 64)
     throw ApiError(400, "validation", {{"field", "teamId"}});
   return it->get<std::string>();
 }
@@ -140,7 +141,8 @@ void add_billing_routes(Router& r, Services& s) {
     auto team = team_of(s, c, body_team(body), true);
     auto pack = body.find("pack");
     if (pack == body.end() || !pack->is_number_integer() ||
-        (pack->get<std::int64_t>() != 5 && pack->get<std::int64_t>() != 10 && pack->get<std::int64_t>() != 20))
+        (pack->get<std::int64_t>() != 5 && pack->get<std::int64_t>() != 10 &&
+         pack->get<std::int64_t>() != 20))
       throw ApiError(400, "validation", {{"field", "pack"}});
     return Response::json_body({{"url", billing->topup(team, pack->get<std::int64_t>())}});
   });
@@ -151,7 +153,8 @@ void add_billing_routes(Router& r, Services& s) {
                                           c.req.body, now_ms() / 1000);
     if (check != SignatureCheck::ok) {
       std::cerr << "[billing] webhook refused: "
-                << (check == SignatureCheck::stale ? "timestamp outside the tolerance" : "bad signature") << '\n';
+                << (check == SignatureCheck::stale ? "timestamp outside the tolerance" : "bad signature")
+                << '\n';
       throw ApiError(400, "bad_signature");
     }
     json event = json::parse(c.req.body, nullptr, false);
@@ -184,7 +187,8 @@ void add_billing_routes(Router& r, Services& s) {
     if (days == body.end() || !days->is_number_integer() || days->get<std::int64_t>() < 0 ||
         days->get<std::int64_t>() > 400)
       throw ApiError(400, "validation", {{"field", "days"}});
-    auto team = body.contains("teamId") ? team_of(s, c, body_team(body), true) : require_admin(c).workspace_id;
+    auto team =
+        body.contains("teamId") ? team_of(s, c, body_team(body), true) : require_admin(c).workspace_id;
     billing->advance(team, days->get<std::int64_t>());
     return Response::json_body(billing->status(team, true));
   });
@@ -195,7 +199,8 @@ void add_billing_routes(Router& r, Services& s) {
   });
   r.add("POST", "/api/dev/billing/provider", Access::User, [pages](Call& c) {
     auto mode = text_field(c.body(), "mode", 10);
-    if (mode != "ok" && mode != "down" && mode != "timeout") throw ApiError(400, "validation", {{"field", "mode"}});
+    if (mode != "ok" && mode != "down" && mode != "timeout")
+      throw ApiError(400, "validation", {{"field", "mode"}});
     pages->set_mode(mode);
     return Response::no_content();
   });

@@ -19,7 +19,13 @@ import {
   type BillingStatus,
 } from './model';
 import { openPaymentPage } from './openPaymentPage';
-import { useBillingEvents, useBillingStatus, useBillingText, useConfirmingWindow, usePaymentHistory } from './queries';
+import {
+  useBillingEvents,
+  useBillingStatus,
+  useBillingText,
+  useConfirmingWindow,
+  usePaymentHistory,
+} from './queries';
 import './billing.css';
 
 const PACKS = [5, 10, 20] as const;
@@ -54,7 +60,9 @@ export function BillingPage() {
       <>
         <PlanSection teamId={teamId} status={status.data} onOpened={confirming.start} />
         <CreditSection teamId={teamId} status={status.data} onOpened={confirming.start} />
-        {status.data.chat.canChange !== false && <HistorySection teamId={teamId} interval={confirming.interval} />}
+        {status.data.chat.canChange !== false && (
+          <HistorySection teamId={teamId} interval={confirming.interval} />
+        )}
       </>
     );
 
@@ -100,7 +108,15 @@ function useProviderAction(onOpened: () => void) {
   return { running, error, run };
 }
 
-function PlanSection({ teamId, status, onOpened }: { teamId: string; status: BillingStatus; onOpened: () => void }) {
+function PlanSection({
+  teamId,
+  status,
+  onOpened,
+}: {
+  teamId: string;
+  status: BillingStatus;
+  onOpened: () => void;
+}) {
   const { t, locale } = useT();
   const b = useBillingText();
   const now = useNow();
@@ -186,7 +202,15 @@ function PlanSection({ teamId, status, onOpened }: { teamId: string; status: Bil
   );
 }
 
-function CreditSection({ teamId, status, onOpened }: { teamId: string; status: BillingStatus; onOpened: () => void }) {
+function CreditSection({
+  teamId,
+  status,
+  onOpened,
+}: {
+  teamId: string;
+  status: BillingStatus;
+  onOpened: () => void;
+}) {
   const { locale } = useT();
   const b = useBillingText();
   const now = useNow();
@@ -207,7 +231,9 @@ function CreditSection({ teamId, status, onOpened }: { teamId: string; status: B
         <dd>{formatMicro(credit.balanceMicro)}</dd>
         <dt>{b('total')}</dt>
         <dd>
-          <strong data-testid="billing-total">{formatMicro(credit.includedMicro + credit.balanceMicro)}</strong>
+          <strong data-testid="billing-total">
+            {formatMicro(credit.includedMicro + credit.balanceMicro)}
+          </strong>
         </dd>
       </dl>
       <p className="small muted">
@@ -215,8 +241,8 @@ function CreditSection({ teamId, status, onOpened }: { teamId: string; status: B
       </p>
       {bots.trialEndsAt && (
         <p className="small muted">
-          {b('botTrial')} {botDays !== null ? `${botDays} ${b('daysLeft')}` : b('unknownDays')}. {b('starterCredit')}:{' '}
-          {formatMicro(bots.trialGrantMicro)}.
+          {b('botTrial')} {botDays !== null ? `${botDays} ${b('daysLeft')}` : b('unknownDays')}.{' '}
+          {b('starterCredit')}: {formatMicro(bots.trialGrantMicro)}.
         </p>
       )}
       <h3 className="team-subheading">{b('topUp')}</h3>
@@ -289,7 +315,9 @@ function HistorySection({ teamId, interval }: { teamId: string; interval: () => 
   return (
     <section className="team-section stack stack--tight" aria-labelledby="billing-history">
       <h2 id="billing-history">{t('ui.paymentHistory')}</h2>
-      <p className="small muted">{t('ui.subscriptionPaymentsAndCreditPurchasesInUsdIncludedAiCreditIsSeparateFromTh')}</p>
+      <p className="small muted">
+        {t('ui.subscriptionPaymentsAndCreditPurchasesInUsdIncludedAiCreditIsSeparateFromTh')}
+      </p>
       {body}
     </section>
   );

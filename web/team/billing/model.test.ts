@@ -1,9 +1,21 @@
 import { describe, expect, test } from 'vitest';
-import { actionErrorKey, bannerFor, daysLeft, formatMicro, planButtons, receiptLinkAllowed, type BillingStatus } from './model';
+import {
+  actionErrorKey,
+  bannerFor,
+  daysLeft,
+  formatMicro,
+  planButtons,
+  receiptLinkAllowed,
+  type BillingStatus,
+} from './model';
 
 const now = Date.parse('2026-03-10T12:00:00Z');
 const inDays = (d: number) => new Date(now + d * 864e5).toISOString();
-function status(chat: Partial<BillingStatus['chat']>, credit = 0, botsEnd: string | null = inDays(30)): BillingStatus {
+function status(
+  chat: Partial<BillingStatus['chat']>,
+  credit = 0,
+  botsEnd: string | null = inDays(30),
+): BillingStatus {
   return {
     chat: { state: 'active', cancelAtPeriodEnd: false, seats: 3, seatPriceMicro: 8_000_000, ...chat },
     credit: { includedMicro: credit, balanceMicro: 0, perSeatMicro: 2_000_000 },
@@ -56,11 +68,27 @@ describe('billing rules', () => {
   });
 
   test('buttons follow the state and the right to change billing', () => {
-    expect(planButtons(status({ state: 'trialing' }).chat)).toEqual({ subscribe: true, startNow: true, manage: false });
-    expect(planButtons(status({ state: 'expired' }).chat)).toEqual({ subscribe: true, startNow: false, manage: false });
-    expect(planButtons(status({ state: 'past_due' }).chat)).toEqual({ subscribe: false, startNow: false, manage: true });
+    expect(planButtons(status({ state: 'trialing' }).chat)).toEqual({
+      subscribe: true,
+      startNow: true,
+      manage: false,
+    });
+    expect(planButtons(status({ state: 'expired' }).chat)).toEqual({
+      subscribe: true,
+      startNow: false,
+      manage: false,
+    });
+    expect(planButtons(status({ state: 'past_due' }).chat)).toEqual({
+      subscribe: false,
+      startNow: false,
+      manage: true,
+    });
     expect(planButtons(status({ state: 'active', canManage: false }).chat).manage).toBe(false);
-    expect(planButtons(status({ state: 'trialing', canChange: false }).chat)).toEqual({ subscribe: false, startNow: false, manage: false });
+    expect(planButtons(status({ state: 'trialing', canChange: false }).chat)).toEqual({
+      subscribe: false,
+      startNow: false,
+      manage: false,
+    });
   });
 
   test('receipt links only for https on the invoice host, without port or user info', () => {
@@ -76,7 +104,8 @@ describe('billing rules', () => {
       ['not a url', false],
       [null, false],
     ];
-    for (const [url, allowed] of cases) expect(receiptLinkAllowed(url, 'pay.example.com'), String(url)).toBe(allowed);
+    for (const [url, allowed] of cases)
+      expect(receiptLinkAllowed(url, 'pay.example.com'), String(url)).toBe(allowed);
     expect(receiptLinkAllowed('https://pay.example.com/r/1', '')).toBe(false);
   });
 

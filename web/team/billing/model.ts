@@ -81,11 +81,13 @@ export function bannerFor(status: BillingStatus | null | undefined, now: number)
   if (state === 'past_due') return { kind: 'payment', tone: 'warn', key: 'banner.payment' };
   if (state === 'trialing') {
     const days = daysLeft(status.chat.trialEndsAt, now);
-    if (days !== null && days <= 7) return { kind: 'trial', tone: days <= 2 ? 'bad' : 'warn', key: 'banner.trial', days };
+    if (days !== null && days <= 7)
+      return { kind: 'trial', tone: days <= 2 ? 'bad' : 'warn', key: 'banner.trial', days };
   }
   const botDays = daysLeft(status.bots.trialEndsAt, now);
   const total = status.credit.includedMicro + status.credit.balanceMicro;
-  if (botDays !== null && botDays <= 2 && total === 0) return { kind: 'botsTrial', tone: 'warn', key: 'banner.botsTrial' };
+  if (botDays !== null && botDays <= 2 && total === 0)
+    return { kind: 'botsTrial', tone: 'warn', key: 'banner.botsTrial' };
   return null;
 }
 
@@ -127,8 +129,16 @@ export function actionErrorKey(code: string): string {
 }
 
 /** Dates of the billing page: the effective locale ("en" read as "en-US"), numeric year, short month. */
-export function formatBillingDate(date: string | null | undefined, locale: string, unavailable: string): string {
+export function formatBillingDate(
+  date: string | null | undefined,
+  locale: string,
+  unavailable: string,
+): string {
   const at = date ? Date.parse(date) : NaN;
   if (Number.isNaN(at)) return unavailable;
-  return new Intl.DateTimeFormat(locale === 'en' ? 'en-US' : locale, { year: 'numeric', month: 'short', day: 'numeric' }).format(at);
+  return new Intl.DateTimeFormat(locale === 'en' ? 'en-US' : locale, {
+    year: 'numeric',
+    month: 'short',
+    day: 'numeric',
+  }).format(at);
 }

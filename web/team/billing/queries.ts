@@ -65,7 +65,10 @@ export function useBillingStatus(teamId: string | null, refetchInterval?: () => 
     // A server without billing answers 404: nothing to show.
     queryFn: async ({ signal }) => {
       try {
-        return await api.get<BillingStatus>(`/billing/status?teamId=${encodeURIComponent(teamId ?? '')}`, signal);
+        return await api.get<BillingStatus>(
+          `/billing/status?teamId=${encodeURIComponent(teamId ?? '')}`,
+          signal,
+        );
       } catch (error) {
         if (isApiError(error) && error.status === 404) return null;
         throw error;

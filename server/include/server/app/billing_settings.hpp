@@ -8,9 +8,9 @@
 namespace brindlow::server {
 
 struct BillingSettings {
-  std::string provider;             // "standin": team billing through the stand-in provider; empty: off
-  std::string webhook_secret_file;  // empty: DATA_DIR/billing-webhook.secret, made on first start
-  unsigned webhook_delay_ms = 1000;  // how long the stand-in waits before sending an event
+  std::string provider;                // "standin": team billing through the stand-in provider; empty: off
+  std::string webhook_secret_file;     // empty: DATA_DIR/billing-webhook.secret, made on first start
+  unsigned webhook_delay_ms = 1000;    // how long the stand-in waits before sending an event
   std::vector<std::string> operators;  // e-mail addresses of the service's operators (the console)
 };
 

@@ -101,7 +101,8 @@ class PaymentProvider {
   // A hosted page where the team's customer cancels, resumes or changes card.
   virtual std::string open_portal(const std::string& team_id, const std::string& customer_id) = 0;
   // Payments of subscription checkouts completed in the last `window_ms` (to tell "being confirmed").
-  virtual std::vector<std::string> recent_paid_checkouts(const std::string& team_id, std::int64_t window_ms) = 0;
+  virtual std::vector<std::string> recent_paid_checkouts(const std::string& team_id,
+                                                         std::int64_t window_ms) = 0;
   // Charges a saved card off-session; the outcome arrives as an event.
   virtual void charge_renewal(const RenewalCharge& charge) = 0;
 };

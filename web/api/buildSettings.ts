@@ -19,4 +19,6 @@ export const buildSettings = {
   transportMode: transportFrom(env.VITE_EVENT_TRANSPORT),
   /** Where the settings page's help link writes to. */
   helpMailbox: env.VITE_HELP_MAILBOX || 'help@brindlow.app',
+  /** The payment provider's receipt host; payment history links only to invoices there (none when unset). */
+  invoiceHost: env.VITE_INVOICE_HOST ?? '',
 };

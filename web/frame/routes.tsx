@@ -20,6 +20,9 @@ import { Bell } from '@/conversations/inbox';
 import { FilesPage } from '@/conversations/files';
 import { SearchBox } from '@/conversations/search';
 import { NewTeamPage } from '@/team/NewTeamPage';
+import { BillingBanner } from '@/team/billing/BillingBanner';
+import { BillingPage } from '@/team/billing/BillingPage';
+import { BillingLink } from '@/team/billing/BillingLink';
 import { AgentPage } from '@/work/agents/AgentPage';
 import { AgentProfileSections } from '@/work/agents/AgentProfileSections';
 import { TeamAgentBudget } from '@/work/agents/TeamAgentBudget';
@@ -50,6 +53,7 @@ export const screens: Partial<Record<string, React.ComponentType>> = {
   '/agents/:id': AgentPage,
   '/members': MembersPage,
   '/settings': SettingsPage,
+  '/settings/billing': BillingPage,
 };
 sidebarSlots.createChannel = () => <CreateChannelButton />;
 frameSlots.bell = () => <Bell />;
@@ -60,6 +64,8 @@ profileSlots.agentSections = ({ agent, onLeave }) => (
   <AgentProfileSections memberId={agent.memberId} onNavigate={onLeave} />
 );
 frameSlots.search = () => <SearchBox />;
+frameSlots.billingBanner = () => <BillingBanner />;
+settingsSlots.billing = ({ workspace }) => <BillingLink teamId={workspace.id} />;
 frameSlots.sidePanels = () => (
   <>
     <TeamEffects />

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "server/app/billing_settings.hpp"
 #include "server/app/config_file.hpp"
 #include "server/fetch/address_policy.hpp"
 
@@ -43,11 +44,23 @@ Usage: brindlow-server --data-dir DIR [options]
                             (development servers otherwise fetch nothing beyond the allow-list)
   --dev-fetch-allow HOST:PORT  (with --dev, for tests) let the image proxy and link previews reach this
                             loopback address, e.g. a fixture server; repeatable; never on by default
+  --billing standin         team billing through the stand-in payment provider (hosted pages on this
+                            server, test cards); without it billing is off and its routes answer 404
+  --billing-webhook-secret-file FILE  key that signs the payment provider's webhook events
+                            (default DATA_DIR/billing-webhook.secret, created on first start)
+  --billing-webhook-delay-ms N  the stand-in's delay before it sends an event (default 1000)
+  --operator EMAIL          this account may open the operator console (repeatable; the address must be
+                            verified)
   --config FILE             read options from FILE first, one per line ("listen = 127.0.0.1:8787",
                             "demo"); options after --config on the command line take precedence
   --help                    show this text
 )";
 }  // namespace
+
+BillingSettings& billing_settings() {
+  static BillingSettings settings;
+  return settings;
+}
 
 bool is_loopback_host(const std::string& host) {
   return host == "localhost" || host == "::1" || host == "[::1]" || host.rfind("127.", 0) == 0;
@@ -100,7 +113,8 @@ ParsedOptions parse_options(int argc, char** argv) {
                a == "--public-workspace" || a == "--threads" || a == "--upload-limit-mb" ||
                a == "--ping-interval-sec" || a == "--member-policy" || a == "--bot-reply-ms" ||
                a == "--dev-fetch-allow" || a == "--bot-platform" || a == "--bot-start-ms" ||
-               a == "--wallet-start-usd") {
+               a == "--wallet-start-usd" || a == "--billing" || a == "--billing-webhook-secret-file" ||
+               a == "--billing-webhook-delay-ms" || a == "--operator") {
       auto v = value();
       if (!v) return fail(std::string(a) + " needs a value");
       if (a == "--listen") {
@@ -150,6 +164,13 @@ ParsedOptions parse_options(int argc, char** argv) {
         if (!fetch::parse_allowed_endpoint(*v))
           return fail("--dev-fetch-allow expects a loopback address and port, e.g. 127.0.0.1:8080");
         s.dev_fetch_allow.push_back(*v);
+      } else if (a == "--billing") {
+        if (*v != "standin") return fail("--billing is standin");
+        billing_settings().provider = *v;
+      } else if (a == "--billing-webhook-secret-file") {
+        billing_settings().webhook_secret_file = *v;
+      } else if (a == "--operator") {
+        billing_settings().operators.push_back(*v);
       } else if (a == "--public-workspace") {
         s.public_workspace = *v;
       } else if (a == "--member-policy") {
@@ -159,14 +180,18 @@ ParsedOptions parse_options(int argc, char** argv) {
         if (*v != "on" && *v != "off") return fail("--bot-platform is on or off");
         s.bot_platform = *v == "on";
       } else if (a == "--threads" || a == "--upload-limit-mb" || a == "--ping-interval-sec" ||
-                 a == "--bot-reply-ms" || a == "--bot-start-ms" || a == "--wallet-start-usd") {
+                 a == "--bot-reply-ms" || a == "--bot-start-ms" || a == "--wallet-start-usd" ||
+                 a == "--billing-webhook-delay-ms") {
         unsigned long n = 0;
         try {
           n = std::stoul(*v);
         } catch (const std::exception&) {
           return fail(std::string(a) + " expects a number");
         }
-        if (a == "--bot-start-ms") {
+        if (a == "--billing-webhook-delay-ms") {
+          if (n > 60000) return fail("--billing-webhook-delay-ms is 0..60000");
+          billing_settings().webhook_delay_ms = static_cast<unsigned>(n);
+        } else if (a == "--bot-start-ms") {
           if (n > 600000) return fail("--bot-start-ms is 0..600000");
           s.bot_start_ms = static_cast<unsigned>(n);
         } else if (a == "--wallet-start-usd") {

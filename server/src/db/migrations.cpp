@@ -726,6 +726,91 @@ CREATE TABLE avatars (
 );
 CREATE INDEX avatars_by_user ON avatars(user_id);
 )sql"),
+      // Team billing: one account per team (its state, period, credit and the development clock offset),
+      // payments applied from the provider's events (its payment id is unique, so a repeated event never
+      // pays twice), the ids of events already applied, and a ledger of credit grants. The stand-in
+      // provider keeps its hosted sessions, saved cards and off-session charges in tables of its own.
+      portable(R"sql(
+CREATE TABLE billing_accounts (
+  workspace_id TEXT PRIMARY KEY REFERENCES workspaces(id) ON DELETE CASCADE,
+  state TEXT NOT NULL,
+  trial_ends_at BIGINT NOT NULL,
+  bots_trial_ends_at BIGINT NOT NULL,
+  period_start BIGINT,
+  renews_at BIGINT,
+  cancel_at_period_end BIGINT NOT NULL DEFAULT 0,
+  seats BIGINT NOT NULL DEFAULT 0,
+  customer_id TEXT,
+  included_micro BIGINT NOT NULL DEFAULT 0,
+  included_expires_at BIGINT,
+  balance_micro BIGINT NOT NULL DEFAULT 0,
+  pending_micro BIGINT NOT NULL DEFAULT 0,
+  failed_attempts BIGINT NOT NULL DEFAULT 0,
+  version BIGINT NOT NULL DEFAULT 0,
+  clock_offset_ms BIGINT NOT NULL DEFAULT 0,
+  created_at BIGINT NOT NULL
+);
+CREATE TABLE billing_payments (
+  id TEXT PRIMARY KEY,
+  provider_payment_id TEXT NOT NULL UNIQUE,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL,
+  amount_micro BIGINT NOT NULL,
+  paid_at BIGINT NOT NULL,
+  receipt_url TEXT
+);
+CREATE INDEX billing_payments_by_team ON billing_payments(workspace_id, paid_at);
+CREATE TABLE billing_events (
+  id TEXT PRIMARY KEY,
+  type TEXT NOT NULL,
+  received_at BIGINT NOT NULL
+);
+CREATE TABLE billing_ledger (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL,
+  amount_micro BIGINT NOT NULL,
+  ref TEXT,
+  created_at BIGINT NOT NULL
+);
+CREATE INDEX billing_ledger_by_team ON billing_ledger(workspace_id, created_at);
+CREATE TABLE standin_sessions (
+  id TEXT PRIMARY KEY,
+  purpose TEXT NOT NULL,
+  workspace_id TEXT NOT NULL,
+  order_key TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  amount_micro BIGINT NOT NULL,
+  pack BIGINT NOT NULL DEFAULT 0,
+  start_now BIGINT NOT NULL DEFAULT 0,
+  customer_id TEXT,
+  status TEXT NOT NULL,
+  payment_id TEXT,
+  expires_at BIGINT NOT NULL,
+  created_at BIGINT NOT NULL
+);
+CREATE INDEX standin_sessions_by_key ON standin_sessions(order_key, status);
+CREATE TABLE standin_customers (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL,
+  card_last4 TEXT NOT NULL,
+  fails_renewals BIGINT NOT NULL DEFAULT 0,
+  cancel_at_period_end BIGINT NOT NULL DEFAULT 0,
+  version BIGINT NOT NULL DEFAULT 0,
+  created_at BIGINT NOT NULL
+);
+CREATE TABLE standin_charges (
+  charge_key TEXT PRIMARY KEY,
+  customer_id TEXT NOT NULL,
+  workspace_id TEXT NOT NULL,
+  amount_micro BIGINT NOT NULL,
+  period_start BIGINT NOT NULL,
+  attempt BIGINT NOT NULL,
+  paid BIGINT NOT NULL,
+  payment_id TEXT,
+  created_at BIGINT NOT NULL
+);
+)sql"),
   };
   return list;
 }

@@ -1,7 +1,10 @@
 // The conversation list, message pages and the window around a message, sending, read state and typing.
 // Channel and message management endpoints join this file's area as the conversation screens grow.
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 
+#include "server/app/billing_settings.hpp"
 #include "server/app/bot_engine.hpp"
 #include "server/app/validate.hpp"
 #include "server/app/views.hpp"
@@ -229,7 +232,17 @@ void add_admin_routes(Router& r, Services& s) {
   // The operator console is for designated operator accounts with a verified email.
   r.add("GET", "/api/admin/access", Access::User, [&s](Call& c) {
     auto user = s.accounts.find(c.identity().user_id);
-    return Response::json_body({{"allowed", user && user->is_operator && user->email_verified}});
+    // Operators are marked in the data (the demo's) or named by address in the server's options.
+    bool named =
+        user && std::any_of(billing_settings().operators.begin(), billing_settings().operators.end(),
+                            [&](const auto& e) {
+                              return e.size() == user->email.size() &&
+                                     std::equal(e.begin(), e.end(), user->email.begin(), [](char a, char b) {
+                                       return std::tolower(static_cast<unsigned char>(a)) ==
+                                              std::tolower(static_cast<unsigned char>(b));
+                                     });
+                            });
+    return Response::json_body({{"allowed", user && (user->is_operator || named) && user->email_verified}});
   });
 }
 

@@ -1,6 +1,7 @@
 #include "server/handlers/routes.hpp"
 
 #include "server/app/validate.hpp"
+#include "server/billing/billing.hpp"
 
 namespace brindlow::server {
 
@@ -27,6 +28,7 @@ void register_routes(Router& r, Services& s) {
   add_bot_link_routes(r, s);
   add_agent_routes(r, s);
   add_admin_routes(r, s);
+  add_billing_routes(r, s);
   add_file_routes(r, s);
   add_telemetry_routes(r, s);
   add_spectator_routes(r, s);

@@ -25,6 +25,7 @@ export interface TeamSectionProps {
  */
 export const settingsSlots: {
   agentBudget?: (props: TeamSectionProps) => ReactNode;
+  billing?: (props: TeamSectionProps) => ReactNode;
   blockedPeople?: (props: TeamSectionProps) => ReactNode;
   reports?: (props: TeamSectionProps) => ReactNode;
 } = {};
@@ -51,6 +52,7 @@ export function SettingsPage() {
       {me && !me.spectator && <DeleteAccountSection />}
       {team && <MissionSection workspace={team.workspace} admin={team.admin} />}
       {team && settingsSlots.agentBudget?.(team)}
+      {team && settingsSlots.billing?.(team)}
       {team && team.admin && <MembersAccessSection me={team.me} workspace={team.workspace} />}
       {team && settingsSlots.blockedPeople?.(team)}
       {team && settingsSlots.reports?.(team)}

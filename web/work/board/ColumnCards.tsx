@@ -6,7 +6,7 @@ import { TaskCard, type CardActions } from './TaskCard';
 import type { Task } from './types';
 
 /** How many more cards a column draws each time its end comes near. */
-export const CARDS_PER_STEP = 40;
+export const CARDS_PER_STEP = 20;
 
 /** The count a column draws: a whole number of steps, never fewer than one step nor than `atLeast`. */
 export function cardWindow(current: number, atLeast: number): number {
@@ -44,9 +44,12 @@ export function ColumnCards(props: Props) {
     const target = more.current;
     if (!target || typeof IntersectionObserver === 'undefined') return;
     // A new observer per step reports at once whether the button is still near, so a tall screen fills.
-    const observer = new IntersectionObserver((entries) => {
-      if (entries.some((e) => e.isIntersecting)) onMore();
-    }, { rootMargin: '400px' });
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (entries.some((e) => e.isIntersecting)) onMore();
+      },
+      { rootMargin: '400px' },
+    );
     observer.observe(target);
     return () => observer.disconnect();
   }, [limit, hidden > 0, onMore]); // eslint-disable-line react-hooks/exhaustive-deps
@@ -71,7 +74,12 @@ export function ColumnCards(props: Props) {
         ))}
       </ul>
       {hidden > 0 && (
-        <button ref={more} type="button" className="btn btn--small btn--ghost board-column__more" onClick={onMore}>
+        <button
+          ref={more}
+          type="button"
+          className="btn btn--small btn--ghost board-column__more"
+          onClick={onMore}
+        >
           {t('ui.showMore')} <span className="muted">({hidden})</span>
         </button>
       )}

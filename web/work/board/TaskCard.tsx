@@ -27,6 +27,22 @@ interface Props {
   actions: CardActions;
 }
 
+// Titles as shown, by locale and raw title: the rewrite compiles patterns per call, and a big board reopened
+// would pay it again for every card.
+const shownTitles = new Map<string, string>();
+const MAX_SHOWN_TITLES = 10_000;
+
+function shownTitle(title: string, locale: string): string {
+  const key = `${locale}\u0000${title}`;
+  let text = shownTitles.get(key);
+  if (text === undefined) {
+    if (shownTitles.size >= MAX_SHOWN_TITLES) shownTitles.clear();
+    text = humanizeInternalRefs(title);
+    shownTitles.set(key, text);
+  }
+  return text;
+}
+
 export function initials(name: string): string {
   return [...name.trim()].slice(0, 1).join('').toUpperCase() || '?';
 }
@@ -63,7 +79,7 @@ export const TaskCard = memo(function TaskCard(props: Props) {
           if (actions.onKeyMove(task, e.key)) e.preventDefault();
         }}
       >
-        <span className="board-card__title">{humanizeInternalRefs(task.title)}</span>
+        <span className="board-card__title">{shownTitle(task.title, locale)}</span>
       </button>
       <div className="board-card__meta">
         {task.blockedBy.length > 0 && (

@@ -428,14 +428,16 @@ void answer_pending(Services& s, const std::string& run_id, std::int64_t give_up
   auto agent = s.workspaces.agent_by_member(agent_member);
   // A card turn owes work on its card instead of a message in a conversation.
   bool on_card = reply.contains("taskId");
-  auto conversation = on_card ? std::nullopt : s.conversations.find(reply.value("conversationId", std::string()));
+  auto conversation =
+      on_card ? std::nullopt : s.conversations.find(reply.value("conversationId", std::string()));
 
   std::vector<std::string> errors;
   if (reply.contains("error")) {
     errors.push_back(reply["error"].get<std::string>());
   } else if (now_ms() > pending->due_at + give_up_after_ms) {
     errors.emplace_back("run interrupted: server_restart");
-  } else if (on_card && (!agent || !s.tasks.find_in(agent->workspace_id, reply.value("taskId", std::string())))) {
+  } else if (on_card &&
+             (!agent || !s.tasks.find_in(agent->workspace_id, reply.value("taskId", std::string())))) {
     errors.emplace_back("task_gone");  // nothing to work on, nothing charged
   } else if (!on_card && (!agent || !conversation)) {
     errors.emplace_back("reply failed: conversation_gone");
@@ -447,8 +449,8 @@ void answer_pending(Services& s, const std::string& run_id, std::int64_t give_up
     } else {
       s.agent_runs.finish(run_id, "failed", why);  // the bot was removed; nobody shows its runs
     }
-    json trace = on_card ? (why.empty() ? json{"read the card", "did the work", "commented"}
-                                        : json{"read the card", "stopped"})
+    json trace = on_card       ? (why.empty() ? json{"read the card", "did the work", "commented"}
+                                              : json{"read the card", "stopped"})
                  : why.empty() ? (answers ? json{"read message", "drafted reply", "posted"}
                                           : json{"read message", "nothing asked: stayed quiet"})
                                : json{"read message", "stopped"};

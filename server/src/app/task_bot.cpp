@@ -104,7 +104,8 @@ std::vector<std::string> work_on_card(Services& s, const Agent& agent, const Tas
 }
 
 std::string paused_on_card(const std::string& limit) {
-  if (limit == "team") return "I'm paused: the team's monthly agent budget is used up, so I can't take this card.";
+  if (limit == "team")
+    return "I'm paused: the team's monthly agent budget is used up, so I can't take this card.";
   if (limit == "agent") return "I'm paused: my monthly budget is used up, so I can't take this card.";
   return "I'm paused: my owner's wallet is empty, so I can't take this card.";
 }

@@ -426,14 +426,20 @@ void answer_pending(Services& s, const std::string& run_id, std::int64_t give_up
   auto reply = json::parse(pending->reply_json);
   auto agent_member = reply.at("agentMemberId").get<std::string>();
   auto agent = s.workspaces.agent_by_member(agent_member);
-  auto conversation = s.conversations.find(reply.at("conversationId").get<std::string>());
+  // A card turn owes work on its card instead of a message in a conversation.
+  bool on_card = reply.contains("taskId");
+  auto conversation =
+      on_card ? std::nullopt : s.conversations.find(reply.value("conversationId", std::string()));
 
   std::vector<std::string> errors;
   if (reply.contains("error")) {
     errors.push_back(reply["error"].get<std::string>());
   } else if (now_ms() > pending->due_at + give_up_after_ms) {
     errors.emplace_back("run interrupted: server_restart");
-  } else if (!agent || !conversation) {
+  } else if (on_card &&
+             (!agent || !s.tasks.find_in(agent->workspace_id, reply.value("taskId", std::string())))) {
+    errors.emplace_back("task_gone");  // nothing to work on, nothing charged
+  } else if (!on_card && (!agent || !conversation)) {
     errors.emplace_back("reply failed: conversation_gone");
   }
   bool answers = reply.value("answers", true);
@@ -443,11 +449,15 @@ void answer_pending(Services& s, const std::string& run_id, std::int64_t give_up
     } else {
       s.agent_runs.finish(run_id, "failed", why);  // the bot was removed; nobody shows its runs
     }
-    json trace = why.empty() ? (answers ? json{"read message", "drafted reply", "posted"}
-                                        : json{"read message", "nothing asked: stayed quiet"})
-                             : json{"read message", "stopped"};
-    std::string summary =
-        why.empty() ? (answers ? "Answered in the conversation." : "Read; no reply needed.") : why.front();
+    json trace = on_card       ? (why.empty() ? json{"read the card", "did the work", "commented"}
+                                              : json{"read the card", "stopped"})
+                 : why.empty() ? (answers ? json{"read message", "drafted reply", "posted"}
+                                          : json{"read message", "nothing asked: stayed quiet"})
+                               : json{"read message", "stopped"};
+    std::string summary = !why.empty() ? why.front()
+                          : on_card    ? "Answered on the card."
+                          : answers    ? "Answered in the conversation."
+                                       : "Read; no reply needed.";
     s.db.exec("UPDATE agent_runs SET trace_json = ?, summary = ?, cost_micros = ? WHERE id = ?",
               {trace.dump(), summary, cost, run_id});
   };
@@ -466,7 +476,10 @@ void answer_pending(Services& s, const std::string& run_id, std::int64_t give_up
         cost = price;
       }
     }
-    if (errors.empty() && answers) {
+    if (errors.empty() && on_card) {
+      // The turn is paid even when the bot refuses the work (its comment says why): it was taken.
+      errors = work_on_card_turn(s, *agent, reply);
+    } else if (errors.empty() && answers) {
       NewMessage m;
       m.conversation_id = conversation->id;
       m.member_id = agent_member;

@@ -150,8 +150,7 @@ namespace {
 // notice the reply overdue by this much and post it themselves.
 constexpr std::int64_t kTakeOverAfterMs = 5000;
 constexpr auto kSweepEvery = std::chrono::seconds(1);
-// A reply this late (every node was down) would answer a conversation that has moved on: the run fails.
-constexpr std::int64_t kGiveUpAfterMs = 2 * 60 * 1000;
+constexpr std::int64_t kGiveUpAfterMs = kReplyGiveUpAfterMs;
 
 void sweep_overdue_replies(Services& s, std::shared_ptr<boost::asio::steady_timer> timer) {
   try {

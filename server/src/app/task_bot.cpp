@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "server/app/agent_activity.hpp"
+#include "server/app/bot_engine.hpp"
 #include "server/app/task_changes.hpp"
 #include "server/app/validate.hpp"
 #include "server/handlers/routes.hpp"
@@ -102,6 +103,15 @@ std::vector<std::string> work_on_card(Services& s, const Agent& agent, const Tas
   return {};
 }
 
+std::string paused_on_card(const std::string& limit) {
+  if (limit == "team")
+    return "I'm paused: the team's monthly agent budget is used up, so I can't take this card.";
+  if (limit == "agent") return "I'm paused: my monthly budget is used up, so I can't take this card.";
+  return "I'm paused: my owner's wallet is empty, so I can't take this card.";
+}
+
+// A card turn is a run like a chat turn: priced by the bot's model, paid by its owner when its work is
+// done, and stored with what it owes, so a restart or another node finishes it.
 void take_comment(Services& s, const TaskComment& comment, const Task& task) {
   auto author = s.workspaces.member(comment.member_id);
   if (!author || author->kind == "agent") return;  // bots never wake bots from a card
@@ -111,32 +121,52 @@ void take_comment(Services& s, const TaskComment& comment, const Task& task) {
     if (!m.is_string()) continue;
     auto agent = s.workspaces.agent_by_member(m.get<std::string>());
     if (!agent || agent->workspace_id != task.workspace_id || !engine_answered(s, *agent)) continue;
-    // Not in a conversation: the run's pill shows wherever the team looks.
-    auto run = begin_agent_run(s, *agent, std::nullopt, "mention");
+    std::int64_t price = 0;
+    std::int64_t wake_ms = 0;
+    std::optional<std::string> payer;
+    std::optional<std::string> refused;
+    if (agent->platform_bot_id) {
+      auto bot = s.platform.bot(*agent->platform_bot_id);
+      auto home = bot ? s.platform.workspace(bot->workspace_id) : std::nullopt;
+      if (!bot || !home) continue;
+      price = agent_turn_micros(s, *agent);
+      payer = bot->owner_user_id;
+      if (home->plan == "suspended")
+        refused = "platform rejected: workspace_inactive";
+      else
+        wake_ms = s.platform.wake(*home);
+    }
+    if (auto limit = budget_stop(s, *agent, price)) {
+      add_task_comment(s, task, agent->member_id, paused_on_card(*limit));
+      continue;
+    }
+    json reply = {{"agentMemberId", agent->member_id},
+                  {"taskId", task.id},
+                  {"askedBy", comment.member_id},
+                  {"askedMd", comment.body_md},
+                  {"priceMicros", price}};
+    if (payer) reply["payerUserId"] = *payer;
+    if (refused) reply["error"] = *refused;
+    auto delay_ms = refused ? 0 : s.settings.bot_reply_ms + wake_ms;
+    std::string run_id;
+    {
+      auto tx = s.db.transaction();
+      // Not in a conversation: the run's pill shows wherever the team looks.
+      auto run = begin_agent_run(s, *agent, std::nullopt, "mention");
+      s.agent_runs.set_pending_reply(run.id, now_ms() + delay_ms, reply.dump());
+      tx.commit();
+      run_id = run.id;
+    }
     publish_status(s, task.workspace_id, agent->member_id, "working");
-    auto timer = std::make_shared<boost::asio::steady_timer>(
-        s.executor, std::chrono::milliseconds(s.settings.bot_reply_ms));
-    timer->async_wait(
-        [&s, timer, run, agent = *agent, comment, task_id = task.id](const boost::system::error_code& ec) {
-          if (ec) return;
-          std::vector<std::string> errors;
-          try {
-            auto tx = s.db.transaction();
-            if (auto t = s.tasks.find_in(agent.workspace_id, task_id))
-              errors = work_on_card(s, agent, comment, *t);
-            else
-              errors = {"task_gone"};
-            finish_agent_run(s, agent, run, errors);
-            tx.commit();
-          } catch (const std::exception& e) {
-            std::cerr << "[server] bot work on a card failed: " << e.what() << '\n';
-            try {
-              finish_agent_run(s, agent, run, {std::string("reply failed: ") + e.what()});
-            } catch (const std::exception&) {
-            }
-          }
-          publish_status(s, agent.workspace_id, agent.member_id, "idle");
-        });
+    auto timer = std::make_shared<boost::asio::steady_timer>(s.executor, std::chrono::milliseconds(delay_ms));
+    timer->async_wait([&s, timer, run_id](const boost::system::error_code& ec) {
+      if (ec) return;
+      try {
+        answer_pending(s, run_id, kReplyGiveUpAfterMs);
+      } catch (const std::exception& e) {
+        std::cerr << "[server] bot work on a card failed: " << e.what() << '\n';
+      }
+    });
   }
 }
 
@@ -156,6 +186,15 @@ std::string plan_reply(const std::string& body) {
 }
 
 }  // namespace
+
+std::vector<std::string> work_on_card_turn(Services& s, const Agent& agent, const json& reply) {
+  auto task = s.tasks.find_in(agent.workspace_id, reply.value("taskId", std::string()));
+  if (!task) return {"task_gone"};
+  TaskComment asked;
+  asked.member_id = reply.value("askedBy", std::string());
+  asked.body_md = reply.value("askedMd", std::string());
+  return work_on_card(s, agent, asked, *task);
+}
 
 void install_task_bot(Services& s) {
   s.task_comment_observers.push_back(

@@ -221,7 +221,9 @@ void add_work_routes(Router& r, Services& s) {
 
   r.add("GET", "/api/tasks", Access::Viewer, [&s](Call& c) {
     const auto& id = c.member();
-    auto page = s.tasks.page(id.workspace_id, c.req.query_param("cursor"), 100);
+    // A board loads its whole list; bigger pages spare it round trips (counters stay one grouped query each).
+    auto limit = integer_query(c.req, "limit", 1, 500, 100);
+    auto page = s.tasks.page(id.workspace_id, c.req.query_param("cursor"), static_cast<std::size_t>(limit));
     auto list = tasks_json(s, page.tasks, id.spectator);
     return Response::json_body(
         {{"tasks", list}, {"nextCursor", page.next_cursor ? json(*page.next_cursor) : json(nullptr)}});

@@ -69,6 +69,24 @@ describe('tasks', () => {
     assert.equal((await detail(outsider, theirs.id)).task.title, 'Theirs');
   });
 
+  test('the list comes in pages of the asked size and joins into the same cards; a bad size is refused', async () => {
+    const { ada } = team;
+    for (let i = 0; i < 3; i += 1) await newCard(ada, { title: `Paged ${i}`, status: 'backlog' });
+    const whole = (await listed(ada)).map((t) => t.id);
+    const small = [];
+    let cursor = null;
+    do {
+      const page = (await call(ada, 'GET', `/tasks?limit=2${cursor ? `&cursor=${encodeURIComponent(cursor)}` : ''}`)).body;
+      assert.ok(page.tasks.length <= 2);
+      small.push(...page.tasks.map((t) => t.id));
+      cursor = page.nextCursor;
+    } while (cursor);
+    assert.deepEqual(small, whole);
+    assert.equal((await call(ada, 'GET', '/tasks?limit=500')).body.tasks.length, Math.min(500, whole.length));
+    for (const limit of ['0', '501', '2x', '-1'])
+      expectError(await call(ada, 'GET', `/tasks?limit=${limit}`), 400, 'validation', `limit ${limit}`);
+  });
+
   test('guests read but change nothing; spectators read without the verdict reasoning', async () => {
     const { ada, chloe, spectator } = team;
     const card = await newCard(ada, { title: 'Guarded', status: 'backlog' });

@@ -84,7 +84,8 @@ try {
     // The task list loads with the client, as it does for the sidebar's badge; the click is timed alone.
     await page.goto(`${process.env.BASE}/files`);
     await page.locator('a[href="/board"]').first().waitFor();
-    await page.waitForFunction(() => true);
+    // Timed from a settled client: every page of the task list is in before the click.
+    await page.waitForLoadState('networkidle');
     await page.evaluate(() => {
       window.__bench.painted = null;
       const watch = new MutationObserver(() => {

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useSearchParams } from 'react-router-dom';
 import { friendlyError } from '@/api/errors';
@@ -9,8 +9,9 @@ import { Alert } from '@/ui/Field';
 import { useDirectory } from '@/conversations/screens';
 import { readBoardLastSeen } from './boardSeen';
 import { tasksQuery, stagesQuery } from './queries';
-import { boardColumns, columnCards, draggedCard, isFresh, movePosition, type Column } from './rules';
-import { TaskCard } from './TaskCard';
+import { CARDS_PER_STEP, ColumnCards, cardWindow } from './ColumnCards';
+import { boardColumns, columnCards, draggedCard, movePosition, type Column } from './rules';
+import type { CardActions } from './TaskCard';
 import { TaskDialog } from './TaskDialog';
 import type { Task, TaskList } from './types';
 import { useBoardAccess } from './useBoardAccess';
@@ -35,7 +36,8 @@ export function BoardPage() {
   const members = useDirectory();
   const [params, setParams] = useSearchParams();
   const tasks = useQuery(tasksQuery).data?.tasks;
-  const columns = boardColumns(useQuery(stagesQuery).data?.stages);
+  const stages = useQuery(stagesQuery).data?.stages;
+  const columns = useMemo(() => boardColumns(stages), [stages]);
   // Read once as the page opens, before this visit advances it.
   const [marker] = useState(() =>
     access.workspaceId ? readBoardLastSeen(access.workspaceId, Date.now()) : 0,
@@ -49,7 +51,25 @@ export function BoardPage() {
   const [dragging, setDragging] = useState<string | null>(null);
   const [over, setOver] = useState<string | null>(null);
   const now = useMinuteClock();
-  const shown = new Map(columns.map((c) => [c.id, columnCards(tasks ?? [], c.id, now, showOlder)]));
+  // Sorted once per change of the cards, not on every drag-over.
+  const shown = useMemo(
+    () => new Map(columns.map((c) => [c.id, columnCards(tasks ?? [], c.id, now, showOlder)])),
+    [columns, tasks, now, showOlder],
+  );
+  const [limits, setLimits] = useState<Record<string, number>>({});
+  const limitOf = (id: string) => limits[id] ?? CARDS_PER_STEP;
+  const reveal = (id: string, atLeast: number) =>
+    setLimits((l) => (atLeast <= (l[id] ?? CARDS_PER_STEP) ? l : { ...l, [id]: cardWindow(0, atLeast) }));
+  const showMore = useMemo(
+    () =>
+      Object.fromEntries(
+        columns.map((c) => [
+          c.id,
+          () => setLimits((l) => ({ ...l, [c.id]: cardWindow((l[c.id] ?? CARDS_PER_STEP) + 1, 0) })),
+        ]),
+      ),
+    [columns],
+  );
 
   const openTask = (id: string) => {
     const next = new URLSearchParams(params);
@@ -88,8 +108,10 @@ export function BoardPage() {
     const targetId = (e.target as HTMLElement).closest<HTMLElement>('[data-task-id]')?.dataset.taskId;
     if (targetId === task.id) return;
     const list = shown.get(column.id)?.cards ?? [];
-    const index = targetId ? list.findIndex((t) => t.id === targetId) : list.length;
-    void move(task, column, index < 0 ? list.length : index);
+    // Dropped on the column itself: after its last drawn card, where the reader sees it land.
+    const end = Math.min(list.length, limitOf(column.id));
+    const index = targetId ? list.findIndex((t) => t.id === targetId) : end;
+    void move(task, column, index < 0 ? end : index);
   }
 
   /** Alt+Left/Right: to the end of the neighbouring column; Alt+Up/Down: one place within the column. */
@@ -116,6 +138,7 @@ export function BoardPage() {
       return keyName === 'ArrowUp' || keyName === 'ArrowDown';
     }
     void move(task, target!, index);
+    reveal(target!.id, index + 1);
     setAnnounce(`${p('Move')}: ${task.title} → ${p(target!.title)} (${index + (step !== 0 ? 1 : 0)})`);
     requestAnimationFrame(() =>
       document.querySelector<HTMLElement>(`[data-task-id="${task.id}"] .board-card__open`)?.focus(),
@@ -138,6 +161,24 @@ export function BoardPage() {
       setBusy(false);
     }
   }
+
+  // The cards hold one set of actions for the board's life; each call reaches this render's state.
+  const latest = useRef({ openTask, onKeyMove });
+  useLayoutEffect(() => {
+    latest.current = { openTask, onKeyMove };
+  });
+  const actions = useMemo<CardActions>(
+    () => ({
+      onOpen: (id) => latest.current.openTask(id),
+      onKeyMove: (task, keyName) => latest.current.onKeyMove(task, keyName),
+      onDragStart: (task) => setDragging(task.id),
+      onDragEnd: () => {
+        setDragging(null);
+        setOver(null);
+      },
+    }),
+    [],
+  );
 
   const openId = params.get('task');
   return (
@@ -232,27 +273,19 @@ export function BoardPage() {
                   </div>
                 </div>
               )}
-              <ul className="board-cards" aria-labelledby={headingId}>
-                {cards.map((task) => (
-                  <TaskCard
-                    key={task.id}
-                    task={task}
-                    fresh={isFresh(task, marker)}
-                    now={now}
-                    spectator={access.spectator}
-                    draggable={access.canEdit}
-                    dragging={dragging === task.id}
-                    members={members}
-                    onOpen={openTask}
-                    onKeyMove={onKeyMove}
-                    onDragStart={(t) => setDragging(t.id)}
-                    onDragEnd={() => {
-                      setDragging(null);
-                      setOver(null);
-                    }}
-                  />
-                ))}
-              </ul>
+              <ColumnCards
+                cards={cards}
+                limit={limitOf(column.id)}
+                onMore={showMore[column.id]}
+                headingId={headingId}
+                marker={marker}
+                now={now}
+                spectator={access.spectator}
+                draggable={access.canEdit}
+                dragging={dragging}
+                members={members}
+                actions={actions}
+              />
               {access.canEdit && adding !== column.id && (
                 <button
                   type="button"

@@ -8,7 +8,9 @@ import type { Artifact, BoardStage, TaskDetail, TaskList } from './types';
 export const tasksQuery = queryOptions({
   queryKey: queryKeys.tasks(),
   queryFn: async ({ signal }): Promise<TaskList> => ({
-    tasks: (await new CursorPager<TaskList['tasks'][number]>('/tasks', 'tasks').collect(signal)).items,
+    // The largest page the server gives: a big board arrives in a few round trips, not dozens.
+    tasks: (await new CursorPager<TaskList['tasks'][number]>('/tasks?limit=500', 'tasks').collect(signal))
+      .items,
   }),
   staleTime: staleTimes.tasks,
 });

@@ -37,6 +37,9 @@ struct TurnPlan {
   Turn turn;
 };
 
+// A reply this late (every node was down) would answer work that has moved on: the run fails instead.
+inline constexpr std::int64_t kReplyGiveUpAfterMs = 2 * 60 * 1000;
+
 // Start of the UTC calendar month holding `now_ms`.
 std::int64_t start_of_utc_month(std::int64_t now_ms);
 // The agent's "pause after N bot messages": 0 is no limit; absent or invalid reads as the default.

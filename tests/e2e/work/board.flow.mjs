@@ -39,6 +39,27 @@ export default async function boardFlow({ browser }) {
     await cardIn(ada.page, 'in_progress', 'Measure time to first message').waitFor();
   });
 
+  await step('a long column draws its top cards; a card moved past them by keyboard is drawn and keeps focus', async () => {
+    for (let i = 1; i <= 24; i += 1)
+      await apiAs(ada.page, 'POST', '/tasks', { title: `Long column card ${i}`, status: 'blocked', assignees: [] });
+    const blocked = column(ada.page, 'blocked');
+    await blocked.getByRole('button', { name: /Show more \(5\)/ }).waitFor();
+    assert.equal(await blocked.locator('.board-card').count(), 20);
+    assert.equal(await blocked.locator('.board-card').last().getAttribute('aria-setsize'), '25');
+    const moved = 'Invite flow for guests';
+    await cardIn(ada.page, 'review', moved).locator('.board-card__open').focus();
+    await ada.page.keyboard.press('Alt+ArrowLeft');
+    await cardIn(ada.page, 'blocked', moved).waitFor();
+    await ada.page.waitForFunction(
+      (title) => document.activeElement?.closest('.board-card')?.textContent?.includes(title),
+      moved,
+    );
+    // Drawing down to the moved card drew the column's next step with it: the rest of the cards.
+    await blocked.locator('.board-card', { hasText: 'Long column card 24' }).waitFor();
+    assert.equal(await blocked.getByRole('button', { name: /Show more/ }).count(), 0);
+    await axeCheck(ada.page);
+  });
+
   let cardId;
   await step('a task chip in a message opens the card dialog; axe finds nothing serious', async () => {
     const general = (await conversationsOf(ada.page)).find((c) => c.name === 'general');

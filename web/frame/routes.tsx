@@ -31,6 +31,8 @@ import { TeamEffects } from '@/team/useTeamEffects';
 import { BotsPage } from '@/work/bots/BotsPage';
 import { GoalsPage } from '@/work/goals/GoalsPage';
 import { WorkspacesPage } from '@/work/workspaces/WorkspacesPage';
+import { ApprovalsPage } from '@/work/approvals/ApprovalsPage';
+import { NeedsYouPage } from '@/work/needs-you/NeedsYouPage';
 import { firstChannel, useConversations } from './data';
 import { Frame, frameSlots } from './Frame';
 import { NotFoundPage } from './NotFoundPage';
@@ -49,6 +51,8 @@ export const screens: Partial<Record<string, React.ComponentType>> = {
   '/agents/:id': AgentPage,
   '/members': MembersPage,
   '/settings': SettingsPage,
+  '/approvals': ApprovalsPage,
+  '/needs-you': NeedsYouPage,
 };
 sidebarSlots.createChannel = () => <CreateChannelButton />;
 frameSlots.bell = () => <Bell />;

@@ -726,6 +726,14 @@ CREATE TABLE avatars (
 );
 CREATE INDEX avatars_by_user ON avatars(user_id);
 )sql"),
+      // 10: where an agent's approval request was asked (its reply goes back there), who reports to whom,
+      // and each member's messages by time for the analytics of bots.
+      portable(R"sql(
+ALTER TABLE approvals ADD COLUMN conversation_id TEXT;
+ALTER TABLE approvals ADD COLUMN message_id TEXT;
+ALTER TABLE members ADD COLUMN reports_to TEXT;
+CREATE INDEX messages_by_member ON messages(member_id, ts);
+)sql"),
   };
   return list;
 }

@@ -1,3 +1,4 @@
+#include "server/handlers/insight_routes.hpp"
 #include "server/handlers/routes.hpp"
 
 #include "server/app/validate.hpp"
@@ -22,6 +23,8 @@ void register_routes(Router& r, Services& s) {
   add_work_routes(r, s);
   add_task_routes(r, s);
   add_goal_routes(r, s);
+  add_org_routes(r, s);
+  add_analytics_routes(r, s);
   add_approval_routes(r, s);
   add_bot_platform_routes(r, s);
   add_bot_link_routes(r, s);

@@ -66,7 +66,8 @@ void add_org_routes(Router& r, Services& s) {
                        {"avatarColor", a.avatar_color},
                        {"status", agent_status(s, a)},
                        {"title", a.title},
-                       {"reportsTo", line_of(a.member_id)}});
+                       {"reportsTo", line_of(a.member_id)},
+                       {"agentId", a.id}});
     }
     return Response::json_body({{"nodes", nodes}});
   });

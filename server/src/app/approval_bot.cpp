@@ -85,8 +85,11 @@ json approval_json(const Approval& a, const ApprovalOrigin& origin, bool spectat
             {"sensitive", is_sensitive_request(a.scope, a.action)},
             {"createdAt", iso8601(a.created_at)},
             {"expiresAt", a.expires_at ? json(iso8601(*a.expires_at)) : json(nullptr)},
-            {"conversationId", origin.conversation_id ? json(*origin.conversation_id) : json(nullptr)},
-            {"messageId", origin.message_id ? json(*origin.message_id) : json(nullptr)}};
+            {"conversationId", nullptr},
+            {"messageId", nullptr}};
+  // Where it was asked may be a private conversation: that stays with the team's members too.
+  if (!spectator && origin.conversation_id) j["conversationId"] = *origin.conversation_id;
+  if (!spectator && origin.message_id) j["messageId"] = *origin.message_id;
   return j;
 }
 

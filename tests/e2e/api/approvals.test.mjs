@@ -36,10 +36,12 @@ describe('approvals', () => {
       .message;
     const waiting = await botReply(stream, "I need a person's OK first");
     assert.equal(waiting.message.parentId, asked.id);
+    // The event tells the whole audience (spectators too) that a request waits; where it was asked and
+    // what it carries are read by members from the list.
     const filed = (await stream.next('approval.new')).approval;
-    assert.deepEqual([filed.scope, filed.action, filed.messageId, filed.conversationId], ['deploy', 'deploy the site', asked.id, general]);
+    assert.deepEqual([filed.scope, filed.action, filed.conversationId, filed.payloadJson], ['deploy', 'deploy the site', null, {}]);
     const listed = (await pending(ada)).find((a) => a.id === filed.id);
-    assert.equal(listed.sensitive, false);
+    assert.deepEqual([listed.sensitive, listed.messageId, listed.conversationId], [false, asked.id, general]);
     const item = (await inbox(ada)).find((i) => i.targetId === filed.id);
     assert.deepEqual([item.link, item.actions], [`/approvals?focus=${filed.id}`, ['open', 'approve', 'deny']]);
 

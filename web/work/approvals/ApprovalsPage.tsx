@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Link, useSearchParams } from 'react-router-dom';
 import { ShieldAlert, ShieldCheck } from 'lucide-react';
@@ -29,7 +29,7 @@ export function ApprovalsPage() {
   const [search] = useSearchParams();
   const focus = search.get('focus');
   const focused = useRef<string | null>(null);
-  const approvals = list.data?.approvals ?? [];
+  const approvals = useMemo(() => list.data?.approvals ?? [], [list.data]);
 
   // Arriving from the inbox: bring the request into view with its note ready.
   useEffect(() => {

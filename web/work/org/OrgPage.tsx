@@ -19,19 +19,17 @@ export function OrgPage() {
   const org = useQuery(orgQuery);
   const nodes = useMemo(() => org.data?.nodes ?? [], [org.data]);
   const tree = useMemo(() => buildTree(nodes, locale), [nodes, locale]);
-  const [adding, setAdding] = useState<OrgNode | null>(null);
   const [search, setSearch] = useSearchParams();
+  // Back from linking a new bot: the dialog reopens for the manager it was for (admins only).
+  const [addingId, setAddingId] = useState<string | null>(() => search.get('reportsTo'));
+  const adding = access.admin ? (nodes.find((n) => n.memberId === addingId) ?? null) : null;
   const wanted = search.get('reportsTo');
-
-  // Back from linking a new bot: reopen the dialog for the manager it was for, once.
   useEffect(() => {
-    if (!wanted || !org.data || !access.admin) return;
-    const node = nodes.find((n) => n.memberId === wanted);
-    if (node) setAdding(node);
+    if (!wanted || !org.data) return;
     const next = new URLSearchParams(search);
     next.delete('reportsTo');
     setSearch(next, { replace: true });
-  }, [wanted, org.data, access.admin, nodes, search, setSearch]);
+  }, [wanted, org.data, search, setSearch]);
 
   return (
     <main className="work-page" aria-labelledby="org-title">
@@ -60,10 +58,10 @@ export function OrgPage() {
         </>
       ) : (
         <div className="org-scroll" tabIndex={0} role="region" aria-label={p('Org chart')}>
-          <Branch list={tree.roots} tree={tree} admin={access.admin} onAdd={setAdding} top />
+          <Branch list={tree.roots} tree={tree} admin={access.admin} onAdd={(n) => setAddingId(n.memberId)} top />
         </div>
       )}
-      {adding && <AddReportDialog manager={adding} nodes={nodes} onClose={() => setAdding(null)} />}
+      {adding && <AddReportDialog manager={adding} nodes={nodes} onClose={() => setAddingId(null)} />}
     </main>
   );
 }

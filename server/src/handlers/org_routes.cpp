@@ -19,11 +19,11 @@ std::map<std::string, std::string> reporting_lines(Services& s, const std::strin
   return lines;
 }
 
-// People and linked bots: who may appear on the chart.
+// People (not guests) and linked bots: who may appear on the chart.
 bool on_chart(Services& s, const std::string& workspace_id, const std::string& member_id) {
   auto m = s.workspaces.member(member_id);
   if (!m || m->workspace_id != workspace_id) return false;
-  if (m->kind != "agent") return true;
+  if (m->kind != "agent") return m->role != "guest";  // guests visit; they have no place in the lines
   auto agent = s.workspaces.agent_by_member(member_id);
   return agent && !agent->unlinked_at;
 }

@@ -57,7 +57,7 @@ describe('approvals', () => {
 
     // A denial answers with the person's reason.
     await call(ada, 'POST', `/conversations/${general}/messages`, { bodyMd: '@helper publish the draft' });
-    const second = (await stream.next('approval.new')).approval;
+    const second = (await stream.until((events) => events.find((e) => e.type === 'approval.new' && e.approval.id !== filed.id))).approval;
     await call(team.ben, 'POST', `/approvals/${second.id}`, { decision: 'deny', note: 'Not before Monday' });
     assert.equal((await botReply(stream, 'Denied by')).message.bodyMd, 'Denied by @ben: Not before Monday');
     stream.close?.();
@@ -113,7 +113,8 @@ describe('approvals', () => {
     assert.deepEqual((await pending(ada)).find((x) => x.id === a.id).payloadJson, { amount: 120 });
     assert.deepEqual((await pending(spectator)).find((x) => x.id === a.id).payloadJson, {});
 
-    const kinds = new Set((await inbox(ada)).map((i) => i.kind));
+    // Cards wait on the people behind them: the failed verdict is Ben's, the review Ada's.
+    const kinds = new Set([...(await inbox(ada)), ...(await inbox(ben))].map((i) => i.kind));
     for (const kind of ['approval', 'task_review', 'verification_failed', 'stalled_goal']) assert.ok(kinds.has(kind), kind);
     const stalled = (await inbox(ada)).find((i) => i.kind === 'stalled_goal');
     assert.deepEqual([stalled.priority, stalled.link], ['normal', '/goals']);

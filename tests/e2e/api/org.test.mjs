@@ -42,7 +42,7 @@ describe('org chart', () => {
       [ada, outsider.me.memberId, A, 404, 'member_not_found'],
       [ada, B, 'm_nosuchmember00', 404, 'member_not_found'],
       [ben, C, B, 403, 'admin_only'],
-      [outsider, B, C, 403, null],
+      [outsider, B, C, 404, 'member_not_found'], // another team's members are unknown to its admin
     ];
     for (const [who, member, manager, status, code] of cases) {
       const res = await assign(who, member, manager);

@@ -9,16 +9,13 @@ import { signIn } from './demo.mjs';
 
 /** Waits (without retrying anything) until the thread of `rootId` holds a reply starting with `prefix`. */
 async function threadReply(page, conversationId, rootId, prefix) {
-  const handle = await page.waitForFunction(
-    async ({ conversationId, rootId, prefix }) => {
-      const r = await fetch(`/api/conversations/${conversationId}/messages?parent_id=${rootId}`, { credentials: 'include' });
-      const body = await r.json();
-      return (body.messages ?? []).find((m) => m.bodyMd.startsWith(prefix))?.bodyMd ?? false;
-    },
-    { conversationId, rootId, prefix },
-    { polling: 300, timeout: 15_000 },
-  );
-  return handle.jsonValue();
+  for (let waited = 0; waited < 15_000; waited += 250) {
+    const answer = await apiAs(page, 'GET', `/conversations/${conversationId}/messages?parent_id=${rootId}`);
+    const found = (answer.body.messages ?? []).find((m) => m.bodyMd.startsWith(prefix));
+    if (found) return found.bodyMd;
+    await page.waitForTimeout(250);
+  }
+  throw new Error(`no reply starting with "${prefix}" in the thread`);
 }
 
 export default async function approvalsFlow({ browser }) {

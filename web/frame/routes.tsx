@@ -42,7 +42,9 @@ import { sidebarSlots } from './Sidebar';
 import { WelcomePage } from './WelcomePage';
 
 // The chart library is only fetched by whoever opens analytics.
-const LazyAnalytics = lazy(async () => ({ default: (await import('@/work/analytics/AnalyticsPage')).AnalyticsPage }));
+const LazyAnalytics = lazy(async () => ({
+  default: (await import('@/work/analytics/AnalyticsPage')).AnalyticsPage,
+}));
 function AnalyticsScreen() {
   return (
     <Suspense fallback={null}>

@@ -125,9 +125,8 @@ void wake_after_decision(Services& s, const Approval& a, const ApprovalOrigin& o
   if (agent->platform_bot_id ? !s.platform.bot(*agent->platform_bot_id) : !agent->builtin) return;
 
   auto who = handle_of(s, decider_member_id);
-  std::string text = a.status == "approved"
-                         ? "Approved by " + who + " — done: " + a.action
-                         : "Denied by " + who + (note ? ": " + *note : std::string("."));
+  std::string text = a.status == "approved" ? "Approved by " + who + " — done: " + a.action
+                                            : "Denied by " + who + (note ? ": " + *note : std::string("."));
   json reply = {{"agentMemberId", agent->member_id},
                 {"conversationId", conversation->id},
                 {"priceMicros", agent_turn_micros(s, *agent)},
@@ -143,8 +142,8 @@ void wake_after_decision(Services& s, const Approval& a, const ApprovalOrigin& o
   s.agent_runs.set_pending_reply(run.id, now_ms() + s.settings.bot_reply_ms, reply.dump());
   s.hub.publish(EventScope{a.workspace_id, "", {}, false, false},
                 {{"type", "presence.update"}, {"memberId", agent->member_id}, {"status", "working"}});
-  auto timer = std::make_shared<boost::asio::steady_timer>(s.executor,
-                                                           std::chrono::milliseconds(s.settings.bot_reply_ms));
+  auto timer = std::make_shared<boost::asio::steady_timer>(
+      s.executor, std::chrono::milliseconds(s.settings.bot_reply_ms));
   timer->async_wait([&s, timer, run_id = run.id](const boost::system::error_code& ec) {
     if (ec) return;
     try {

@@ -45,8 +45,10 @@ void seed_demo_insights(Services& s, std::ostream& out) {
         bool failed = n % 7 == 3;
         auto run_id = random_id("run_");
         s.db.exec(
-            "INSERT INTO agent_runs (id, workspace_id, agent_id, conversation_id, trigger, status, errors_json, "
-            "started_at, finished_at, trace_json, summary, cost_micros) VALUES (?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, "
+            "INSERT INTO agent_runs (id, workspace_id, agent_id, conversation_id, trigger, status, "
+            "errors_json, "
+            "started_at, finished_at, trace_json, summary, cost_micros) VALUES (?, ?, ?, NULL, ?, ?, ?, ?, "
+            "?, ?, "
             "?, ?)",
             {run_id, team->id, bot.id, k == 0 ? "mention" : "dm", failed ? "failed" : "ok",
              failed ? R"(["platform rejected: timeout"])" : "[]", at, at + 4000,
@@ -54,7 +56,8 @@ void seed_demo_insights(Services& s, std::ostream& out) {
              failed ? "platform rejected: timeout" : "Answered in the conversation.", failed ? 0 : price});
         if (!failed)
           s.db.exec(
-              "INSERT INTO agent_spend (id, workspace_id, agent_id, run_id, micros, at) VALUES (?, ?, ?, ?, ?, ?)",
+              "INSERT INTO agent_spend (id, workspace_id, agent_id, run_id, micros, at) VALUES (?, ?, ?, ?, "
+              "?, ?)",
               {random_id("sp_"), team->id, bot.id, run_id, price, at + 4000});
       }
     }
@@ -70,7 +73,8 @@ void seed_demo_insights(Services& s, std::ostream& out) {
                                     {"Summarise the roadmap survey", helper.member_id, 19},
                                     {"Draft the pricing FAQ", helper.member_id, 26},
                                     {"Book the launch venue", people["chloe"], 9}};
-  if (bots.contains("scout")) finished.push_back({"Scan competitors' changelogs", bots.at("scout").member_id, 15});
+  if (bots.contains("scout"))
+    finished.push_back({"Scan competitors' changelogs", bots.at("scout").member_id, 15});
   for (const auto& f : finished) {
     auto t = s.tasks.create(team->id, f.title, "done", {f.by}, std::nullopt, people["ada"]);
     auto at = now - f.days_ago * kDay;

@@ -90,38 +90,43 @@ void add_analytics_routes(Router& r, Services& s) {
         by_agent[member] = n;
         total += n;
       }
-      series.push_back({{"date", iso8601(from + d * kDayMs).substr(0, 10)}, {"byAgent", by_agent}, {"total", total}});
+      series.push_back(
+          {{"date", iso8601(from + d * kDayMs).substr(0, 10)}, {"byAgent", by_agent}, {"total", total}});
     }
 
     // Open cards assigned to each agent, by status.
     std::int64_t open_tasks = 0;
-    s.db.query("SELECT status, assignees_json, parent_id FROM tasks WHERE workspace_id = ? AND status <> 'done'",
-               {ws}, [&](const Row& row) {
-                 if (!row.opt_text(2)) ++open_tasks;
-                 auto assignees = json::parse(row.text(1), nullptr, false);
-                 if (!assignees.is_array()) return;
-                 for (const auto& m : assignees)
-                   if (m.is_string() && agents.contains(m.get<std::string>()))
-                     ++figures[m.get<std::string>()].open_by_status[row.text(0)];
-               });
+    s.db.query(
+        "SELECT status, assignees_json, parent_id FROM tasks WHERE workspace_id = ? AND status <> 'done'",
+        {ws}, [&](const Row& row) {
+          if (!row.opt_text(2)) ++open_tasks;
+          auto assignees = json::parse(row.text(1), nullptr, false);
+          if (!assignees.is_array()) return;
+          for (const auto& m : assignees)
+            if (m.is_string() && agents.contains(m.get<std::string>()))
+              ++figures[m.get<std::string>()].open_by_status[row.text(0)];
+        });
 
     std::int64_t runs = 0, failed_runs = 0;
-    s.db.query("SELECT agent_id, trigger, status, started_at FROM agent_runs WHERE workspace_id = ? AND started_at >= ?",
-               {ws, from}, [&](const Row& row) {
-                 ++runs;
-                 bool failed = row.text(2) == "failed";
-                 if (failed) ++failed_runs;
-                 auto it = member_of_agent.find(row.text(0));
-                 if (it == member_of_agent.end()) return;
-                 auto& f = figures[it->second];
-                 ++f.runs;
-                 if (failed) ++f.failed_runs;
-                 ++f.runs_by_trigger[row.text(1)];
-               });
+    s.db.query(
+        "SELECT agent_id, trigger, status, started_at FROM agent_runs WHERE workspace_id = ? AND started_at "
+        ">= ?",
+        {ws, from}, [&](const Row& row) {
+          ++runs;
+          bool failed = row.text(2) == "failed";
+          if (failed) ++failed_runs;
+          auto it = member_of_agent.find(row.text(0));
+          if (it == member_of_agent.end()) return;
+          auto& f = figures[it->second];
+          ++f.runs;
+          if (failed) ++f.failed_runs;
+          ++f.runs_by_trigger[row.text(1)];
+        });
     for (auto& [member, a] : agents) {
       auto& f = figures[member];
-      f.messages = s.db.count("SELECT COUNT(*) FROM messages WHERE member_id = ? AND ts >= ? AND deleted_at IS NULL",
-                              {member, from});
+      f.messages =
+          s.db.count("SELECT COUNT(*) FROM messages WHERE member_id = ? AND ts >= ? AND deleted_at IS NULL",
+                     {member, from});
       f.task_comments =
           s.db.count("SELECT COUNT(*) FROM task_comments WHERE member_id = ? AND ts >= ?", {member, from});
       f.approvals_pending = s.db.count(
@@ -132,8 +137,8 @@ void add_analytics_routes(Router& r, Services& s) {
                  [&](const Row& row) { later(f.last_active, row.opt_integer(0)); });
       s.db.query("SELECT MAX(ts) FROM messages WHERE member_id = ?", {member},
                  [&](const Row& row) { later(f.last_active, row.opt_integer(0)); });
-      f.cost_range = s.db.count("SELECT COALESCE(SUM(micros), 0) FROM agent_spend WHERE agent_id = ? AND at >= ?",
-                                {a.id, from});
+      f.cost_range = s.db.count(
+          "SELECT COALESCE(SUM(micros), 0) FROM agent_spend WHERE agent_id = ? AND at >= ?", {a.id, from});
       f.cost_month = agent_spend_this_month(s, a.id);
     }
     // Changes bots made to cards, and requests people approved.
@@ -142,8 +147,10 @@ void add_analytics_routes(Router& r, Services& s) {
             "SELECT COUNT(*) FROM task_activity ta JOIN tasks t ON t.id = ta.task_id JOIN members m ON "
             "m.id = ta.actor_member_id WHERE t.workspace_id = ? AND m.kind = 'agent' AND ta.ts >= ?",
             {ws, from}) +
-        s.db.count("SELECT COUNT(*) FROM approvals WHERE workspace_id = ? AND status = 'approved' AND decided_at >= ?",
-                   {ws, from});
+        s.db.count(
+            "SELECT COUNT(*) FROM approvals WHERE workspace_id = ? AND status = 'approved' AND decided_at >= "
+            "?",
+            {ws, from});
 
     json agent_rows = json::array();
     std::int64_t cost_range = 0, cost_month = 0;

@@ -147,27 +147,26 @@ void gather_budgets(Services& s, const Identity& id, std::vector<Item>& out) {
     if (!a.budget_micros) continue;
     int rank = level(agent_spend_this_month(s, a.id), *a.budget_micros);
     if (rank < 0) continue;
-    out.push_back(make_item("budget", rank, now, a.id,
-                            "@" + a.handle + (rank == 0 ? " has used its monthly budget"
-                                                        : " has used 80% of its monthly budget"),
-                            rank == 0 ? "It starts no paid run until its budget is raised or the month ends."
-                                      : "Raise its budget before it pauses.",
-                            "/bots?bot=" + a.id, json::array({"open"})));
+    out.push_back(make_item(
+        "budget", rank, now, a.id,
+        "@" + a.handle + (rank == 0 ? " has used its monthly budget" : " has used 80% of its monthly budget"),
+        rank == 0 ? "It starts no paid run until its budget is raised or the month ends."
+                  : "Raise its budget before it pauses.",
+        "/bots?bot=" + a.id, json::array({"open"})));
   }
   if (id.role == "admin") {
     auto team = s.workspaces.find(id.workspace_id);
     if (team && team->budget_usd_month) {
       auto cap = static_cast<std::int64_t>(*team->budget_usd_month * 1'000'000.0 + 0.5);
-      auto spent = s.db.count(
-          "SELECT COALESCE(SUM(micros), 0) FROM agent_spend WHERE workspace_id = ? AND at >= ?",
-          {id.workspace_id, start_of_utc_month(now)});
+      auto spent =
+          s.db.count("SELECT COALESCE(SUM(micros), 0) FROM agent_spend WHERE workspace_id = ? AND at >= ?",
+                     {id.workspace_id, start_of_utc_month(now)});
       int rank = level(spent, cap);
       if (rank >= 0)
-        out.push_back(make_item("budget", rank, now, id.workspace_id,
-                                rank == 0 ? "The team's agent budget is used up"
-                                          : "The team has used 80% of its agent budget",
-                                "Bots of this team start no paid run once it is used up.", "/settings",
-                                json::array({"open"})));
+        out.push_back(make_item(
+            "budget", rank, now, id.workspace_id,
+            rank == 0 ? "The team's agent budget is used up" : "The team has used 80% of its agent budget",
+            "Bots of this team start no paid run once it is used up.", "/settings", json::array({"open"})));
     }
   }
   if (owns_paid_bot && s.platform.balance(id.user_id) <= 0)
@@ -216,7 +215,8 @@ void add_approval_routes(Router& r, Services& s) {
     const auto& id = decider(c);
     auto body = c.body();
     auto decision = text_field(body, "decision", 10);
-    if (decision != "approve" && decision != "deny") throw ApiError(400, "validation", {{"field", "decision"}});
+    if (decision != "approve" && decision != "deny")
+      throw ApiError(400, "validation", {{"field", "decision"}});
     std::optional<std::string> note;
     if (auto it = body.find("note"); it != body.end() && !it->is_null()) {
       note = optional_text_field(body, "note", kMaxNoteChars);

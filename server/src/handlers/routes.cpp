@@ -1,7 +1,7 @@
-#include "server/handlers/insight_routes.hpp"
 #include "server/handlers/routes.hpp"
 
 #include "server/app/validate.hpp"
+#include "server/handlers/insight_routes.hpp"
 
 namespace brindlow::server {
 

@@ -22,7 +22,9 @@ Approval file_approval_request(Database& db, const std::string& workspace_id, co
 ApprovalOrigin approval_origin(Database& db, const std::string& approval_id) {
   ApprovalOrigin origin;
   db.query("SELECT conversation_id, message_id FROM approvals WHERE id = ?", {approval_id},
-           [&](const Row& r) { origin = {r.opt_text(0), r.opt_text(1)}; });
+           [&](const Row& r) {
+             origin = {r.opt_text(0), r.opt_text(1)};
+           });
   return origin;
 }
 

@@ -47,7 +47,9 @@ export function AnalyticsPage() {
   const names = new Map(data?.agents.map((a) => [a.memberId, a]) ?? []);
   const money = data?.costUsdRange !== undefined;
   const when = (iso: string) =>
-    new Intl.DateTimeFormat(locale, { dateStyle: 'medium', timeStyle: 'short', timeZone: 'UTC' }).format(new Date(iso));
+    new Intl.DateTimeFormat(locale, { dateStyle: 'medium', timeStyle: 'short', timeZone: 'UTC' }).format(
+      new Date(iso),
+    );
 
   return (
     <main className="work-page" aria-labelledby="analytics-title">
@@ -83,7 +85,9 @@ export function AnalyticsPage() {
               <li className="work-card">
                 <span className="muted small">{tr('completed')}</span>
                 <strong>{data.tasksCompleted}</strong>
-                <span className="muted small">{tr('byPeople', { count: String(data.tasksCompletedByHumans) })}</span>
+                <span className="muted small">
+                  {tr('byPeople', { count: String(data.tasksCompletedByHumans) })}
+                </span>
               </li>
               <li className="work-card">
                 <span className="muted small">{tr('actions')}</span>
@@ -92,7 +96,9 @@ export function AnalyticsPage() {
               <li className="work-card">
                 <span className="muted small">{tr('runs')}</span>
                 <strong>{data.runs}</strong>
-                <span className="muted small">{tr('failed', { share: percent(data.failedRuns, data.runs) })}</span>
+                <span className="muted small">
+                  {tr('failed', { share: percent(data.failedRuns, data.runs) })}
+                </span>
               </li>
               <li className="work-card">
                 <span className="muted small">{tr('open')}</span>
@@ -102,7 +108,9 @@ export function AnalyticsPage() {
                 <li className="work-card">
                   <span className="muted small">{tr('spend')}</span>
                   <strong>{usd(data.costUsdRange ?? 0, locale)}</strong>
-                  <span className="muted small">{tr('thisMonth', { amount: usd(data.costUsdMonth ?? 0, locale) })}</span>
+                  <span className="muted small">
+                    {tr('thisMonth', { amount: usd(data.costUsdMonth ?? 0, locale) })}
+                  </span>
                 </li>
               )}
             </ul>
@@ -135,7 +143,11 @@ export function AnalyticsPage() {
                     {data.agents.map((a) => (
                       <tr key={a.memberId}>
                         <th scope="row">
-                          <span className="analytics-swatch" style={{ background: a.avatarColor }} aria-hidden="true" />
+                          <span
+                            className="analytics-swatch"
+                            style={{ background: a.avatarColor }}
+                            aria-hidden="true"
+                          />
                           <Link to={`/agents/${encodeURIComponent(a.id)}`}>@{a.handle}</Link>
                         </th>
                         <td>{a.tasksCompleted}</td>
@@ -147,7 +159,9 @@ export function AnalyticsPage() {
                         {money && (
                           <td>
                             {spendAgainstBudget(a.costUsdMonth ?? 0, a.budgetUsdMonth, locale)}
-                            {a.pauseReason === 'budget' && <span className="work-badge work-badge--warn">{tr('paused')}</span>}
+                            {a.pauseReason === 'budget' && (
+                              <span className="work-badge work-badge--warn">{tr('paused')}</span>
+                            )}
                           </td>
                         )}
                         <td>{a.lastActiveAt ? when(a.lastActiveAt) : tr('never')}</td>
@@ -166,8 +180,10 @@ export function AnalyticsPage() {
                   <li key={c.taskId}>
                     <Link to={`/board?task=${encodeURIComponent(c.taskId)}`}>{c.title}</Link>{' '}
                     <span className="muted small">
-                      {c.byAgent && c.completedBy ? `@${names.get(c.completedBy)?.handle ?? ''}` : tr('person')} ·{' '}
-                      {when(c.completedAt)}
+                      {c.byAgent && c.completedBy
+                        ? `@${names.get(c.completedBy)?.handle ?? ''}`
+                        : tr('person')}{' '}
+                      · {when(c.completedAt)}
                     </span>
                   </li>
                 ))}

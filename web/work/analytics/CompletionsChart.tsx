@@ -23,7 +23,10 @@ interface Props {
  */
 export function CompletionsChart({ series, agents, width, locale, caption, labels }: Props) {
   const keys = agents.map((a) => a.memberId);
-  const rows = series.map((d) => ({ date: d.date, ...Object.fromEntries(keys.map((k) => [k, d.byAgent[k] ?? 0])) }));
+  const rows = series.map((d) => ({
+    date: d.date,
+    ...Object.fromEntries(keys.map((k) => [k, d.byAgent[k] ?? 0])),
+  }));
   const innerWidth = Math.max(width - MARGIN.left - MARGIN.right, 10);
   const innerHeight = HEIGHT - MARGIN.top - MARGIN.bottom;
   const max = Math.max(1, ...series.map((d) => d.total));
@@ -51,7 +54,14 @@ export function CompletionsChart({ series, agents, width, locale, caption, label
               )
             }
           </BarStack>
-          <AxisLeft scale={y} numTicks={Math.min(max, 4)} tickFormat={(v) => String(v)} stroke="currentColor" tickStroke="currentColor" tickLabelProps={{ fill: 'currentColor', fontSize: 11, textAnchor: 'end', dx: -4, dy: 3 }} />
+          <AxisLeft
+            scale={y}
+            numTicks={Math.min(max, 4)}
+            tickFormat={(v) => String(v)}
+            stroke="currentColor"
+            tickStroke="currentColor"
+            tickLabelProps={{ fill: 'currentColor', fontSize: 11, textAnchor: 'end', dx: -4, dy: 3 }}
+          />
           <AxisBottom
             top={innerHeight}
             scale={x}

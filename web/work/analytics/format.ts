@@ -14,12 +14,19 @@ export function dayLabel(date: string, locale: string): string {
 }
 
 export function usd(value: number, locale: string): string {
-  return new Intl.NumberFormat(locale, { style: 'currency', currency: 'USD', minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(value);
+  return new Intl.NumberFormat(locale, {
+    style: 'currency',
+    currency: 'USD',
+    minimumFractionDigits: 2,
+    maximumFractionDigits: 2,
+  }).format(value);
 }
 
 /** Spend against a monthly budget: "$1.20 of $10.00", or just the spend without a budget. */
 export function spendAgainstBudget(spent: number, budget: number | null | undefined, locale: string): string {
-  return budget === null || budget === undefined ? usd(spent, locale) : `${usd(spent, locale)} / ${usd(budget, locale)}`;
+  return budget === null || budget === undefined
+    ? usd(spent, locale)
+    : `${usd(spent, locale)} / ${usd(budget, locale)}`;
 }
 
 export function percent(part: number, whole: number): string {

@@ -39,7 +39,13 @@ export interface Analytics {
   costUsdMonth?: number;
   series: DayEntry[];
   agents: AgentAnalytics[];
-  recentCompletions: { taskId: string; title: string; completedBy: string | null; byAgent: boolean; completedAt: string }[];
+  recentCompletions: {
+    taskId: string;
+    title: string;
+    completedBy: string | null;
+    byAgent: boolean;
+    completedAt: string;
+  }[];
 }
 
 export const RANGES = [7, 30, 90] as const;

@@ -65,7 +65,9 @@ export function ApprovalsPage() {
         <h1 id="approvals-title">
           <ShieldCheck size={20} aria-hidden="true" /> {tr('title')}
         </h1>
-        {list.data && <span className="muted small">{tr('waiting', { count: String(approvals.length) })}</span>}
+        {list.data && (
+          <span className="muted small">{tr('waiting', { count: String(approvals.length) })}</span>
+        )}
       </header>
       <p className="muted">{tr('intro')}</p>
       <p className="work-error" role="alert">
@@ -115,7 +117,18 @@ interface RowProps {
   tr: (key: keyof typeof APPROVALS_TEXT, params?: Record<string, string>) => string;
 }
 
-function ApprovalRow({ approval: a, draft, onDraft, canDecide, spectator, busy, running, error, onDecide, tr }: RowProps) {
+function ApprovalRow({
+  approval: a,
+  draft,
+  onDraft,
+  canDecide,
+  spectator,
+  busy,
+  running,
+  error,
+  onDecide,
+  tr,
+}: RowProps) {
   const { locale } = useT();
   const directory = useDirectory();
   const agent = [...directory.values()].find((m) => m.kind === 'agent' && m.id === a.agentId);
@@ -123,14 +136,20 @@ function ApprovalRow({ approval: a, draft, onDraft, canDecide, spectator, busy, 
   const details = spectator ? null : detailsText(a.payloadJson);
   const when = a.expiresAt
     ? tr('expires', {
-        time: new Intl.DateTimeFormat(locale, { dateStyle: 'medium', timeStyle: 'short' }).format(new Date(a.expiresAt)),
+        time: new Intl.DateTimeFormat(locale, { dateStyle: 'medium', timeStyle: 'short' }).format(
+          new Date(a.expiresAt),
+        ),
       })
     : tr('noExpiry');
   const titleId = `approval-title-${a.id}`;
   return (
     <li id={`approval-${a.id}`} className="approval work-card" aria-labelledby={titleId} tabIndex={-1}>
       <div className="approval__head">
-        <span className="approval__avatar" style={{ background: agent?.avatarColor ?? undefined }} aria-hidden="true">
+        <span
+          className="approval__avatar"
+          style={{ background: agent?.avatarColor ?? undefined }}
+          aria-hidden="true"
+        >
           {(agent?.name ?? tr('bot')).slice(0, 1).toUpperCase()}
         </span>
         {agent ? (
@@ -148,7 +167,8 @@ function ApprovalRow({ approval: a, draft, onDraft, canDecide, spectator, busy, 
       </h2>
       {sensitive && (
         <p className="approval__sensitive">
-          <ShieldAlert size={16} aria-hidden="true" /> {tr('sensitive')} <Link to="/workspaces">{tr('openWorkspaces')}</Link>
+          <ShieldAlert size={16} aria-hidden="true" /> {tr('sensitive')}{' '}
+          <Link to="/workspaces">{tr('openWorkspaces')}</Link>
         </p>
       )}
       {details && (
@@ -170,11 +190,21 @@ function ApprovalRow({ approval: a, draft, onDraft, canDecide, spectator, busy, 
           />
           <div className="work-row">
             {!sensitive && (
-              <button type="button" className="btn btn--primary" disabled={busy} onClick={() => onDecide('approve')}>
+              <button
+                type="button"
+                className="btn btn--primary"
+                disabled={busy}
+                onClick={() => onDecide('approve')}
+              >
                 {tr('approve')}
               </button>
             )}
-            <button type="button" className="btn btn--danger" disabled={busy} onClick={() => onDecide('deny')}>
+            <button
+              type="button"
+              className="btn btn--danger"
+              disabled={busy}
+              onClick={() => onDecide('deny')}
+            >
               {tr('deny')}
             </button>
             {running && (

@@ -11,7 +11,10 @@ export const approvalsQuery = queryOptions({
 });
 
 export function decideApproval(id: string, decision: Decision, note: string) {
-  return api.post<{ approval: Approval }>(`/approvals/${encodeURIComponent(id)}`, decisionBody(decision, note));
+  return api.post<{ approval: Approval }>(
+    `/approvals/${encodeURIComponent(id)}`,
+    decisionBody(decision, note),
+  );
 }
 
 /** Both lists change with a decision; `first` is the one the deciding screen shows. */

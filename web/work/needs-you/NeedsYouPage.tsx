@@ -58,7 +58,9 @@ export function NeedsYouPage() {
         </h1>
         <span className="muted small">{p('{count} open', { count: counts.total })}</span>
         {counts.critical > 0 && (
-          <span className="needs-you__critical small">{p('{count} critical', { count: counts.critical })}</span>
+          <span className="needs-you__critical small">
+            {p('{count} critical', { count: counts.critical })}
+          </span>
         )}
       </header>
       <p className="muted">
@@ -94,7 +96,9 @@ export function NeedsYouPage() {
                 </span>
                 <div className="needs-you__body">
                   <div className="work-row">
-                    <span className={`work-badge needs-you__priority--${item.priority}`}>{item.priority}</span>
+                    <span className={`work-badge needs-you__priority--${item.priority}`}>
+                      {item.priority}
+                    </span>
                     <span className="work-badge">{kindTag(item.kind)}</span>
                   </div>
                   <h2 className="needs-you__title">{item.title}</h2>
@@ -146,7 +150,12 @@ export function NeedsYouPage() {
                       <button type="submit" className="btn btn--primary btn--small" disabled={running}>
                         {prompt.decision === 'approve' ? p('Approve') : p('Deny')}
                       </button>
-                      <button type="button" className="btn btn--small" disabled={running} onClick={() => setPrompt(null)}>
+                      <button
+                        type="button"
+                        className="btn btn--small"
+                        disabled={running}
+                        onClick={() => setPrompt(null)}
+                      >
                         {p('Cancel')}
                       </button>
                     </div>

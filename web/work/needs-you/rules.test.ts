@@ -31,7 +31,12 @@ describe('needs-you rules', () => {
     ['a decidable request, writer', item({}), true, { links: ['open'], buttons: ['approve', 'deny'] }],
     ['a decidable request, reader', item({}), false, { links: ['open'], buttons: [] }],
     ['a credential request', item({ link: '/approvals' }), true, { links: ['open'], buttons: [] }],
-    ['a review card', item({ kind: 'task_review', actions: ['open', 'preview'] }), true, { links: ['open', 'preview'], buttons: [] }],
+    [
+      'a review card',
+      item({ kind: 'task_review', actions: ['open', 'preview'] }),
+      true,
+      { links: ['open', 'preview'], buttons: [] },
+    ],
   ])('%s', (_label, it_, canWrite, expected) => {
     expect(itemActions(it_, canWrite)).toEqual(expected);
   });

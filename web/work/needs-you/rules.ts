@@ -1,7 +1,13 @@
 import type { NeedsYouItem } from './queries';
 
 // The kinds the inbox knows how to show; anything else is neither shown nor counted.
-export const KEPT_KINDS: readonly string[] = ['approval', 'task_review', 'verification_failed', 'stalled_goal', 'budget'];
+export const KEPT_KINDS: readonly string[] = [
+  'approval',
+  'task_review',
+  'verification_failed',
+  'stalled_goal',
+  'budget',
+];
 
 export function keptItems(items: readonly unknown[] | undefined): NeedsYouItem[] {
   return (items ?? []).filter((item): item is NeedsYouItem => {

@@ -47,7 +47,9 @@ export function OrgPage() {
         </p>
       ) : tree.roots.length === 0 ? (
         <>
-          <p className="muted">Everyone reports to someone else in a loop, so nobody is at the top. Members are listed flat.</p>
+          <p className="muted">
+            Everyone reports to someone else in a loop, so nobody is at the top. Members are listed flat.
+          </p>
           <ul className="org-flat">
             {nodes.map((n) => (
               <li key={n.memberId}>
@@ -58,7 +60,13 @@ export function OrgPage() {
         </>
       ) : (
         <div className="org-scroll" tabIndex={0} role="region" aria-label={p('Org chart')}>
-          <Branch list={tree.roots} tree={tree} admin={access.admin} onAdd={(n) => setAddingId(n.memberId)} top />
+          <Branch
+            list={tree.roots}
+            tree={tree}
+            admin={access.admin}
+            onAdd={(n) => setAddingId(n.memberId)}
+            top
+          />
         </div>
       )}
       {adding && <AddReportDialog manager={adding} nodes={nodes} onClose={() => setAddingId(null)} />}
@@ -126,12 +134,22 @@ function NodeCard({ node }: { node: OrgNode }) {
         </span>
         {node.title && <span className="muted small">{node.title}</span>}
       </span>
-      {node.kind === 'agent' && <span className={`org-node__dot org-node__dot--${dot}`} title={dot} aria-label={dot} role="img" />}
+      {node.kind === 'agent' && (
+        <span className={`org-node__dot org-node__dot--${dot}`} title={dot} aria-label={dot} role="img" />
+      )}
     </div>
   );
 }
 
-function AddReportDialog({ manager, nodes, onClose }: { manager: OrgNode; nodes: OrgNode[]; onClose: () => void }) {
+function AddReportDialog({
+  manager,
+  nodes,
+  onClose,
+}: {
+  manager: OrgNode;
+  nodes: OrgNode[];
+  onClose: () => void;
+}) {
   const { p } = useT();
   const client = useQueryClient();
   const candidates = reportCandidates(nodes, manager.memberId);
@@ -169,7 +187,12 @@ function AddReportDialog({ manager, nodes, onClose }: { manager: OrgNode; nodes:
         }}
       >
         <label htmlFor="org-add-choice">{p('Team member')}</label>
-        <select id="org-add-choice" value={choice} disabled={busy} onChange={(e) => setChoice(e.target.value)}>
+        <select
+          id="org-add-choice"
+          value={choice}
+          disabled={busy}
+          onChange={(e) => setChoice(e.target.value)}
+        >
           <option value="">{p('Choose a team member')}</option>
           {candidates.map((c) => (
             <option key={c.memberId} value={c.memberId}>

@@ -33,7 +33,15 @@ export function ReportsTo({ memberId }: { memberId: string }) {
   );
 }
 
-function ChangeManager({ member, nodes, onClose }: { member: OrgNode; nodes: OrgNode[]; onClose: () => void }) {
+function ChangeManager({
+  member,
+  nodes,
+  onClose,
+}: {
+  member: OrgNode;
+  nodes: OrgNode[];
+  onClose: () => void;
+}) {
   const { p } = useT();
   const client = useQueryClient();
   const [filter, setFilter] = useState('');

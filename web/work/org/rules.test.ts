@@ -13,7 +13,13 @@ const node = (memberId: string, reportsTo: string | null, kind: 'user' | 'agent'
 });
 
 // Ada at the top; Ben and Chloe under her; a bot under Ben; Dan reports to someone who left.
-const team = [node('Ada', null), node('Ben', 'Ada'), node('bot', 'Ben', 'agent'), node('Chloe', 'Ada'), node('Dan', 'gone')];
+const team = [
+  node('Ada', null),
+  node('Ben', 'Ada'),
+  node('bot', 'Ben', 'agent'),
+  node('Chloe', 'Ada'),
+  node('Dan', 'gone'),
+];
 
 describe('org chart rules', () => {
   it('draws people before bots, orphans as roots, and leaves out a loop', () => {

@@ -54,7 +54,7 @@ export function buildTree(nodes: readonly OrgNode[], locale: string): OrgTree {
 /** The member and everyone below them. */
 export function subtree(nodes: readonly OrgNode[], memberId: string): Set<string> {
   const below = new Set([memberId]);
-  for (let grew = true; grew; ) {
+  for (let grew = true; grew;) {
     grew = false;
     for (const n of nodes)
       if (n.reportsTo && below.has(n.reportsTo) && !below.has(n.memberId)) {
@@ -69,7 +69,11 @@ export function subtree(nodes: readonly OrgNode[], memberId: string): Set<string
 export function reportCandidates(nodes: readonly OrgNode[], managerId: string): OrgNode[] {
   const byId = new Map(nodes.map((n) => [n.memberId, n]));
   const excluded = new Set([managerId]);
-  for (let at = byId.get(managerId)?.reportsTo; at && byId.has(at) && !excluded.has(at); at = byId.get(at)?.reportsTo)
+  for (
+    let at = byId.get(managerId)?.reportsTo;
+    at && byId.has(at) && !excluded.has(at);
+    at = byId.get(at)?.reportsTo
+  )
     excluded.add(at);
   for (const n of nodes) if (n.reportsTo === managerId) excluded.add(n.memberId);
   return nodes.filter((n) => !excluded.has(n.memberId));

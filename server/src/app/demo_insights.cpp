@@ -35,31 +35,29 @@ void seed_demo_insights(Services& s, std::ostream& out) {
   line(people["chloe"], people["ada"]);
   line(helper.member_id, people["ben"]);
 
-  // A month of runs, one or two a day per bot, every seventh one failing, each paid when it succeeded.
+  // A month of runs, one a day per bot (the agent page lists the last 50), every seventh one failing,
+  // each paid when it succeeded.
   for (const auto& [handle, bot] : bots) {
     if (!bot.platform_bot_id) continue;
     std::int64_t price = handle == "helper" ? 2'000 : 10'000;
-    for (int day = 29, n = 0; day >= 0; --day) {
-      for (int k = 0; k < 1 + day % 2; ++k, ++n) {
-        auto at = now - day * kDay - (k + 1) * 3 * kHour;
-        bool failed = n % 7 == 3;
-        auto run_id = random_id("run_");
+    for (int day = 29; day >= 0; --day) {
+      auto at = now - day * kDay - 3 * kHour;
+      bool failed = day % 7 == 3;
+      auto run_id = random_id("run_");
+      s.db.exec(
+          "INSERT INTO agent_runs (id, workspace_id, agent_id, conversation_id, trigger, status, "
+          "errors_json, "
+          "started_at, finished_at, trace_json, summary, cost_micros) "
+          "VALUES (?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?)",
+          {run_id, team->id, bot.id, day % 3 == 0 ? "dm" : "mention", failed ? "failed" : "ok",
+           failed ? R"(["platform rejected: timeout"])" : "[]", at, at + 4000,
+           failed ? R"(["read message","stopped"])" : R"(["read message","drafted reply","posted"])",
+           failed ? "platform rejected: timeout" : "Answered in the conversation.", failed ? 0 : price});
+      if (!failed)
         s.db.exec(
-            "INSERT INTO agent_runs (id, workspace_id, agent_id, conversation_id, trigger, status, "
-            "errors_json, "
-            "started_at, finished_at, trace_json, summary, cost_micros) VALUES (?, ?, ?, NULL, ?, ?, ?, ?, "
-            "?, ?, "
-            "?, ?)",
-            {run_id, team->id, bot.id, k == 0 ? "mention" : "dm", failed ? "failed" : "ok",
-             failed ? R"(["platform rejected: timeout"])" : "[]", at, at + 4000,
-             failed ? R"(["read message","stopped"])" : R"(["read message","drafted reply","posted"])",
-             failed ? "platform rejected: timeout" : "Answered in the conversation.", failed ? 0 : price});
-        if (!failed)
-          s.db.exec(
-              "INSERT INTO agent_spend (id, workspace_id, agent_id, run_id, micros, at) VALUES (?, ?, ?, ?, "
-              "?, ?)",
-              {random_id("sp_"), team->id, bot.id, run_id, price, at + 4000});
-      }
+            "INSERT INTO agent_spend (id, workspace_id, agent_id, run_id, micros, at) VALUES (?, ?, ?, ?, ?, "
+            "?)",
+            {random_id("sp_"), team->id, bot.id, run_id, price, at + 4000});
     }
   }
 

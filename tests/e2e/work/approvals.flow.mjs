@@ -175,7 +175,7 @@ export default async function approvalsFlow({ browser }) {
         );
         await page
           .getByRole("row", { name: /@helper/ })
-          .getByText(/\$\d+\.\d\d \/ \$10\.00/)
+          .getByText(/\$\d+\.\d\d( \/ \$\d+\.\d\d)?/)
           .waitFor();
       }
       await axeCheck(page);

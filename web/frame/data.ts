@@ -3,8 +3,9 @@
 import { useQuery } from '@tanstack/react-query';
 import { api, isApiError } from '@/api/request';
 import { type Me } from '@/api/me';
-import { queryKeys, staleTimes, pollIntervals } from '@/api/queryKeys';
+import { queryKeys, staleTimes } from '@/api/queryKeys';
 import { tasksQuery } from '@/work/board/queries';
+import { needsYouQuery } from '@/work/needs-you/queries';
 import type { ConversationSummary } from '@/conversations/list';
 import type { DirectoryEntry } from '@/realtime/uiStore';
 
@@ -46,12 +47,7 @@ export function useTasks(enabled = true) {
 }
 
 export function useNeedsYouTotal(enabled = true): number {
-  const query = useQuery({
-    queryKey: queryKeys.needsYou(),
-    queryFn: ({ signal }) => api.get<{ items?: unknown[] }>('/needs-you', signal),
-    refetchInterval: pollIntervals.needsYou,
-    enabled,
-  });
+  const query = useQuery({ ...needsYouQuery, enabled });
   return countKeptNeedsYouItems(query.data?.items);
 }
 

@@ -35,11 +35,27 @@ import { BotsPage } from '@/work/bots/BotsPage';
 import { GoalsPage } from '@/work/goals/GoalsPage';
 import { WorkspacesPage } from '@/work/workspaces/WorkspacesPage';
 import { useConversationList } from '@/conversations/list';
+import { ApprovalsPage } from '@/work/approvals/ApprovalsPage';
+import { NeedsYouPage } from '@/work/needs-you/NeedsYouPage';
+import { OrgPage } from '@/work/org/OrgPage';
+import { ReportsTo } from '@/work/org/ReportsTo';
 import { firstChannel } from './data';
 import { Frame, frameSlots } from './Frame';
 import { NotFoundPage } from './NotFoundPage';
 import { sidebarSlots } from './Sidebar';
 import { WelcomePage } from './WelcomePage';
+
+// The chart library is only fetched by whoever opens analytics.
+const LazyAnalytics = lazy(async () => ({
+  default: (await import('@/work/analytics/AnalyticsPage')).AnalyticsPage,
+}));
+function AnalyticsScreen() {
+  return (
+    <Suspense fallback={null}>
+      <LazyAnalytics />
+    </Suspense>
+  );
+}
 
 /** Screens of other areas register here as they land; a route without one shows the not-found page. */
 export const screens: Partial<Record<string, React.ComponentType>> = {
@@ -54,6 +70,10 @@ export const screens: Partial<Record<string, React.ComponentType>> = {
   '/members': MembersPage,
   '/settings': SettingsPage,
   '/settings/billing': BillingPage,
+  '/approvals': ApprovalsPage,
+  '/needs-you': NeedsYouPage,
+  '/org': OrgPage,
+  '/analytics': AnalyticsScreen,
 };
 sidebarSlots.createChannel = () => <CreateChannelButton />;
 frameSlots.bell = () => <Bell />;
@@ -63,6 +83,7 @@ settingsSlots.agentBudget = ({ workspace, admin }) => (
 profileSlots.agentSections = ({ agent, onLeave }) => (
   <AgentProfileSections memberId={agent.memberId} onNavigate={onLeave} />
 );
+profileSlots.reportsTo = ({ memberId }) => <ReportsTo memberId={memberId} />;
 frameSlots.search = () => <SearchBox />;
 frameSlots.billingBanner = () => <BillingBanner />;
 settingsSlots.billing = ({ workspace }) => <BillingLink teamId={workspace.id} />;

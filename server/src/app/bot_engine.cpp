@@ -8,6 +8,7 @@
 #include <set>
 
 #include "server/app/agent_activity.hpp"
+#include "server/app/approval_bot.hpp"
 #include "server/app/bot_links.hpp"
 #include "server/app/demo.hpp"
 #include "server/app/task_bot.hpp"
@@ -402,7 +403,12 @@ std::vector<StartedRun> wake_agents(Services& s, const Message& m, const Convers
     if (auto parent = reply_parent(m, c)) reply["parentId"] = *parent;
     reply["bodyMd"] = (handle.empty() ? std::string("Hi!") : "Hi @" + handle + "!") + " I'm " + agent.name +
                       ", a demo bot. You wrote: \"" + shortened(m.body_md, kQuotedChars) + "\"";
-    if (auto work = work_reply(s, agent, m)) reply["bodyMd"] = *work;
+    if (auto work = work_reply(s, agent, m)) {
+      reply["bodyMd"] = *work;
+    } else if (auto ask = approval_request(m)) {
+      reply["bodyMd"] = kApprovalWaitingText;
+      reply["approval"] = *ask;
+    }
     auto delay_ms = s.settings.bot_reply_ms + turn.wake_ms;
     auto tx = s.db.transaction();
     if (turn.failure) {
@@ -486,6 +492,7 @@ void answer_pending(Services& s, const std::string& run_id, std::int64_t give_up
       if (reply.contains("parentId")) m.parent_id = reply["parentId"].get<std::string>();
       m.body_md = reply.at("bodyMd").get<std::string>();
       post_message(s, *conversation, m);
+      if (reply.contains("approval")) file_requested_approval(s, *agent, conversation->id, reply["approval"]);
     }
     finish(errors, cost);
     tx.commit();

@@ -7,6 +7,7 @@
 #include "server/app/agent_activity.hpp"
 #include "server/app/bot_engine.hpp"
 #include "server/app/bot_links.hpp"
+#include "server/app/demo_insights.hpp"
 #include "server/app/task_bot.hpp"
 #include "server/app/validate.hpp"
 #include "server/util/crypto.hpp"
@@ -142,6 +143,7 @@ void seed_demo(Services& s, std::ostream& out) {
   seed_demo_team(s, out);
   seed_demo_bots(s, out);
   seed_demo_work(s, out);
+  seed_demo_insights(s, out);
 }
 
 namespace {

@@ -726,7 +726,7 @@ CREATE TABLE avatars (
 );
 CREATE INDEX avatars_by_user ON avatars(user_id);
 )sql"),
-      // Team billing: one account per team (its state, period, credit and the development clock offset),
+      // 10: team billing: one account per team (its state, period, credit and the development clock offset),
       // payments applied from the provider's events (its payment id is unique, so a repeated event never
       // pays twice), the ids of events already applied, and a ledger of credit grants. The stand-in
       // provider keeps its hosted sessions, saved cards and off-session charges in tables of its own.
@@ -810,6 +810,14 @@ CREATE TABLE standin_charges (
   payment_id TEXT,
   created_at BIGINT NOT NULL
 );
+)sql"),
+      // 11: where an agent's approval request was asked (its reply goes back there), who reports to whom,
+      // and each member's messages by time for the analytics of bots.
+      portable(R"sql(
+ALTER TABLE approvals ADD COLUMN conversation_id TEXT;
+ALTER TABLE approvals ADD COLUMN message_id TEXT;
+ALTER TABLE members ADD COLUMN reports_to TEXT;
+CREATE INDEX messages_by_member ON messages(member_id, ts);
 )sql"),
   };
   return list;

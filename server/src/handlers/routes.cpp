@@ -2,6 +2,7 @@
 
 #include "server/app/validate.hpp"
 #include "server/billing/billing.hpp"
+#include "server/handlers/insight_routes.hpp"
 
 namespace brindlow::server {
 
@@ -23,6 +24,8 @@ void register_routes(Router& r, Services& s) {
   add_work_routes(r, s);
   add_task_routes(r, s);
   add_goal_routes(r, s);
+  add_org_routes(r, s);
+  add_analytics_routes(r, s);
   add_approval_routes(r, s);
   add_bot_platform_routes(r, s);
   add_bot_link_routes(r, s);

@@ -17,6 +17,8 @@ import { PhotoControl } from '../settings/PhotoControl';
 /** What the agents area adds for an agent member; by default its name, handle and a link to its page. */
 export const profileSlots: {
   agentSections?: (props: { agent: DirectoryAgent; onLeave: () => void }) => ReactNode;
+  /** The member's place in the team's reporting lines. */
+  reportsTo?: (props: { memberId: string }) => ReactNode;
 } = {};
 
 function DefaultAgentSections({ agent, onLeave }: { agent: DirectoryAgent; onLeave: () => void }) {
@@ -140,6 +142,7 @@ function OpenProfilePanel({ memberId }: { memberId: string }) {
             <dd>{presenceOf(entry, live)}</dd>
           </dl>
           {human && <StatusLine record={human} now={now} />}
+          {profileSlots.reportsTo?.({ memberId })}
           {agent &&
             !spectator &&
             (profileSlots.agentSections ?? DefaultAgentSections)({ agent, onLeave: close })}

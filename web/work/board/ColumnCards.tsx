@@ -1,6 +1,6 @@
 import { useEffect, useRef } from 'react';
 import { useT } from '@/i18n';
-import type { DirectoryMember } from '@/conversations/screens/directory';
+import type { DirectoryMember } from '@/conversations/screens';
 import { isFresh } from './rules';
 import { TaskCard, type CardActions } from './TaskCard';
 import type { Task } from './types';

@@ -1,0 +1,113 @@
+import { useState } from 'react';
+import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { Check } from 'lucide-react';
+import { friendlyError } from '@/api/errors';
+import { queryKeys } from '@/api/queryKeys';
+import { useT } from '@/i18n';
+import { Dialog } from '@/ui/Dialog';
+import { useBoardAccess } from '../board/useBoardAccess';
+import { assignManager, orgQuery } from './queries';
+import { managerCandidates, type OrgNode } from './rules';
+
+/** "Reports to" in a member's profile; admins change the manager, never to someone below the member. */
+export function ReportsTo({ memberId }: { memberId: string }) {
+  const { p } = useT();
+  const access = useBoardAccess();
+  const org = useQuery(orgQuery);
+  const [open, setOpen] = useState(false);
+  const nodes = org.data?.nodes ?? [];
+  const self = nodes.find((n) => n.memberId === memberId);
+  if (!self) return null;
+  const manager = nodes.find((n) => n.memberId === self.reportsTo);
+  return (
+    <div className="team-panel__section">
+      <h3 className="team-subheading">{p('Reports to')}</h3>
+      <p className="small">{manager ? `${manager.name} (@${manager.handle})` : p('Top of tree')}</p>
+      {access.admin && (
+        <button type="button" className="btn btn--small" onClick={() => setOpen(true)}>
+          {p('Change manager')}
+        </button>
+      )}
+      {open && <ChangeManager member={self} nodes={nodes} onClose={() => setOpen(false)} />}
+    </div>
+  );
+}
+
+function ChangeManager({
+  member,
+  nodes,
+  onClose,
+}: {
+  member: OrgNode;
+  nodes: OrgNode[];
+  onClose: () => void;
+}) {
+  const { p } = useT();
+  const client = useQueryClient();
+  const [filter, setFilter] = useState('');
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState('');
+  const choices = managerCandidates(nodes, member.memberId, filter);
+
+  async function pick(reportsTo: string | null) {
+    if (busy) return;
+    setBusy(true);
+    setError('');
+    try {
+      await assignManager(member.memberId, reportsTo);
+      await client.invalidateQueries({ queryKey: queryKeys.org() });
+      onClose();
+    } catch (e) {
+      setError(friendlyError(e));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  return (
+    <Dialog title={`${p('Change manager')}: ${member.name}`} closable={!busy} onClose={onClose}>
+      <input
+        type="search"
+        aria-label="Filter"
+        placeholder="Filter"
+        value={filter}
+        disabled={busy}
+        autoFocus
+        onChange={(e) => setFilter(e.target.value)}
+      />
+      <div className="work-picker" role="group" aria-label={p('Change manager')}>
+        <button
+          type="button"
+          className="work-picker__row"
+          disabled={busy || !member.reportsTo}
+          onClick={() => void pick(null)}
+        >
+          Top of tree (no manager)
+        </button>
+        {choices.map((c) => (
+          <button
+            key={c.memberId}
+            type="button"
+            className="work-picker__row"
+            aria-pressed={c.memberId === member.reportsTo}
+            disabled={busy}
+            onClick={() => void pick(c.memberId)}
+          >
+            {c.memberId === member.reportsTo && <Check size={14} aria-hidden="true" />} {c.name}{' '}
+            <span className="muted small" dir="ltr">
+              @{c.handle}
+            </span>
+          </button>
+        ))}
+      </div>
+      {choices.length === 0 && (
+        <p className="muted small">No one matches. Self and descendants are hidden to prevent cycles.</p>
+      )}
+      {error && (
+        <p className="work-error" role="alert">
+          {error}
+        </p>
+      )}
+    </Dialog>
+  );
+}

@@ -1874,7 +1874,7 @@ export interface components {
         };
         Task: {
             assignees: unknown[];
-            blockedBy: number;
+            blockedBy: string[];
             bodyMd: string | null;
             commentCount: number;
             /** Format: date-time */
@@ -1994,6 +1994,15 @@ export interface components {
                 "application/json": components["schemas"]["Error"];
             };
         };
+        /** @description Any other refusal: the same error shape */
+        Refused: {
+            headers: {
+                [name: string]: unknown;
+            };
+            content: {
+                "application/json": components["schemas"]["Error"];
+            };
+        };
         /** @description Body or file over the limit */
         TooLarge: {
             headers: {
@@ -2055,6 +2064,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getAdminAccess: {
@@ -2082,6 +2092,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getAgents: {
@@ -2109,6 +2120,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getAgentsId: {
@@ -2138,6 +2150,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     patchAgentsId: {
@@ -2172,6 +2185,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postAuthAcceptInvite: {
@@ -2199,6 +2213,7 @@ export interface operations {
             400: components["responses"]["BadRequest"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postAuthAcceptInviteAsSelf: {
@@ -2229,6 +2244,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getAuthAppleStart: {
@@ -2249,6 +2265,7 @@ export interface operations {
             };
             400: components["responses"]["BadRequest"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postAuthChangePassword: {
@@ -2280,6 +2297,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getAuthConfig: {
@@ -2312,6 +2330,7 @@ export interface operations {
             };
             400: components["responses"]["BadRequest"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getAuthDevIdp: {
@@ -2334,6 +2353,7 @@ export interface operations {
             };
             400: components["responses"]["BadRequest"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postAuthDevIdp: {
@@ -2361,6 +2381,7 @@ export interface operations {
             400: components["responses"]["BadRequest"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postAuthDevicePoll: {
@@ -2390,6 +2411,7 @@ export interface operations {
             400: components["responses"]["BadRequest"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postAuthDeviceStart: {
@@ -2417,6 +2439,7 @@ export interface operations {
             400: components["responses"]["BadRequest"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getAuthDeviceVerify: {
@@ -2439,6 +2462,7 @@ export interface operations {
             };
             400: components["responses"]["BadRequest"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postAuthDeviceVerify: {
@@ -2466,6 +2490,7 @@ export interface operations {
             400: components["responses"]["BadRequest"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postAuthFileToken: {
@@ -2499,6 +2524,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postAuthGoogleFinish: {
@@ -2524,6 +2550,7 @@ export interface operations {
             400: components["responses"]["BadRequest"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getAuthGoogleStart: {
@@ -2544,6 +2571,7 @@ export interface operations {
             };
             400: components["responses"]["BadRequest"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postAuthGoogleStart: {
@@ -2571,6 +2599,7 @@ export interface operations {
             400: components["responses"]["BadRequest"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postAuthInvite: {
@@ -2604,6 +2633,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getAuthInviteLinks: {
@@ -2639,6 +2669,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postAuthInviteLinks: {
@@ -2674,6 +2705,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     deleteAuthInviteLinksId: {
@@ -2699,6 +2731,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getAuthInvites: {
@@ -2726,6 +2759,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     deleteAuthInvitesId: {
@@ -2751,6 +2785,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postAuthInvitesIdResend: {
@@ -2783,6 +2818,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postAuthLogin: {
@@ -2810,6 +2846,7 @@ export interface operations {
             400: components["responses"]["BadRequest"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postAuthLogout: {
@@ -2835,6 +2872,7 @@ export interface operations {
             400: components["responses"]["BadRequest"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postAuthRegister: {
@@ -2862,6 +2900,7 @@ export interface operations {
             400: components["responses"]["BadRequest"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getAuthRegistrationOpen: {
@@ -2886,6 +2925,7 @@ export interface operations {
             };
             400: components["responses"]["BadRequest"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postAuthRequestReset: {
@@ -2913,6 +2953,7 @@ export interface operations {
             400: components["responses"]["BadRequest"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postAuthResendVerification: {
@@ -2941,6 +2982,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postAuthResetPassword: {
@@ -2966,6 +3008,7 @@ export interface operations {
             400: components["responses"]["BadRequest"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postAuthSignup: {
@@ -2993,6 +3036,7 @@ export interface operations {
             400: components["responses"]["BadRequest"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getAuthVerifyEmail: {
@@ -3015,6 +3059,7 @@ export interface operations {
             };
             400: components["responses"]["BadRequest"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postAuthWsTicket: {
@@ -3048,6 +3093,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getAvatarsKey: {
@@ -3073,6 +3119,7 @@ export interface operations {
             400: components["responses"]["BadRequest"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getBoardStages: {
@@ -3100,6 +3147,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getConversations: {
@@ -3127,6 +3175,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postConversations: {
@@ -3163,6 +3212,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getConversationsId: {
@@ -3193,6 +3243,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     deleteConversationsId: {
@@ -3218,6 +3269,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     patchConversationsId: {
@@ -3255,6 +3307,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postConversationsIdArchive: {
@@ -3285,6 +3338,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postConversationsIdMembers: {
@@ -3321,6 +3375,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     deleteConversationsIdMembersMemberId: {
@@ -3347,6 +3402,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getConversationsIdMessages: {
@@ -3377,6 +3433,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postConversationsIdMessages: {
@@ -3416,6 +3473,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getConversationsIdMessagesAround: {
@@ -3449,6 +3507,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postConversationsIdMute: {
@@ -3481,6 +3540,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getConversationsIdPins: {
@@ -3510,6 +3570,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postConversationsIdRead: {
@@ -3540,6 +3601,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postConversationsIdTyping: {
@@ -3570,6 +3632,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postConversationsIdUnarchive: {
@@ -3600,6 +3663,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postDevAgentRunsFailNext: {
@@ -3628,6 +3692,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postDevAgentsIdSpend: {
@@ -3658,6 +3723,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postDevGoalsId: {
@@ -3688,6 +3754,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postDevMembersMemberIdRole: {
@@ -3718,6 +3785,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getDevOutbox: {
@@ -3740,6 +3808,7 @@ export interface operations {
             };
             400: components["responses"]["BadRequest"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postDevTasksId: {
@@ -3774,6 +3843,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getFiles: {
@@ -3801,6 +3871,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getFilesKey: {
@@ -3826,6 +3897,7 @@ export interface operations {
             400: components["responses"]["BadRequest"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getFilesKeyName: {
@@ -3852,6 +3924,7 @@ export interface operations {
             400: components["responses"]["BadRequest"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postFilesDelete: {
@@ -3882,6 +3955,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getGoals: {
@@ -3907,6 +3981,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postGoals: {
@@ -3941,6 +4016,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     patchGoalsId: {
@@ -3975,6 +4051,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getImageProxy: {
@@ -4000,6 +4077,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getInviteToken: {
@@ -4038,6 +4116,7 @@ export interface operations {
             400: components["responses"]["BadRequest"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getLinkPreview: {
@@ -4065,6 +4144,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getMe: {
@@ -4090,6 +4170,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postMeLanguage: {
@@ -4124,6 +4205,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getMeTarnwickBalance: {
@@ -4151,6 +4233,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getMeTarnwickBotSources: {
@@ -4178,6 +4261,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getMeTarnwickWorkspaceOptions: {
@@ -4203,6 +4287,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getMeTarnwickWorkspaces: {
@@ -4228,6 +4313,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postMeTarnwickWorkspaces: {
@@ -4260,6 +4346,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     deleteMeTarnwickWorkspacesId: {
@@ -4285,6 +4372,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     patchMeTarnwickWorkspacesId: {
@@ -4315,6 +4403,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postMeTarnwickWorkspacesIdBots: {
@@ -4349,6 +4438,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     deleteMeTarnwickWorkspacesIdBotsBotId: {
@@ -4375,6 +4465,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     patchMeTarnwickWorkspacesIdBotsBotId: {
@@ -4406,6 +4497,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postMeTarnwickWorkspacesIdResize: {
@@ -4440,6 +4532,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postMeTarnwickWorkspacesQuote: {
@@ -4473,6 +4566,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getMembers: {
@@ -4501,6 +4595,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     deleteMessagesId: {
@@ -4526,6 +4621,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     patchMessagesId: {
@@ -4562,6 +4658,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postMessagesIdPin: {
@@ -4597,6 +4694,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postMessagesIdReactions: {
@@ -4633,6 +4731,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postMessagesIdTranslate: {
@@ -4667,6 +4766,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postMessagesIdUnreadFrom: {
@@ -4701,6 +4801,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getNeedsYou: {
@@ -4728,6 +4829,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getNotifications: {
@@ -4757,6 +4859,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postNotificationsIdRead: {
@@ -4787,6 +4890,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postNotificationsReadAll: {
@@ -4815,6 +4919,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postNotificationsReadByConversation: {
@@ -4845,6 +4950,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getOpenapiJson: {
@@ -4870,6 +4976,7 @@ export interface operations {
             };
             400: components["responses"]["BadRequest"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getSearch: {
@@ -4897,6 +5004,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getTarnwickBots: {
@@ -4924,6 +5032,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postTarnwickBots: {
@@ -4954,6 +5063,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     deleteTarnwickBotsAgentId: {
@@ -4979,6 +5089,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     patchTarnwickBotsAgentId: {
@@ -5011,6 +5122,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getTasks: {
@@ -5039,6 +5151,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postTasks: {
@@ -5077,6 +5190,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getTasksId: {
@@ -5104,6 +5218,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     deleteTasksId: {
@@ -5129,6 +5244,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     patchTasksId: {
@@ -5169,6 +5285,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getTasksIdArtifacts: {
@@ -5198,6 +5315,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postTasksIdArtifacts: {
@@ -5232,6 +5350,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     deleteTasksIdArtifactsArtifactId: {
@@ -5258,6 +5377,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postTasksIdAssignees: {
@@ -5292,6 +5412,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     deleteTasksIdAssigneesMemberId: {
@@ -5318,6 +5439,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postTasksIdComments: {
@@ -5354,6 +5476,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     deleteTasksIdCommentsCommentId: {
@@ -5380,6 +5503,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     putTasksIdLabels: {
@@ -5416,6 +5540,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postTasksIdLinks: {
@@ -5450,6 +5575,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     deleteTasksIdLinksLinkId: {
@@ -5476,6 +5602,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postTelemetryCrash: {
@@ -5501,6 +5628,7 @@ export interface operations {
             400: components["responses"]["BadRequest"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postTelemetryFeature: {
@@ -5526,6 +5654,7 @@ export interface operations {
             400: components["responses"]["BadRequest"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postUploads: {
@@ -5558,6 +5687,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     patchUsersMe: {
@@ -5595,6 +5725,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postUsersMeAvatar: {
@@ -5629,6 +5760,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     deleteUsersMeAvatar: {
@@ -5656,6 +5788,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getWatchHandle: {
@@ -5681,6 +5814,7 @@ export interface operations {
             400: components["responses"]["BadRequest"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postWatchHandle: {
@@ -5717,6 +5851,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postWorkspaces: {
@@ -5752,6 +5887,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     patchWorkspacesId: {
@@ -5786,6 +5922,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     getWorkspacesIdMembers: {
@@ -5815,6 +5952,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     deleteWorkspacesIdMembersUserId: {
@@ -5841,6 +5979,7 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     patchWorkspacesIdMembersUserId: {
@@ -5880,6 +6019,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
     postWorkspacesIdSwitch: {
@@ -5912,6 +6052,7 @@ export interface operations {
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
             429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
         };
     };
 }

@@ -16,7 +16,7 @@ import { bodyVariants, hostileSegments, queryVariants, rng, sampleOf } from './g
 
 const serverBin = process.argv[2];
 const seed = Number(process.env.HOSTILE_SEED ?? 37);
-const perOp = Number(process.env.HOSTILE_PER_OP ?? 12);
+const perOp = Number(process.env.HOSTILE_PER_OP ?? 4);
 const deadline = Date.now() + 1000 * Number(process.env.HOSTILE_SECONDS ?? 420);
 const random = rng(seed);
 

@@ -9,7 +9,7 @@ import WebSocket from 'ws';
 import { checkAnswer } from './contract.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-export const serverBin = path.resolve(here, '../../../build/bin/brindlow-server');
+export const serverBin = process.env.BRINDLOW_SERVER_BIN ?? path.resolve(here, '../../../build/bin/brindlow-server');
 export const protoPath = path.resolve(here, '../../../server/proto/realtime.proto');
 
 function freePort() {

@@ -22,9 +22,12 @@ std::string lower(std::string s) {
 
 const char* access_name(Access a) {
   switch (a) {
-    case Access::Public: return "public";
-    case Access::Viewer: return "viewer";
-    case Access::User: return "user";
+    case Access::Public:
+      return "public";
+    case Access::Viewer:
+      return "viewer";
+    case Access::User:
+      return "user";
   }
   return "?";
 }
@@ -43,13 +46,16 @@ std::set<std::string> registered_operations() {
     Services services(settings, ioc.get_executor());
     Router router;
     register_routes(router, services);
-    for (const auto& r : router.listing()) out.insert(lower(r.method) + " " + r.path_template + " " + access_name(r.access));
+    for (const auto& r : router.listing())
+      out.insert(lower(r.method) + " " + r.path_template + " " + access_name(r.access));
   }
   std::filesystem::remove_all(dir);
   return out;
 }
 
-json document() { return json::parse(openapi_document_json()); }
+json document() {
+  return json::parse(openapi_document_json());
+}
 
 std::set<std::string> documented_operations(const json& doc) {
   static const std::set<std::string> methods{"get", "post", "put", "patch", "delete"};
@@ -76,7 +82,8 @@ TEST(ApiDocument, NamesExactlyTheRegisteredRoutes) {
     if (!documented.contains(op)) missing.insert(op);
   for (const auto& op : documented)
     if (!registered.contains(op)) stale.insert(op);
-  EXPECT_TRUE(missing.empty()) << "routes the server registers that server/openapi.yaml lacks:" << list(missing);
+  EXPECT_TRUE(missing.empty()) << "routes the server registers that server/openapi.yaml lacks:"
+                               << list(missing);
   EXPECT_TRUE(stale.empty()) << "operations in server/openapi.yaml that no route serves:" << list(stale);
 }
 
@@ -86,7 +93,8 @@ TEST(ApiDocument, OperationsAreCompleteAndReferencesResolve) {
   auto doc = document();
   const auto& schemas = doc.at("components").at("schemas");
   std::set<std::string> problems;
-  std::function<void(const json&, const std::string&)> walk = [&](const json& node, const std::string& where) {
+  std::function<void(const json&, const std::string&)> walk = [&](const json& node,
+                                                                  const std::string& where) {
     if (node.is_object()) {
       if (auto ref = node.find("$ref"); ref != node.end() && ref->is_string()) {
         auto target = ref->get<std::string>();

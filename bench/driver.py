@@ -13,12 +13,12 @@ sys.path.insert(0, os.path.dirname(__file__))
 
 from harness import OUT, QUICK, ROOT, Server, log, spawn, stop_all  # noqa: E402
 from report import print_table, save  # noqa: E402
-from rows import board, client_size, frames, long_session, server, timeline  # noqa: E402
+from rows import board, client_size, frames, long_session, server, soak, timeline  # noqa: E402
 from rows import desktop as desktop_row  # noqa: E402
 from seed import Team  # noqa: E402
 from desktop.subjects import Subjects  # noqa: E402
 
-ROWS = ["client", "frames", "server", "timeline", "board", "desktop", "long"]
+ROWS = ["client", "frames", "server", "timeline", "board", "desktop", "long", "soak"]
 MEMORY_CHANNEL_MESSAGES = 200 if QUICK else 1000
 IMAGES = 10 if QUICK else 25
 FLOOD_CHANNELS = 20
@@ -107,6 +107,7 @@ def main():
             "board": board.measure,
             "desktop": lambda: desktop_row.measure(app.subjects()),
             "long": lambda: long_session.measure(app.subjects(), app.team(), app.flood_channels),
+            "soak": soak.measure,
         }
         for name in wanted:
             log(f"row {name}")

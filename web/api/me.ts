@@ -1,38 +1,12 @@
 import { queryOptions, useQuery } from '@tanstack/react-query';
 import { queryKeys, staleTimes } from './queryKeys';
+import type { Schema } from './contract';
 import { api, isApiError } from './request';
 
-export interface MeUser {
-  id: string;
-  name: string;
-  handle: string;
-  email: string;
-  emailVerified: boolean;
-  uiLanguage: string | null;
-  avatarUrl: string | null;
-  statusEmoji: string | null;
-  statusText: string | null;
-  statusExpiresAt: string | null;
-}
-
-export interface MeWorkspace {
-  id: string;
-  name: string;
-  handle: string;
-  role: string;
-  mission: string | null;
-  budgetUsdMonth: number | null;
-  [member: string]: unknown;
-}
-
+export type MeUser = Schema<'User'>;
+export type MeWorkspace = Schema<'WorkspaceEntry'>;
 /** The signed-in identity; `null` in the cache means signed out. */
-export interface Me {
-  user: MeUser;
-  memberId: string;
-  workspaceId: string | null;
-  workspaces: MeWorkspace[];
-  spectator: boolean;
-}
+export type Me = Schema<'Me'>;
 
 /** A 401 is the normal signed-out answer, not a failure. */
 export async function fetchMe(signal?: AbortSignal): Promise<Me | null> {

@@ -2,34 +2,12 @@
 // the profile panel.
 import { useQuery } from '@tanstack/react-query';
 import { queryKeys, staleTimes } from './queryKeys';
+import type { Answer, Schema } from './contract';
 import { api } from './request';
 
-export interface DirectoryHuman {
-  id: string;
-  memberId: string;
-  name: string;
-  handle: string;
-  avatarUrl?: string | null;
-  avatarColor?: string | null;
-  statusEmoji?: string | null;
-  statusText?: string | null;
-  [field: string]: unknown;
-}
-
-export interface DirectoryAgent {
-  id: string;
-  memberId: string;
-  name: string;
-  handle: string;
-  avatarColor?: string | null;
-  status?: string | null;
-  [field: string]: unknown;
-}
-
-export interface MemberDirectory {
-  humans: DirectoryHuman[];
-  agents: DirectoryAgent[];
-}
+export type DirectoryHuman = Schema<'Human'>;
+export type DirectoryAgent = Schema<'Agent'>;
+export type MemberDirectory = Answer<'/api/members', 'get'>;
 
 export function useMembers(enabled = true) {
   return useQuery({

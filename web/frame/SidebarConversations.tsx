@@ -160,9 +160,9 @@ export function SidebarConversations({ me }: { me: Me }) {
       ...(members?.humans ?? []).map((h) => ({ memberId: h.memberId, name: h.name, kind: 'user' as const })),
       ...(members?.agents ?? []).map((a) => ({ memberId: a.memberId, name: a.name, kind: 'agent' as const })),
     ];
-    return dmEntries(list ?? [], all, me.memberId, pathname, manual, collator);
+    return dmEntries(list ?? [], all, me.memberId ?? '', pathname, manual, collator);
   }, [list, members, me.memberId, pathname, manual, collator]);
-  const selfTo = `/d/${me.memberId}`;
+  const selfTo = `/d/${me.memberId ?? ''}`;
 
   return (
     <>
@@ -205,7 +205,7 @@ export function SidebarConversations({ me }: { me: Me }) {
               to={selfTo}
               active={pathname === selfTo}
               unread={false}
-              data-member-id={me.memberId}
+              data-member-id={me.memberId ?? undefined}
             >
               <PresenceDot dot="online" />
               <span className="nav-item__label">

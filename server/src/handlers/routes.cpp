@@ -37,6 +37,7 @@ void register_routes(Router& r, Services& s) {
   add_spectator_routes(r, s);
   add_dev_routes(r, s);
   add_preview_routes(r, s);
+  add_contract_routes(r, s);
 }
 
 std::string page(const std::string& title, const std::string& body_html) {

@@ -122,7 +122,12 @@ void add_workspace_routes(Router& r, Services& s) {
       humans.push_back(std::move(j));
     }
     json agents = json::array();
-    for (const auto& a : s.workspaces.agents(id.workspace_id)) agents.push_back(agent_listing_json(s, a));
+    for (const auto& a : s.workspaces.agents(id.workspace_id)) {
+      auto j = agent_listing_json(s, a);
+      // The directory's "Message" button: whether this caller may open a direct conversation with it.
+      j["canDm"] = !id.spectator && may_message_directly(a, id.user_id);
+      agents.push_back(std::move(j));
+    }
     return Response::json_body({{"humans", humans}, {"agents", agents}});
   });
 }

@@ -44,6 +44,13 @@ void Router::add(std::string method, std::string path_template, Access access, H
                           std::move(handler), work});
 }
 
+std::vector<Router::Listed> Router::listing() const {
+  std::vector<Listed> out;
+  out.reserve(routes_.size());
+  for (const auto& r : routes_) out.push_back(Listed{r.method, r.path_template, r.access});
+  return out;
+}
+
 bool Router::match(const Route& route, const std::vector<std::string>& segments,
                    std::map<std::string, std::string>& params) {
   if (route.segments.size() != segments.size()) return false;

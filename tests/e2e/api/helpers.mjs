@@ -6,9 +6,10 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import WebSocket from 'ws';
+import { checkAnswer } from './contract.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-export const serverBin = path.resolve(here, '../../../build/bin/brindlow-server');
+export const serverBin = process.env.BRINDLOW_SERVER_BIN ?? path.resolve(here, '../../../build/bin/brindlow-server');
 export const protoPath = path.resolve(here, '../../../server/proto/realtime.proto');
 
 function freePort() {
@@ -129,6 +130,7 @@ export async function api(server, method, p, { body, token, cookie, headers = {}
   } catch {
     parsed = text;
   }
+  checkAnswer(method, '/api' + p, res.status, res.headers.get('content-type'), parsed);
   return { status: res.status, body: parsed, headers: res.headers };
 }
 

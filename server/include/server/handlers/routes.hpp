@@ -30,7 +30,8 @@ void add_file_routes(Router& r, Services& s);
 void add_telemetry_routes(Router& r, Services& s);
 void add_spectator_routes(Router& r, Services& s);
 void add_dev_routes(Router& r, Services& s);
-void add_preview_routes(Router& r, Services& s);  // image proxy and link previews
+void add_preview_routes(Router& r, Services& s);   // image proxy and link previews
+void add_contract_routes(Router& r, Services& s);  // the API's own description
 
 void register_routes(Router& r, Services& s);
 void add_task_routes(Router& r, Services& s);  // the board: cards, comments, links, deliverables

@@ -66,6 +66,14 @@ class Router {
   // True when some route (any method) has this exact path shape: lets the caller tell API misses apart.
   bool knows_path(const std::string& path) const;
 
+  struct Listed {
+    std::string method;
+    std::string path_template;
+    Access access;
+  };
+  // Every registered route in registration order: what the published API document must describe.
+  std::vector<Listed> listing() const;
+
  private:
   struct Route {
     std::string method;

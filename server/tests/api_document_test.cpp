@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "server/app/billing_settings.hpp"
 #include "server/app/openapi.hpp"
 #include "server/app/services.hpp"
 #include "server/handlers/routes.hpp"
@@ -43,12 +44,16 @@ std::set<std::string> registered_operations() {
     Settings settings;
     settings.data_dir = dir.string();
     settings.dev = true;
+    // Team billing registers its routes only with a provider configured.
+    const auto billing_before = billing_settings();
+    billing_settings().provider = "standin";
     boost::asio::io_context ioc;
     Services services(settings, ioc.get_executor());
     Router router;
     register_routes(router, services);
     for (const auto& r : router.listing())
       out.insert(lower(r.method) + " " + r.path_template + " " + access_name(r.access));
+    billing_settings() = billing_before;
   }
   std::filesystem::remove_all(dir);
   return out;

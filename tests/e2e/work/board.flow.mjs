@@ -67,7 +67,10 @@ export default async function boardFlow({ browser }) {
     cardId = created.body.task.id;
     await postAs(ada.page, general.id, `Please pick up ${cardId}`);
     await ben.page.goto(`${BASE}/c/${general.id}`);
-    await ben.page.locator(`a.idchip.task[href="/board?task=${cardId}"]`).last().click();
+    // Opened from the keyboard: a click by position can land beside the chip while the freshly opened
+    // timeline still settles its rows at the bottom (a long #general after the approvals flow).
+    await ben.page.locator(`a.idchip.task[href="/board?task=${cardId}"]`).last().focus();
+    await ben.page.keyboard.press('Enter');
     const dialog = ben.page.getByRole('dialog');
     await dialog.getByRole('heading', { name: cardId }).waitFor();
     assert.equal(await dialog.getByLabel('Task title…').inputValue(), 'Write the launch post');

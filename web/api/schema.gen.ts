@@ -2710,6 +2710,7 @@ export interface operations {
                 content: {
                     "application/json": {
                         appleWebLogin: boolean;
+                        billing: boolean;
                         googleLogin: boolean;
                         inviteLinks: boolean;
                         localAccount: boolean;

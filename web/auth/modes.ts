@@ -9,6 +9,8 @@ export interface AuthConfig {
   inviteLinks?: boolean;
   /** The largest file the server takes in one upload, so the client can refuse a bigger one at once. */
   uploadLimitBytes?: number;
+  /** Whether the server bills teams; without it there is no billing to ask about. */
+  billing?: boolean;
 }
 
 export type SignInMode = 'local' | 'tarnwick' | 'local+tarnwick' | 'pending' | 'unreachable';

@@ -1,5 +1,6 @@
 // Local accounts: sign-up, registration, sign-in and out, password reset, email verification, and the
 // short-lived credentials derived from a session (realtime ticket, media file token).
+#include "server/app/billing_settings.hpp"
 #include "server/app/validate.hpp"
 #include "server/app/views.hpp"
 #include "server/handlers/routes.hpp"
@@ -57,15 +58,18 @@ User create_account(Services& s, const NewAccount& a, bool email_verified) {
 
 void add_auth_routes(Router& r, Services& s) {
   r.add("GET", "/api/auth/config", Access::Public, [&s](Call&) {
-    return Response::json_body({{"mode", "local"},
-                                {"localAccount", true},
-                                {"tarnwickLogin", false},
-                                {"googleLogin", s.settings.dev},
-                                {"appleWebLogin", s.settings.dev},
-                                {"inviteLinks", s.settings.invite_links},
-                                {"memberPolicy", s.settings.member_policy},
-                                // Clients refuse a larger file before sending it.
-                                {"uploadLimitBytes", s.settings.upload_limit}});
+    return Response::json_body(
+        {{"mode", "local"},
+         {"localAccount", true},
+         {"tarnwickLogin", false},
+         {"googleLogin", s.settings.dev},
+         {"appleWebLogin", s.settings.dev},
+         {"inviteLinks", s.settings.invite_links},
+         {"memberPolicy", s.settings.member_policy},
+         // Clients refuse a larger file before sending it.
+         {"uploadLimitBytes", s.settings.upload_limit},
+         // Whether team billing exists here, so clients do not ask a server without it.
+         {"billing", !billing_settings().provider.empty()}});
   });
 
   r.add("GET", "/api/auth/registration-open", Access::Public, [&s](Call&) {

@@ -14,7 +14,7 @@ describe('server settings', () => {
   test('auth config and registration reflect the options', async () => {
     const config = await api(server, 'GET', '/auth/config');
     assert.equal(config.status, 200);
-    assert.deepEqual(config.body, { mode: 'local', localAccount: true, tarnwickLogin: false, googleLogin: true, appleWebLogin: true, inviteLinks: true, memberPolicy: 'open', uploadLimitBytes: 25 * 1024 * 1024 });
+    assert.deepEqual(config.body, { mode: 'local', localAccount: true, tarnwickLogin: false, googleLogin: true, appleWebLogin: true, inviteLinks: true, memberPolicy: 'open', uploadLimitBytes: 25 * 1024 * 1024, billing: false });
     assert.deepEqual((await api(server, 'GET', '/auth/registration-open')).body, { open: true });
 
     const closed = await startServer(['--registration', 'closed']);

@@ -4,6 +4,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useInfiniteQuery, useQuery, useQueryClient } from '@tanstack/react-query';
 import { queryKeys, staleTimes, pollIntervals, NO_RETRY } from '@/api/queryKeys';
 import { api, isApiError } from '@/api/request';
+import { authConfigQuery } from '@/auth/queries';
 import { billingDictionary, useT, type Params } from '@/i18n';
 import { EN_BILLING } from '@/i18n/dict/features';
 import { interpolate } from '@/i18n/interpolate';
@@ -56,9 +57,10 @@ export function useConfirmingWindow(startNow: boolean) {
 }
 
 export function useBillingStatus(teamId: string | null, refetchInterval?: () => number | false) {
+  const billing = useQuery(authConfigQuery).data?.billing === true;
   return useQuery({
     queryKey: queryKeys.billing(teamId ?? ''),
-    enabled: Boolean(teamId),
+    enabled: Boolean(teamId) && billing,
     retry: NO_RETRY,
     staleTime: staleTimes.billing,
     refetchInterval,

@@ -8,6 +8,7 @@
 #include "server/app/approval_bot.hpp"
 #include "server/app/bot_engine.hpp"
 #include "server/app/bot_links.hpp"
+#include "server/app/goal_status.hpp"
 #include "server/app/task_changes.hpp"
 #include "server/app/validate.hpp"
 #include "server/handlers/routes.hpp"
@@ -23,8 +24,6 @@ constexpr std::int64_t kUrgentBeforeExpiryMs = 60 * 60 * 1000;
 constexpr std::size_t kMaxTitleChars = 140;
 constexpr std::size_t kMaxDetailChars = 400;
 constexpr std::size_t kMaxNoteChars = 2000;
-// A goal whose cards and status have not moved for this long is parked (as the goals list shows it).
-constexpr std::int64_t kParkedAfterMs = 14LL * 24 * 60 * 60 * 1000;
 constexpr std::size_t kMaxGoalPages = 10;
 
 struct Item {
@@ -117,11 +116,9 @@ void gather_goals(Services& s, const Identity& id, std::vector<Item>& out) {
     for (const auto& g : page.goals) ids.push_back(g.id);
     auto cards = s.goals.cards(ids);
     for (const auto& g : page.goals) {
-      if (g.status == "archived" || g.status == "planning") continue;
       const auto& c = cards[g.id];
-      if (c.total == 0 || c.done == c.total) continue;
+      if (shown_goal_status(g, c, now) != "parked") continue;
       auto last_move = std::max(c.last_change, g.status_changed_at);
-      if (now - last_move <= kParkedAfterMs) continue;
       out.push_back(make_item("stalled_goal", 2, last_move, g.id, g.title,
                               "No card of this goal has moved for two weeks (" + g.id + ").", "/goals",
                               json::array({"open"})));

@@ -1,5 +1,6 @@
 // Goals and projects. The server derives what the cards say about a goal on every read: it is done when it
 // has cards and all are done, and parked when neither its cards nor its status moved for two weeks.
+#include "server/app/goal_status.hpp"
 #include "server/app/task_changes.hpp"
 #include "server/app/validate.hpp"
 #include "server/handlers/routes.hpp"
@@ -10,27 +11,17 @@ namespace {
 
 constexpr std::size_t kMaxTitle = 200;
 constexpr std::size_t kMaxBody = 4000;
-constexpr std::int64_t kParkedAfterMs = 14LL * 24 * 60 * 60 * 1000;
 
 // Statuses a person may set; "parked" and "done" follow from the cards.
 bool settable_status(const std::string& status) {
   return status == "open" || status == "planning" || status == "in_progress" || status == "archived";
 }
 
-std::string shown_status(const Goal& g, const GoalCards& cards, std::int64_t now) {
-  if (g.status == "archived" || g.status == "planning") return g.status;
-  if (cards.total > 0 && cards.done == cards.total) return "done";
-  // A resume stamps status_changed_at, so a goal whose cards have not moved is not parked again at once.
-  auto last_move = std::max(cards.last_change, g.status_changed_at);
-  if (cards.total > 0 && now - last_move > kParkedAfterMs) return "parked";
-  return g.status == "done" || g.status == "parked" ? "in_progress" : g.status;
-}
-
 json goal_json(const Goal& g, const GoalCards& cards, std::int64_t now) {
   json j = {{"id", g.id},
             {"title", g.title},
             {"kind", g.kind},
-            {"status", shown_status(g, cards, now)},
+            {"status", shown_goal_status(g, cards, now)},
             {"taskCounts", {{"total", cards.total}, {"done", cards.done}}},
             {"createdAt", iso8601(g.created_at)}};
   if (g.body_md) j["bodyMd"] = *g.body_md;

@@ -12,7 +12,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 export const serverBin = process.env.BRINDLOW_SERVER_BIN ?? path.resolve(here, '../../../build/bin/brindlow-server');
 export const protoPath = path.resolve(here, '../../../server/proto/realtime.proto');
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const srv = net.createServer();
     srv.listen(0, '127.0.0.1', () => {

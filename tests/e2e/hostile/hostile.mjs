@@ -8,10 +8,10 @@
 // The seed fixes the run: the same seed sends the same requests in the same order.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
-import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { checkAnswer, operations } from '../api/contract.mjs';
+import { freePort } from '../api/helpers.mjs';
 import { bodyVariants, hostileSegments, queryVariants, rng, sampleOf } from './generate.mjs';
 
 const serverBin = process.argv[2];
@@ -19,17 +19,6 @@ const seed = Number(process.env.HOSTILE_SEED ?? 37);
 const perOp = Number(process.env.HOSTILE_PER_OP ?? 4);
 const deadline = Date.now() + 1000 * Number(process.env.HOSTILE_SECONDS ?? 420);
 const random = rng(seed);
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const srv = net.createServer();
-    srv.listen(0, '127.0.0.1', () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
-    srv.on('error', reject);
-  });
-}
 
 const SANITIZER = /AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error:/;
 

@@ -1,13 +1,12 @@
 import { useEffect, useMemo, useState } from 'react';
-import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useQuery } from '@tanstack/react-query';
 import { Link, useSearchParams } from 'react-router-dom';
 import { Network, Plus } from 'lucide-react';
 import { friendlyError } from '@/api/errors';
-import { queryKeys } from '@/api/queryKeys';
 import { useT } from '@/i18n';
 import { Dialog } from '@/ui/Dialog';
 import { useBoardAccess } from '../board/useBoardAccess';
-import { assignManager, orgQuery } from './queries';
+import { orgQuery, useManagerChange } from './queries';
 import { buildTree, chartMeta, reportCandidates, statusDot, type OrgNode, type OrgTree } from './rules';
 import '../work.css';
 import './org.css';
@@ -151,25 +150,13 @@ function AddReportDialog({
   onClose: () => void;
 }) {
   const { p } = useT();
-  const client = useQueryClient();
   const candidates = reportCandidates(nodes, manager.memberId);
   const [choice, setChoice] = useState('');
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState('');
+  const { busy, error, change } = useManagerChange(onClose);
 
   async function assign() {
-    if (!choice || busy || !candidates.some((c) => c.memberId === choice)) return;
-    setBusy(true);
-    setError('');
-    try {
-      await assignManager(choice, manager.memberId);
-      await client.invalidateQueries({ queryKey: queryKeys.org() });
-      onClose();
-    } catch (e) {
-      setError(friendlyError(e));
-    } finally {
-      setBusy(false);
-    }
+    if (!choice || !candidates.some((c) => c.memberId === choice)) return;
+    await change(choice, manager.memberId);
   }
 
   return (

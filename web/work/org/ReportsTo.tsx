@@ -1,12 +1,10 @@
 import { useState } from 'react';
-import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useQuery } from '@tanstack/react-query';
 import { Check } from 'lucide-react';
-import { friendlyError } from '@/api/errors';
-import { queryKeys } from '@/api/queryKeys';
 import { useT } from '@/i18n';
 import { Dialog } from '@/ui/Dialog';
 import { useBoardAccess } from '../board/useBoardAccess';
-import { assignManager, orgQuery } from './queries';
+import { orgQuery, useManagerChange } from './queries';
 import { managerCandidates, type OrgNode } from './rules';
 
 /** "Reports to" in a member's profile; admins change the manager, never to someone below the member. */
@@ -43,33 +41,17 @@ function ChangeManager({
   onClose: () => void;
 }) {
   const { p } = useT();
-  const client = useQueryClient();
   const [filter, setFilter] = useState('');
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState('');
+  const { busy, error, change } = useManagerChange(onClose);
   const choices = managerCandidates(nodes, member.memberId, filter);
-
-  async function pick(reportsTo: string | null) {
-    if (busy) return;
-    setBusy(true);
-    setError('');
-    try {
-      await assignManager(member.memberId, reportsTo);
-      await client.invalidateQueries({ queryKey: queryKeys.org() });
-      onClose();
-    } catch (e) {
-      setError(friendlyError(e));
-    } finally {
-      setBusy(false);
-    }
-  }
+  const pick = (reportsTo: string | null) => change(member.memberId, reportsTo);
 
   return (
     <Dialog title={`${p('Change manager')}: ${member.name}`} closable={!busy} onClose={onClose}>
       <input
         type="search"
-        aria-label="Filter"
-        placeholder="Filter"
+        aria-label={p('Filter…')}
+        placeholder={p('Filter…')}
         value={filter}
         disabled={busy}
         autoFocus
@@ -82,7 +64,7 @@ function ChangeManager({
           disabled={busy || !member.reportsTo}
           onClick={() => void pick(null)}
         >
-          Top of tree (no manager)
+          {p('Top of tree')}
         </button>
         {choices.map((c) => (
           <button

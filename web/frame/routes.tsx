@@ -28,6 +28,13 @@ import { AgentProfileSections } from '@/work/agents/AgentProfileSections';
 import { TeamAgentBudget } from '@/work/agents/TeamAgentBudget';
 import { BoardPage } from '@/work/board/BoardPage';
 import { MembersPage } from '@/team/members/MembersPage';
+import {
+  BlockedPeopleSection,
+  ProfileModeration,
+  ReportDialogHost,
+  ReportsLink,
+  ReportsPage,
+} from '@/team/moderation';
 import { ProfilePanel, profileSlots } from '@/team/profile/ProfilePanel';
 import { SettingsPage, settingsSlots } from '@/team/settings/SettingsPage';
 import { TeamEffects } from '@/team/useTeamEffects';
@@ -40,6 +47,12 @@ import { Frame, frameSlots } from './Frame';
 import { NotFoundPage } from './NotFoundPage';
 import { sidebarSlots } from './Sidebar';
 import { WelcomePage } from './WelcomePage';
+
+// The operator console is its own chunk: most people never open it.
+const LazyAdminConsole = lazy(() => import('@/admin/AdminConsole'));
+function AdminConsoleScreen() {
+  return <LazyAdminConsole />;
+}
 
 /** Screens of other areas register here as they land; a route without one shows the not-found page. */
 export const screens: Partial<Record<string, React.ComponentType>> = {
@@ -54,6 +67,8 @@ export const screens: Partial<Record<string, React.ComponentType>> = {
   '/members': MembersPage,
   '/settings': SettingsPage,
   '/settings/billing': BillingPage,
+  '/reports': ReportsPage,
+  '/admin': AdminConsoleScreen,
 };
 sidebarSlots.createChannel = () => <CreateChannelButton />;
 frameSlots.bell = () => <Bell />;
@@ -66,10 +81,15 @@ profileSlots.agentSections = ({ agent, onLeave }) => (
 frameSlots.search = () => <SearchBox />;
 frameSlots.billingBanner = () => <BillingBanner />;
 settingsSlots.billing = ({ workspace }) => <BillingLink teamId={workspace.id} />;
+settingsSlots.blockedPeople = ({ me, workspace }) =>
+  me.spectator ? null : <BlockedPeopleSection workspaceId={workspace.id} />;
+settingsSlots.reports = ({ workspace, admin }) => (admin ? <ReportsLink workspaceId={workspace.id} /> : null);
+profileSlots.moderation = (props) => <ProfileModeration {...props} />;
 frameSlots.sidePanels = () => (
   <>
     <TeamEffects />
     <ProfilePanel />
+    <ReportDialogHost />
   </>
 );
 

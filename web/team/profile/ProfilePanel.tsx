@@ -17,6 +17,8 @@ import { PhotoControl } from '../settings/PhotoControl';
 /** What the agents area adds for an agent member; by default its name, handle and a link to its page. */
 export const profileSlots: {
   agentSections?: (props: { agent: DirectoryAgent; onLeave: () => void }) => ReactNode;
+  /** Block and report, offered on others' profiles to signed-in members. */
+  moderation?: (props: { workspaceId: string; memberId: string; name: string | null }) => ReactNode;
 } = {};
 
 function DefaultAgentSections({ agent, onLeave }: { agent: DirectoryAgent; onLeave: () => void }) {
@@ -140,6 +142,10 @@ function OpenProfilePanel({ memberId }: { memberId: string }) {
             <dd>{presenceOf(entry, live)}</dd>
           </dl>
           {human && <StatusLine record={human} now={now} />}
+          {!self &&
+            !spectator &&
+            me?.workspaceId &&
+            profileSlots.moderation?.({ workspaceId: me.workspaceId, memberId, name: entry.name || null })}
           {agent &&
             !spectator &&
             (profileSlots.agentSections ?? DefaultAgentSections)({ agent, onLeave: close })}

@@ -42,9 +42,12 @@ export const queryKeys = {
     ['billing-history', teamId, cursor ?? ''] as const,
   blocks: (workspaceId: string) => ['blocks', workspaceId] as const,
   reports: (status: string) => ['reports', status] as const,
-  adminOverview: (days: number) => ['admin-overview', days] as const,
-  adminTeams: (days: number, q: string, page: number) => ['admin-teams', days, q, page] as const,
-  adminUsers: (days: number, q: string, page: number) => ['admin-users', days, q, page] as const,
+  // Operator console reads carry the user id: another account signing in on this page never sees them.
+  adminOverview: (userId: string, days: number) => ['admin-overview', userId, days] as const,
+  adminTeams: (userId: string, days: number, q: string, page: number) =>
+    ['admin-teams', userId, days, q, page] as const,
+  adminUsers: (userId: string, days: number, q: string, page: number) =>
+    ['admin-users', userId, days, q, page] as const,
 };
 
 const SECOND = 1000;
@@ -85,6 +88,7 @@ export const pollIntervals = {
   botWorkspaces: 10 * SECOND,
   balance: 30 * SECOND,
   needsYou: 5 * SECOND,
+  adminOverview: 30 * SECOND,
   billingWhileConfirming: 3 * SECOND,
 } as const;
 

@@ -28,6 +28,13 @@ import { AgentProfileSections } from '@/work/agents/AgentProfileSections';
 import { TeamAgentBudget } from '@/work/agents/TeamAgentBudget';
 import { BoardPage } from '@/work/board/BoardPage';
 import { MembersPage } from '@/team/members/MembersPage';
+import {
+  BlockedPeopleSection,
+  ProfileModeration,
+  ReportDialogHost,
+  ReportsLink,
+  ReportsPage,
+} from '@/team/moderation';
 import { ProfilePanel, profileSlots } from '@/team/profile/ProfilePanel';
 import { SettingsPage, settingsSlots } from '@/team/settings/SettingsPage';
 import { TeamEffects } from '@/team/useTeamEffects';
@@ -57,6 +64,16 @@ function AnalyticsScreen() {
   );
 }
 
+// The operator console is its own chunk: most people never open it.
+const LazyAdminConsole = lazy(() => import('@/admin/AdminConsole'));
+function AdminConsoleScreen() {
+  return (
+    <Suspense fallback={null}>
+      <LazyAdminConsole />
+    </Suspense>
+  );
+}
+
 /** Screens of other areas register here as they land; a route without one shows the not-found page. */
 export const screens: Partial<Record<string, React.ComponentType>> = {
   '/c/:id': ChannelScreen,
@@ -74,6 +91,8 @@ export const screens: Partial<Record<string, React.ComponentType>> = {
   '/needs-you': NeedsYouPage,
   '/org': OrgPage,
   '/analytics': AnalyticsScreen,
+  '/reports': ReportsPage,
+  '/admin': AdminConsoleScreen,
 };
 sidebarSlots.createChannel = () => <CreateChannelButton />;
 frameSlots.bell = () => <Bell />;
@@ -87,10 +106,15 @@ profileSlots.reportsTo = ({ memberId }) => <ReportsTo memberId={memberId} />;
 frameSlots.search = () => <SearchBox />;
 frameSlots.billingBanner = () => <BillingBanner />;
 settingsSlots.billing = ({ workspace }) => <BillingLink teamId={workspace.id} />;
+settingsSlots.blockedPeople = ({ me, workspace }) =>
+  me.spectator ? null : <BlockedPeopleSection workspaceId={workspace.id} />;
+settingsSlots.reports = ({ workspace, admin }) => (admin ? <ReportsLink workspaceId={workspace.id} /> : null);
+profileSlots.moderation = (props) => <ProfileModeration {...props} />;
 frameSlots.sidePanels = () => (
   <>
     <TeamEffects />
     <ProfilePanel />
+    <ReportDialogHost />
   </>
 );
 

@@ -7,6 +7,7 @@
 
 #include "server/bus/redis_bus.hpp"
 #include "server/http/log_text.hpp"
+#include "server/stores/moderation.hpp"
 #include "server/util/time.hpp"
 
 namespace brindlow::server {
@@ -431,12 +432,15 @@ void file_notifications(Services& s, const Conversation& conversation, const Mes
   auto title = author.name.empty() ? std::string("Brindlow") : author.name;
   if (!direct && conversation.name) title += " · #" + *conversation.name;
   auto link = direct ? "/d/" + m.member_id + "?m=" + m.id : "/c/" + conversation.id + "?m=" + m.id;
+  BlockStore blocks(s.db);
   for (const auto& member : recipients) {
     if (member == m.member_id) continue;
     auto who = s.workspaces.member(member);
     if (!who || who->kind != "user") continue;
     if (!s.conversations.can_view(conversation.id, conversation.workspace_id, member)) continue;
     if (s.conversations.is_muted(conversation.id, member)) continue;
+    // Someone who blocked the author hears nothing from them; the author is never told.
+    if (blocks.blocks(member, m.member_id)) continue;
     Notification n;
     n.workspace_id = conversation.workspace_id;
     n.member_id = member;

@@ -819,6 +819,36 @@ ALTER TABLE approvals ADD COLUMN message_id TEXT;
 ALTER TABLE members ADD COLUMN reports_to TEXT;
 CREATE INDEX messages_by_member ON messages(member_id, ts);
 )sql"),
+      // 12: moderation: who hides whom in a team, and what members flagged for the team's admins (with a copy
+      // of the reported message or profile as it was when reported).
+      portable(R"sql(
+CREATE TABLE member_blocks (
+  blocker_member_id TEXT NOT NULL REFERENCES members(id) ON DELETE CASCADE,
+  blocked_member_id TEXT NOT NULL,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  created_at BIGINT NOT NULL,
+  PRIMARY KEY (blocker_member_id, blocked_member_id)
+);
+CREATE TABLE reports (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  reporter_member_id TEXT NOT NULL,
+  target_kind TEXT NOT NULL,
+  target_member_id TEXT NOT NULL,
+  message_id TEXT,
+  reason TEXT NOT NULL,
+  note TEXT NOT NULL,
+  snapshot_json TEXT NOT NULL,
+  status TEXT NOT NULL,
+  resolution TEXT,
+  resolved_by TEXT,
+  resolved_at BIGINT,
+  created_at BIGINT NOT NULL
+);
+CREATE INDEX reports_by_team ON reports(workspace_id, status, created_at);
+CREATE INDEX reports_by_message ON reports(message_id, status);
+CREATE INDEX reports_by_reporter ON reports(reporter_member_id, status);
+)sql"),
   };
   return list;
 }

@@ -233,18 +233,7 @@ void add_work_routes(Router& r, Services& s) {
 void add_admin_routes(Router& r, Services& s) {
   // The operator console is for designated operator accounts with a verified email.
   r.add("GET", "/api/admin/access", Access::User, [&s](Call& c) {
-    auto user = s.accounts.find(c.identity().user_id);
-    // Operators are marked in the data (the demo's) or named by address in the server's options.
-    bool named =
-        user && std::any_of(billing_settings().operators.begin(), billing_settings().operators.end(),
-                            [&](const auto& e) {
-                              return e.size() == user->email.size() &&
-                                     std::equal(e.begin(), e.end(), user->email.begin(), [](char a, char b) {
-                                       return std::tolower(static_cast<unsigned char>(a)) ==
-                                              std::tolower(static_cast<unsigned char>(b));
-                                     });
-                            });
-    return Response::json_body({{"allowed", user && (user->is_operator || named) && user->email_verified}});
+    return Response::json_body({{"allowed", is_service_operator(s, c.identity().user_id)}});
   });
 }
 

@@ -1,5 +1,6 @@
 // Acting on one message: edit, delete, reactions, pins, "mark unread from here" and translation. Each
 // change and its realtime event are written in one transaction.
+#include "server/app/message_removal.hpp"
 #include "server/app/validate.hpp"
 #include "server/handlers/conversation_access.hpp"
 #include "server/handlers/routes.hpp"
@@ -50,13 +51,7 @@ void add_message_routes(Router& r, Services& s) {
     auto [m, conv] = visible_message(s, id, c.param("id"));
     bool moderator = s.settings.member_policy == "moderated" && id.role == "admin";
     if (m.member_id != id.member_id && !moderator) throw ApiError(403, "unauthorized");
-    auto tx = s.db.transaction();
-    s.conversations.delete_message(m, now_ms());
-    s.search.remove(m.id);
-    json event = {{"type", "message.deleted"}, {"conversationId", conv.id}, {"messageId", m.id}};
-    if (m.parent_id) event["parentId"] = *m.parent_id;
-    s.hub.publish(conversation_scope(s, conv), event);
-    tx.commit();
+    remove_message(s, m, conv, id.member_id);
     return Response::no_content();
   });
 

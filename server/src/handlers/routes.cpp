@@ -31,6 +31,8 @@ void register_routes(Router& r, Services& s) {
   add_bot_link_routes(r, s);
   add_agent_routes(r, s);
   add_admin_routes(r, s);
+  add_moderation_routes(r, s);
+  add_admin_console_routes(r, s);
   add_billing_routes(r, s);
   add_file_routes(r, s);
   add_telemetry_routes(r, s);

@@ -13,6 +13,7 @@ import { useUiStore } from '@/realtime/uiStore';
 import type { DirectoryMember } from './directory';
 import type { useJumpParam } from './jump';
 import { TypingLine } from './TypingLine';
+import { openReport } from '@/team/moderation/reportOpener';
 
 interface Props {
   conversationId: string;
@@ -128,6 +129,7 @@ export function ConversationBody(props: Props) {
               openThread(conversationId, rootId);
             }}
             canModerate={props.canModerate}
+            onReport={(id, label) => openReport({ kind: 'message', id, label })}
             onLoadOlder={() => void list.loadOlder().catch(() => {})}
             hasOlder={list.hasOlder}
             isLoadingOlder={list.isLoadingOlder}

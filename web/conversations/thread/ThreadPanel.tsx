@@ -15,6 +15,7 @@ import { Timeline, type TimelineJump } from '@/conversations/timeline';
 import { useThreadData } from './threadData';
 import './thread.css';
 import type { Message } from '@/conversations/messages';
+import { openReport } from '@/team/moderation/reportOpener';
 
 export interface ThreadPanelProps {
   conversationId: string;
@@ -97,6 +98,7 @@ export function ThreadPanel(props: ThreadPanelProps) {
         inThread
         threadRootId={props.rootId}
         canModerate={props.canModerate}
+        onReport={(id, label) => openReport({ kind: 'message', id, label })}
         onOpenThread={() => undefined}
         jumpRequest={props.jumpRequest}
         highlightId={props.highlightId}

@@ -19,6 +19,8 @@ export const profileSlots: {
   agentSections?: (props: { agent: DirectoryAgent; onLeave: () => void }) => ReactNode;
   /** The member's place in the team's reporting lines. */
   reportsTo?: (props: { memberId: string }) => ReactNode;
+  /** Block and report, offered on others' profiles to signed-in members. */
+  moderation?: (props: { workspaceId: string; memberId: string; name: string | null }) => ReactNode;
 } = {};
 
 function DefaultAgentSections({ agent, onLeave }: { agent: DirectoryAgent; onLeave: () => void }) {
@@ -143,6 +145,10 @@ function OpenProfilePanel({ memberId }: { memberId: string }) {
           </dl>
           {human && <StatusLine record={human} now={now} />}
           {profileSlots.reportsTo?.({ memberId })}
+          {!self &&
+            !spectator &&
+            me?.workspaceId &&
+            profileSlots.moderation?.({ workspaceId: me.workspaceId, memberId, name: entry.name || null })}
           {agent &&
             !spectator &&
             (profileSlots.agentSections ?? DefaultAgentSections)({ agent, onLeave: close })}

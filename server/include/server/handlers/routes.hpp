@@ -26,6 +26,11 @@ void add_bot_platform_routes(Router& r, Services& s);  // each user's bot worksp
 void add_agent_routes(Router& r, Services& s);         // one agent: its page and its owner's settings
 void add_bot_link_routes(Router& r, Services& s);      // linking those bots into the current team
 void add_admin_routes(Router& r, Services& s);
+void add_moderation_routes(Router& r, Services& s);
+void add_admin_console_routes(Router& r, Services& s);  // the operator console's figures
+// A verified account the server counts among the service's operators (data or --operator).
+bool is_service_operator(Services& s,
+                         const std::string& user_id);  // blocks, reports and the admins' report queue
 void add_file_routes(Router& r, Services& s);
 void add_telemetry_routes(Router& r, Services& s);
 void add_spectator_routes(Router& r, Services& s);

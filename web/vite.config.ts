@@ -47,7 +47,9 @@ export default defineConfig({
     },
   },
   test: {
-    environment: 'jsdom',
+    // Plain Node unless a file asks for a page (`// @vitest-environment jsdom` on its first line): a
+    // page costs about a second per file to set up, and most files test rules without one.
+    environment: 'node',
     include: ['**/*.test.ts', '**/*.test.tsx'],
     exclude: ['node_modules', 'dist'],
     setupFiles: ['./vitest.setup.ts'],

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as crash from '@/telemetry/crashReporter';
 import type { Bridge } from '@/api/bridge';

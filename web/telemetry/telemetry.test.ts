@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { CrashReporter } from './crashReporter';
 import { FIRST_RUN_KEY, INSTALL_STATE_KEY, markInstallState, UsageReporter } from './usage';

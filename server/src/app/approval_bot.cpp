@@ -16,8 +16,6 @@ namespace {
 constexpr std::size_t kMaxActionChars = 200;
 // A request nobody decides within a day is dropped: the bot would act on a conversation long gone.
 constexpr std::int64_t kRequestLifetimeMs = 24LL * 60 * 60 * 1000;
-// A decision's answer this late (every node was down) would answer a thread that has moved on.
-constexpr std::int64_t kGiveUpAfterMs = 2 * 60 * 1000;
 constexpr const char* kAskWords[] = {"approve", "publish", "deploy"};
 
 std::string lower(std::string text) {
@@ -147,7 +145,7 @@ void wake_after_decision(Services& s, const Approval& a, const ApprovalOrigin& o
   timer->async_wait([&s, timer, run_id = run.id](const boost::system::error_code& ec) {
     if (ec) return;
     try {
-      answer_pending(s, run_id, kGiveUpAfterMs);
+      answer_pending(s, run_id, kReplyGiveUpAfterMs);
     } catch (const std::exception& e) {
       std::cerr << "[server] bot reply failed: " << e.what() << '\n';
     }

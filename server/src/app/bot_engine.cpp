@@ -20,7 +20,6 @@
 namespace brindlow::server {
 namespace {
 
-constexpr std::int64_t kDayMs = 24 * 60 * 60 * 1000;
 // How much of the message a reply quotes.
 constexpr std::size_t kQuotedChars = 200;
 // Spend levels at which the people who set a cap hear about it, in percent.

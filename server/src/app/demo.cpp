@@ -152,12 +152,11 @@ namespace {
 // notice the reply overdue by this much and post it themselves.
 constexpr std::int64_t kTakeOverAfterMs = 5000;
 constexpr auto kSweepEvery = std::chrono::seconds(1);
-constexpr std::int64_t kGiveUpAfterMs = kReplyGiveUpAfterMs;
 
 void sweep_overdue_replies(Services& s, std::shared_ptr<boost::asio::steady_timer> timer) {
   try {
     for (const auto& run_id : s.agent_runs.overdue_replies(now_ms() - kTakeOverAfterMs))
-      answer_pending(s, run_id, kGiveUpAfterMs);
+      answer_pending(s, run_id, kReplyGiveUpAfterMs);
   } catch (const std::exception& e) {
     std::cerr << "[server] overdue bot replies: " << e.what() << '\n';
   }
@@ -179,7 +178,7 @@ void install_demo_bot(Services& s) {
       timer->async_wait([&s, timer, run_id = run.run_id](const boost::system::error_code& ec) {
         if (ec) return;
         try {
-          answer_pending(s, run_id, kGiveUpAfterMs);
+          answer_pending(s, run_id, kReplyGiveUpAfterMs);
         } catch (const std::exception& e) {
           std::cerr << "[server] bot reply failed: " << e.what() << '\n';
         }

@@ -13,7 +13,6 @@
 namespace brindlow::server {
 namespace {
 
-constexpr std::int64_t kDayMs = 86400000;
 // Days are counted on the Korean calendar, where the service's operators work.
 constexpr std::int64_t kKstOffsetMs = 9 * 3600000;
 constexpr std::int64_t kPageSize = 25;

@@ -12,7 +12,6 @@
 namespace brindlow::server {
 namespace {
 
-constexpr std::int64_t kDayMs = 24 * 60 * 60 * 1000;
 constexpr std::size_t kRecentCompletions = 20;
 
 double usd(std::int64_t micros) {

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { describe, expect, it, vi } from 'vitest';
 import { BODY_HTML_CACHE_SIZE, bodyHtml } from './bodyHtmlCache';
 import { renderMessageHtml } from './renderMessageHtml';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
 import github from 'emojibase-data/en/shortcodes/github.json';
 import { renderMessageHtml } from './renderMessageHtml';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
 import { matchPath, SearchCache, splitExcerpt, type SearchMatch } from './searchRules';
 

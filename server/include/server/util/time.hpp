@@ -6,6 +6,8 @@
 
 namespace brindlow::server {
 
+inline constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
+
 // Milliseconds since the Unix epoch, wall clock.
 std::int64_t now_ms();
 

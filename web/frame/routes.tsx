@@ -57,6 +57,17 @@ function AnalyticsScreen() {
   );
 }
 
+const LazyAutomation = lazy(async () => ({
+  default: (await import('@/work/automation/AutomationPage')).AutomationPage,
+}));
+function AutomationScreen() {
+  return (
+    <Suspense fallback={null}>
+      <LazyAutomation />
+    </Suspense>
+  );
+}
+
 /** Screens of other areas register here as they land; a route without one shows the not-found page. */
 export const screens: Partial<Record<string, React.ComponentType>> = {
   '/c/:id': ChannelScreen,
@@ -74,6 +85,7 @@ export const screens: Partial<Record<string, React.ComponentType>> = {
   '/needs-you': NeedsYouPage,
   '/org': OrgPage,
   '/analytics': AnalyticsScreen,
+  '/automation': AutomationScreen,
 };
 sidebarSlots.createChannel = () => <CreateChannelButton />;
 frameSlots.bell = () => <Bell />;

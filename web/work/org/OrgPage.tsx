@@ -10,6 +10,7 @@ import { orgQuery, useManagerChange } from './queries';
 import { buildTree, chartMeta, reportCandidates, statusDot, type OrgNode, type OrgTree } from './rules';
 import '../work.css';
 import './org.css';
+import { LearnButton } from '@/work/automation/LearnButton';
 
 /** Reporting lines of people and bots, one tree; admins add reports under any node. */
 export function OrgPage() {
@@ -37,6 +38,7 @@ export function OrgPage() {
           <Network size={20} aria-hidden="true" /> {p('Org chart')}
         </h1>
         {org.data && <span className="muted small">{chartMeta(tree, nodes.length)}</span>}
+        <LearnButton page="org" />
       </header>
       {org.isPending ? (
         <p role="status">{p('Loading…')}</p>

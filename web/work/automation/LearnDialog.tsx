@@ -56,7 +56,7 @@ export function LearnDialog({ page, onClose }: { page: LessonKey; onClose: () =>
     <Dialog title={tx(lesson.title)} kicker={`LEARN · ${step} / ${STEPS}`} onClose={onClose}>
       <button
         type="button"
-        className="icon-btn learn-close"
+        className="icon-btn dialog__close"
         aria-label={tx('close')}
         title={tx('close')}
         onClick={onClose}

@@ -6,8 +6,10 @@ import { friendlyError } from '@/api/errors';
 import { useT } from '@/i18n';
 import { Dialog } from '@/ui/Dialog';
 import { useBoardAccess } from '../board/useBoardAccess';
+import { enKo } from '../enKo';
 import { orgQuery, useManagerChange } from './queries';
 import { buildTree, chartMeta, reportCandidates, statusDot, type OrgNode, type OrgTree } from './rules';
+import { ORG_TEXT } from './text';
 import '../work.css';
 import './org.css';
 import { LearnButton } from '@/work/automation/LearnButton';
@@ -37,7 +39,7 @@ export function OrgPage() {
         <h1 id="org-title">
           <Network size={20} aria-hidden="true" /> {p('Org chart')}
         </h1>
-        {org.data && <span className="muted small">{chartMeta(tree, nodes.length)}</span>}
+        {org.data && <span className="muted small">{chartMeta(tree, nodes.length, locale)}</span>}
         <LearnButton page="org" />
       </header>
       {org.isPending ? (
@@ -46,11 +48,11 @@ export function OrgPage() {
         <p className="work-error" role="alert">
           {friendlyError(org.error)}
         </p>
+      ) : nodes.length === 0 ? (
+        <p className="muted">{enKo(locale, ORG_TEXT.empty)}</p>
       ) : tree.roots.length === 0 ? (
         <>
-          <p className="muted">
-            Everyone reports to someone else in a loop, so nobody is at the top. Members are listed flat.
-          </p>
+          <p className="muted">{enKo(locale, ORG_TEXT.noRoots, { top: p('Top of tree') })}</p>
           <ul className="org-flat">
             {nodes.map((n) => (
               <li key={n.memberId}>

@@ -88,9 +88,8 @@ export default async function learnFlow({ browser }) {
           }
       }
       await page.goto(`${BASE}/d/${ben.memberId}`);
-      await page
-        .getByRole("button", { name: "View Ben Okafor's profile" })
-        .click();
+      // The header's person button opens the profile panel.
+      await page.locator(".conv-header__person").click();
       await page.getByRole("button", { name: "Change manager" }).click();
       const dialog = page.getByRole("dialog", {
         name: "Manager for Ben Okafor",
@@ -151,10 +150,13 @@ export default async function learnFlow({ browser }) {
       await composer.waitFor();
       assert.equal(await composer.inputValue(), NOTES);
       await page.goto(`${BASE}/automation`);
-      await page
-        .locator(".automation-card", { hasText: "Notes to to-dos" })
-        .getByRole("button", { name: "Try with my bot" })
-        .click();
+      const again = page.locator(".automation-card", {
+        hasText: "Notes to to-dos",
+      });
+      await again
+        .getByLabel("My bot")
+        .selectOption({ label: "Drafter (@drafter)" });
+      await again.getByRole("button", { name: "Try with my bot" }).click();
       await page.waitForURL(`${BASE}${drafterDm}`);
       await composer.waitFor();
       assert.equal(await composer.inputValue(), NOTES, "one copy only");
@@ -172,6 +174,9 @@ export default async function learnFlow({ browser }) {
       await dialog.getByText("LEARN · 1 / 3").waitFor();
       await dialog.getByRole("button", { name: "Next" }).click();
       await dialog.getByRole("button", { name: "Next" }).click();
+      await dialog
+        .getByLabel("My bot")
+        .selectOption({ label: "Drafter (@drafter)" });
       await dialog.getByRole("button", { name: "Try with my bot" }).click();
       await dialog.waitFor({ state: "detached" });
       await page.waitForFunction(

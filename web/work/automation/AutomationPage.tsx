@@ -21,10 +21,17 @@ export function AutomationPage() {
         <h2 id="automation-start" className="automation-heading">
           {tx('heading')}
         </h2>
-        <p className="muted">{tx('intro')}</p>
+        <p className="muted" dir="auto">
+          {tx('intro')}
+        </p>
         <ul className="automation-cards">
           {TASK_CARDS.map((card) => (
-            <li key={card.id} className="automation-card stack" aria-labelledby={`task-${card.id}`}>
+            <li
+              key={card.id}
+              className="automation-card stack"
+              dir="auto"
+              aria-labelledby={`task-${card.id}`}
+            >
               <h3 id={`task-${card.id}`}>{tx(card.title)}</h3>
               <blockquote className="learn-prompt">{tx(card.request)}</blockquote>
               <PracticeControl text={tx(card.request)} />

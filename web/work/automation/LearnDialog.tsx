@@ -63,7 +63,9 @@ export function LearnDialog({ page, onClose }: { page: LessonKey; onClose: () =>
       >
         <X size={16} aria-hidden="true" />
       </button>
-      <div className="stack learn-body">{body}</div>
+      <div className="stack learn-body" dir="auto">
+        {body}
+      </div>
       <div className="dialog__actions">
         <button type="button" className="btn" disabled={step === 1} onClick={() => setStep(step - 1)}>
           {tx('back')}

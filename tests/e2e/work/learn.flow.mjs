@@ -74,7 +74,7 @@ export default async function learnFlow({ browser }) {
   );
 
   await step(
-    "change Ben's manager from his profile: nobody below him is offered",
+    "change Ben's manager from his profile, opened on the chart: nobody below him is offered",
     async () => {
       const { nodes } = (await apiAs(page, "GET", "/org")).body;
       const ben = nodes.find((n) => n.handle === "ben");
@@ -87,9 +87,9 @@ export default async function learnFlow({ browser }) {
             grew = true;
           }
       }
-      await page.goto(`${BASE}/d/${ben.memberId}`);
-      // The header's person button opens the profile panel.
-      await page.locator(".conv-header__person").click();
+      await page.goto(`${BASE}/org`);
+      // A card of the chart opens the member's profile.
+      await page.locator(".org-node", { hasText: "@ben" }).click();
       await page.getByRole("button", { name: "Change manager" }).click();
       const dialog = page.getByRole("dialog", {
         name: "Manager for Ben Okafor",

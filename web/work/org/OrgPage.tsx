@@ -5,6 +5,7 @@ import { Network, Plus } from 'lucide-react';
 import { friendlyError } from '@/api/errors';
 import { useT } from '@/i18n';
 import { Dialog } from '@/ui/Dialog';
+import { useUiStore } from '@/realtime/uiStore';
 import { useBoardAccess } from '../board/useBoardAccess';
 import { enKo } from '../enKo';
 import { orgQuery, useManagerChange } from './queries';
@@ -117,21 +118,22 @@ function Branch({
   );
 }
 
+/** A member of the chart; pressing it opens their profile, where the reporting line can be changed. */
 function NodeCard({ node }: { node: OrgNode }) {
+  const openDetails = useUiStore((s) => s.openDetails);
   const dot = statusDot(node.status);
   return (
-    <div className={`org-node org-node--${node.kind}`}>
+    <button
+      type="button"
+      className={`org-node org-node--${node.kind}`}
+      title="Open profile"
+      onClick={() => openDetails(node.memberId)}
+    >
       <span className="org-node__avatar" style={{ background: node.avatarColor }} aria-hidden="true">
         {node.name.slice(0, 1).toUpperCase()}
       </span>
       <span className="org-node__text">
-        {node.agentId ? (
-          <Link to={`/agents/${encodeURIComponent(node.agentId)}`} className="org-node__name">
-            {node.name}
-          </Link>
-        ) : (
-          <span className="org-node__name">{node.name}</span>
-        )}
+        <span className="org-node__name">{node.name}</span>
         <span className="muted small" dir="ltr">
           @{node.handle}
         </span>
@@ -140,7 +142,7 @@ function NodeCard({ node }: { node: OrgNode }) {
       {node.kind === 'agent' && (
         <span className={`org-node__dot org-node__dot--${dot}`} title={dot} aria-label={dot} role="img" />
       )}
-    </div>
+    </button>
   );
 }
 

@@ -52,27 +52,27 @@ import { NotFoundPage } from './NotFoundPage';
 import { sidebarSlots } from './Sidebar';
 import { WelcomePage } from './WelcomePage';
 
-// The chart library is only fetched by whoever opens analytics.
-const LazyAnalytics = lazy(async () => ({
-  default: (await import('@/work/analytics/AnalyticsPage')).AnalyticsPage,
-}));
-function AnalyticsScreen() {
-  return (
-    <Suspense fallback={null}>
-      <LazyAnalytics />
-    </Suspense>
-  );
+/** A screen in a chunk of its own, fetched by whoever opens it first. */
+function lazyScreen(load: () => Promise<React.ComponentType>): React.ComponentType {
+  const Lazy = lazy(async () => ({ default: await load() }));
+  return function LazyScreen() {
+    return (
+      <Suspense fallback={null}>
+        <Lazy />
+      </Suspense>
+    );
+  };
 }
 
-// The operator console is its own chunk: most people never open it.
-const LazyAdminConsole = lazy(() => import('@/admin/AdminConsole'));
-function AdminConsoleScreen() {
-  return (
-    <Suspense fallback={null}>
-      <LazyAdminConsole />
-    </Suspense>
-  );
-}
+// The chart library is only fetched by whoever opens analytics.
+const AnalyticsScreen = lazyScreen(
+  async () => (await import('@/work/analytics/AnalyticsPage')).AnalyticsPage,
+);
+// The operator console: most people never open it.
+const AdminConsoleScreen = lazyScreen(async () => (await import('@/admin/AdminConsole')).default);
+const AutomationScreen = lazyScreen(
+  async () => (await import('@/work/automation/AutomationPage')).AutomationPage,
+);
 
 /** Screens of other areas register here as they land; a route without one shows the not-found page. */
 export const screens: Partial<Record<string, React.ComponentType>> = {
@@ -93,6 +93,7 @@ export const screens: Partial<Record<string, React.ComponentType>> = {
   '/analytics': AnalyticsScreen,
   '/reports': ReportsPage,
   '/admin': AdminConsoleScreen,
+  '/automation': AutomationScreen,
 };
 sidebarSlots.createChannel = () => <CreateChannelButton />;
 frameSlots.bell = () => <Bell />;

@@ -3,6 +3,8 @@ import { useEffect, useId, useRef, type ReactNode } from 'react';
 interface Props {
   title: string;
   sub?: string;
+  /** A short line above the title (where the user is in a series of steps, for example). */
+  kicker?: string;
   /** While false, Escape and the backdrop leave the dialog open (a request is running). */
   closable?: boolean;
   onClose: () => void;
@@ -13,7 +15,7 @@ interface Props {
  * A modal dialog on the platform's own <dialog>: it traps focus, restores it on close and marks the rest of the
  * page inert, which a hand-made overlay would have to re-implement.
  */
-export function Dialog({ title, sub, closable = true, onClose, children }: Props) {
+export function Dialog({ title, sub, kicker, closable = true, onClose, children }: Props) {
   const ref = useRef<HTMLDialogElement>(null);
   const titleId = useId();
 
@@ -38,6 +40,7 @@ export function Dialog({ title, sub, closable = true, onClose, children }: Props
     >
       <div className="dialog__body stack">
         <header className="stack stack--tight">
+          {kicker && <p className="dialog__kicker muted small">{kicker}</p>}
           <h2 id={titleId} className="dialog__title">
             {title}
           </h2>

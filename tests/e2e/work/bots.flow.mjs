@@ -107,7 +107,7 @@ export default async function botsFlow({ browser }) {
   });
 
   await step('unknown and empty routes show the not-found page inside the frame; /platform opens Bots', async () => {
-    for (const path of ['/tasks', '/agents', '/automation']) {
+    for (const path of ['/tasks', '/agents']) {
       await page.goto(`${BASE}${path}`);
       await page.getByRole('heading', { name: 'Not found.' }).waitFor();
       await page.locator('.sidebar__title').waitFor();

@@ -49,6 +49,7 @@ import {
   type PendingUpload,
   type UploadFailure,
 } from './uploads';
+import { appendToDraft } from './prefill';
 import './composer.css';
 import { heldAsNotSent, type Attachment } from '@/conversations/messages';
 
@@ -62,6 +63,8 @@ export interface ComposerPrefill {
   /** A new nonce applies the prefill; the same one is applied once. */
   nonce: number | string;
   append?: boolean;
+  /** What joins an appended text to a non-empty draft; a space unless given. */
+  separator?: string;
 }
 
 export interface ComposerProps {
@@ -378,10 +381,9 @@ function ComposerBox({
     if (!prefill || !prefill.text || prefill.nonce === appliedNonce.current) return;
     appliedNonce.current = prefill.nonce;
     setText((currentText) => {
-      let next = prefill.text;
-      if (prefill.append && currentText.trim() !== '') {
-        next = currentText.trimEnd().endsWith(prefill.text) ? currentText : `${currentText} ${prefill.text}`;
-      }
+      const next = prefill.append
+        ? appendToDraft(currentText, prefill.text, prefill.separator)
+        : prefill.text;
       DraftWriter.write(scopeRef.current, next);
       pendingSelection.current = { start: next.length, end: next.length };
       return next;

@@ -11,6 +11,7 @@ import {
 import { applyFormat, insertText, type FormatAction, type TextEdit } from './formatting';
 import { composerKeyAction, moveSelection, type ComposerKey } from './keys';
 import { applyMention, detectMention, mentionCandidates, selectedMentionIndex } from './mentions';
+import { appendToDraft } from './prefill';
 
 /** "|" marks a caret, "[" and "]" a selection. */
 function parse(marked: string): TextEdit {
@@ -245,5 +246,19 @@ describe('ClientMessageIdSource', () => {
     } finally {
       Object.defineProperty(globalThis.crypto, 'randomUUID', { value: original, configurable: true });
     }
+  });
+});
+
+describe('appending a prefill to the draft', () => {
+  const text = 'Turn this note into three short to-dos.';
+  it.each<[string, string, string | undefined, string]>([
+    ['an empty draft becomes the text', '', '\n\n', text],
+    ['a blank draft becomes the text', '  \n', '\n\n', text],
+    ['other content gets a blank line before the text', 'hi', '\n\n', `hi\n\n${text}`],
+    ['trailing space of the draft does not widen the gap', 'hi \n', '\n\n', `hi\n\n${text}`],
+    ['a draft already ending with the text stays as it is', `hi\n\n${text}\n`, '\n\n', `hi\n\n${text}\n`],
+    ['without a separator a space joins them', 'hi', undefined, `hi ${text}`],
+  ])('%s', (_name, draft, separator, expected) => {
+    expect(appendToDraft(draft, text, separator)).toBe(expected);
   });
 });

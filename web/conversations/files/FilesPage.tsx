@@ -20,6 +20,7 @@ import {
   type LibraryFile,
 } from './fileRules';
 import './files.css';
+import { LearnButton } from '@/work/automation/LearnButton';
 
 // In the reader's language, like every other date on screen.
 function formatTs(ts: string) {
@@ -90,6 +91,7 @@ export function FilesPage() {
           {p('{count} files', { count: all.length })}
           {missing > 0 && ` · ${p('{count} missing on disk', { count: missing })}`}
         </p>
+        <LearnButton page="files" />
       </header>
       <input
         type="search"

@@ -18,6 +18,7 @@ import { useConversationReads, useOpenedLastRead } from './reads';
 import { RenameDialog } from './RenameDialog';
 import { canModerate, isChannelAdmin } from './rules';
 import './screens.css';
+import { LearnButton } from '@/work/automation/LearnButton';
 
 type Open = 'rename' | 'members' | 'pins' | null;
 
@@ -116,6 +117,7 @@ function ChannelView({ conversationId }: { conversationId: string }) {
               onRename={() => setOpen('rename')}
             />
           )}
+          <LearnButton page="chat" />
         </div>
       </header>
       <ConversationBody

@@ -1,13 +1,16 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
-import { useParams } from 'react-router-dom';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useLocation, useNavigate, useParams } from 'react-router-dom';
 import { useQueryClient } from '@tanstack/react-query';
 import { BellOff, Bell } from 'lucide-react';
 import { friendlyError } from '@/api/errors';
+import type { ComposerPrefill } from '@/conversations/composer';
 import { dmWith } from '@/conversations/list';
 import { useMessageList } from '@/conversations/messages';
 import { useMe } from '@/api/me';
 import { useConversationList } from '@/conversations/list';
 import { useT } from '@/i18n';
+import { handoffFor, handoffTaken, takeHandoff } from '@/work/automation/handoff';
+import { LearnButton } from '@/work/automation/LearnButton';
 import { useUiStore } from '@/realtime/uiStore';
 import { presenceOf } from '@/realtime/presence';
 import { conversationWrites, createdConversationId, invalidateAfter } from './api';
@@ -31,6 +34,39 @@ function createDmOnce(memberId: string): Promise<string | null> {
     creating.set(memberId, pending);
   }
   return pending;
+}
+
+/**
+ * A practice request handed over in the navigation state: offered to the composer once the conversation is known
+ * (never in the public view) and only while its id is new, appended to the draft after a blank line. The
+ * composer applies it in its own effect, which runs before this screen's; the id is then marked as taken and the
+ * state cleared, so a re-render, a reload or a return to this history entry does not bring it back.
+ */
+function useLearnHandoff(memberId: string, conversationId: string | null, spectator: boolean) {
+  const me = useMe();
+  const location = useLocation();
+  const navigate = useNavigate();
+  const handoff = handoffFor(location.state, {
+    userId: me?.user.id ?? '',
+    workspaceId: me?.workspaceId ?? '',
+    memberId,
+  });
+  const usable = handoff && conversationId && !spectator ? handoff : null;
+  const id = usable?.id;
+  const text = usable?.text;
+  const prefill = useMemo<ComposerPrefill | null>(
+    () =>
+      id && text !== undefined && !handoffTaken(id)
+        ? { text, nonce: id, append: true, separator: '\n\n' }
+        : null,
+    [id, text],
+  );
+  useEffect(() => {
+    if (!id) return;
+    takeHandoff(id);
+    navigate(`${location.pathname}${location.search}`, { replace: true, state: null });
+  }, [id, navigate, location.pathname, location.search]);
+  return prefill;
 }
 
 export function DmScreen() {
@@ -77,6 +113,7 @@ function DmView({ memberId }: { memberId: string }) {
     );
   }, [list.data, found, created, spectator, meMemberId, memberId, error, retry, client]);
 
+  const prefill = useLearnHandoff(memberId, conversationId, spectator);
   const messageList = useMessageList(conversationId);
   const jumpTo = messageList.jumpTo;
   const jump = useJumpParam(
@@ -116,6 +153,7 @@ function DmView({ memberId }: { memberId: string }) {
         jump={jump}
         showTyping={false}
         label={name}
+        prefill={prefill}
       />
     );
   } else if (spectator) {
@@ -183,6 +221,7 @@ function DmView({ memberId }: { memberId: string }) {
               {muted ? <BellOff size={16} /> : <Bell size={16} />}
             </button>
           )}
+          <LearnButton page="chat" />
         </div>
       </header>
       {body}

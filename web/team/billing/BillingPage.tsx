@@ -27,6 +27,7 @@ import {
   usePaymentHistory,
 } from './queries';
 import './billing.css';
+import { LearnButton } from '@/work/automation/LearnButton';
 
 const PACKS = [5, 10, 20] as const;
 
@@ -70,6 +71,7 @@ export function BillingPage() {
     <section className="team-page team-settings billing-page" aria-labelledby="billing-title">
       <header className="team-page__header">
         <h1 id="billing-title">{t('ui.billing')}</h1>
+        <LearnButton page="billing" />
       </header>
       <p className="muted">{b('intro')}</p>
       {checkout === 'success' && (

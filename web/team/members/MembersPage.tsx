@@ -15,6 +15,7 @@ import { StatusLine } from '../StatusLine';
 import { useNow } from '../useNow';
 import { matchesSearch } from './search';
 import '../team.css';
+import { LearnButton } from '@/work/automation/LearnButton';
 
 type Tab = 'people' | 'agents';
 
@@ -87,6 +88,7 @@ export function MembersPage() {
             )}
           </div>
         )}
+        <LearnButton page="members" />
       </header>
 
       <div className="team-tabs" role="tablist" aria-label={t('members.title')}>

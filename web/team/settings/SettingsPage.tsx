@@ -12,6 +12,7 @@ import { MissionSection } from './MissionSection';
 import { ProfileSection } from './ProfileSection';
 import { ThemeSection } from './ThemeSection';
 import '../team.css';
+import { LearnButton } from '@/work/automation/LearnButton';
 
 export interface TeamSectionProps {
   me: Me;
@@ -43,6 +44,7 @@ export function SettingsPage() {
         <h1 id="settings-title">
           <Settings size={20} aria-hidden="true" /> {t('ui.settings')}
         </h1>
+        <LearnButton page="settings" />
       </header>
       <p className="muted">{t('ui.profileWorkspaceAndNotificationPreferences')}</p>
       <section className="team-section">

@@ -9,6 +9,7 @@ import { BotPolicyControl } from './BotPolicyControl';
 import { agentQuery } from './queries';
 import { RecentRuns } from './RecentRuns';
 import '../work.css';
+import { LearnButton } from '@/work/automation/LearnButton';
 
 /** Where "Back to agents" leads: the member list the user came from, else its agents tab. */
 export function backTarget(from: unknown): string {
@@ -53,6 +54,7 @@ export function AgentPage() {
         <button type="button" className="btn" onClick={() => navigate(backTarget(state?.from))}>
           <ArrowLeft size={16} aria-hidden="true" className="flip-rtl" /> {p('Back to agents')}
         </button>
+        <LearnButton page="agent" />
       </header>
       <section className="agent-page__identity">
         <span className="agent-page__avatar" style={{ background: agent.avatarColor }} aria-hidden="true">

@@ -12,6 +12,7 @@ import { ANALYTICS_TEXT } from './text';
 import { RANGES, type Analytics, type Range } from './types';
 import '../work.css';
 import './analytics.css';
+import { LearnButton } from '@/work/automation/LearnButton';
 
 const analyticsQuery = (days: Range) => ({
   queryKey: queryKeys.analytics(days),
@@ -71,6 +72,7 @@ export function AnalyticsPage() {
             </button>
           ))}
         </div>
+        <LearnButton page="analytics" />
       </header>
       <div ref={ref}>
         {query.isPending ? (

@@ -14,6 +14,7 @@ import { detailsText, isSensitive, MAX_NOTE, type Approval, type Decision } from
 import { APPROVALS_TEXT, decisionErrorText } from './text';
 import '../work.css';
 import './approvals.css';
+import { LearnButton } from '@/work/automation/LearnButton';
 
 /** Requests bots filed before acting, each with its own draft note; one decision runs at a time. */
 export function ApprovalsPage() {
@@ -68,6 +69,7 @@ export function ApprovalsPage() {
         {list.data && (
           <span className="muted small">{tr('waiting', { count: String(approvals.length) })}</span>
         )}
+        <LearnButton page="approvals" />
       </header>
       <p className="muted">{tr('intro')}</p>
       <p className="work-error" role="alert">

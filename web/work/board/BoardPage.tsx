@@ -17,6 +17,7 @@ import type { Task, TaskList } from './types';
 import { useBoardAccess } from './useBoardAccess';
 import '../work.css';
 import './board.css';
+import { LearnButton } from '@/work/automation/LearnButton';
 
 /** The current time, advanced every minute: ages and due dates move on while the board stays open. */
 function useMinuteClock(): number {
@@ -188,6 +189,7 @@ export function BoardPage() {
           <span aria-hidden="true">◈</span> {p('Board')}
         </h1>
         <p className="muted small">{p('One board per workspace · drag cards between columns')}</p>
+        <LearnButton page="board" />
       </header>
       {error && (
         <div onClick={() => setError(null)}>

@@ -10,6 +10,7 @@ import { botAccess, linkedBotsQuery } from '../queries';
 import { BotCard } from './BotCard';
 import { BotPicker } from './BotPicker';
 import '../work.css';
+import { LearnButton } from '@/work/automation/LearnButton';
 
 /** The bots linked into the team, and the picker that links one of the user's own. */
 export function BotsPage() {
@@ -56,6 +57,7 @@ export function BotsPage() {
             </button>
           </div>
         )}
+        <LearnButton page="bots" />
       </header>
       <p className="muted">{t('bots.subtitle')}</p>
       {bots.isPending ? (

@@ -17,6 +17,7 @@ import type { Goal } from './types';
 import '../work.css';
 import '../board/board.css';
 import './goals.css';
+import { LearnButton } from '@/work/automation/LearnButton';
 
 const FLASH_MS = 5000;
 
@@ -109,6 +110,7 @@ export function GoalsPage() {
             </button>
           </div>
         )}
+        <LearnButton page="goals" />
       </header>
       <p className={`goals-flash${flash?.bad ? ' goals-flash--bad' : ''}`} role="status">
         {flash?.text}

@@ -14,6 +14,7 @@ import { needsYouQuery, type NeedsYouItem } from './queries';
 import { inboxCounts, itemActions, keptItems, kindTag } from './rules';
 import '../work.css';
 import './needs-you.css';
+import { LearnButton } from '@/work/automation/LearnButton';
 
 type Decision = 'approve' | 'deny';
 
@@ -62,6 +63,7 @@ export function NeedsYouPage() {
             {p('{count} critical', { count: counts.critical })}
           </span>
         )}
+        <LearnButton page="needs" />
       </header>
       <p className="muted">
         {p(

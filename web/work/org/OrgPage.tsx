@@ -5,11 +5,15 @@ import { Network, Plus } from 'lucide-react';
 import { friendlyError } from '@/api/errors';
 import { useT } from '@/i18n';
 import { Dialog } from '@/ui/Dialog';
+import { useUiStore } from '@/realtime/uiStore';
 import { useBoardAccess } from '../board/useBoardAccess';
+import { enKo } from '../enKo';
 import { orgQuery, useManagerChange } from './queries';
 import { buildTree, chartMeta, reportCandidates, statusDot, type OrgNode, type OrgTree } from './rules';
+import { ORG_TEXT } from './text';
 import '../work.css';
 import './org.css';
+import { LearnButton } from '@/work/automation/LearnButton';
 
 /** Reporting lines of people and bots, one tree; admins add reports under any node. */
 export function OrgPage() {
@@ -36,7 +40,8 @@ export function OrgPage() {
         <h1 id="org-title">
           <Network size={20} aria-hidden="true" /> {p('Org chart')}
         </h1>
-        {org.data && <span className="muted small">{chartMeta(tree, nodes.length)}</span>}
+        {org.data && <span className="muted small">{chartMeta(tree, nodes.length, locale)}</span>}
+        <LearnButton page="org" />
       </header>
       {org.isPending ? (
         <p role="status">{p('Loading…')}</p>
@@ -44,11 +49,11 @@ export function OrgPage() {
         <p className="work-error" role="alert">
           {friendlyError(org.error)}
         </p>
+      ) : nodes.length === 0 ? (
+        <p className="muted">{enKo(locale, ORG_TEXT.empty)}</p>
       ) : tree.roots.length === 0 ? (
         <>
-          <p className="muted">
-            Everyone reports to someone else in a loop, so nobody is at the top. Members are listed flat.
-          </p>
+          <p className="muted">{enKo(locale, ORG_TEXT.noRoots, { top: p('Top of tree') })}</p>
           <ul className="org-flat">
             {nodes.map((n) => (
               <li key={n.memberId}>
@@ -113,21 +118,22 @@ function Branch({
   );
 }
 
+/** A member of the chart; pressing it opens their profile, where the reporting line can be changed. */
 function NodeCard({ node }: { node: OrgNode }) {
+  const openDetails = useUiStore((s) => s.openDetails);
   const dot = statusDot(node.status);
   return (
-    <div className={`org-node org-node--${node.kind}`}>
+    <button
+      type="button"
+      className={`org-node org-node--${node.kind}`}
+      title="Open profile"
+      onClick={() => openDetails(node.memberId)}
+    >
       <span className="org-node__avatar" style={{ background: node.avatarColor }} aria-hidden="true">
         {node.name.slice(0, 1).toUpperCase()}
       </span>
       <span className="org-node__text">
-        {node.agentId ? (
-          <Link to={`/agents/${encodeURIComponent(node.agentId)}`} className="org-node__name">
-            {node.name}
-          </Link>
-        ) : (
-          <span className="org-node__name">{node.name}</span>
-        )}
+        <span className="org-node__name">{node.name}</span>
         <span className="muted small" dir="ltr">
           @{node.handle}
         </span>
@@ -136,7 +142,7 @@ function NodeCard({ node }: { node: OrgNode }) {
       {node.kind === 'agent' && (
         <span className={`org-node__dot org-node__dot--${dot}`} title={dot} aria-label={dot} role="img" />
       )}
-    </div>
+    </button>
   );
 }
 

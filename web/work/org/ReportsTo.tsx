@@ -1,11 +1,13 @@
 import { useState } from 'react';
 import { useQuery } from '@tanstack/react-query';
-import { Check } from 'lucide-react';
+import { Check, X } from 'lucide-react';
 import { useT } from '@/i18n';
 import { Dialog } from '@/ui/Dialog';
+import { enKo } from '../enKo';
 import { useBoardAccess } from '../board/useBoardAccess';
 import { orgQuery, useManagerChange } from './queries';
 import { managerCandidates, type OrgNode } from './rules';
+import { ORG_TEXT } from './text';
 
 /** "Reports to" in a member's profile; admins change the manager, never to someone below the member. */
 export function ReportsTo({ memberId }: { memberId: string }) {
@@ -40,31 +42,54 @@ function ChangeManager({
   nodes: OrgNode[];
   onClose: () => void;
 }) {
-  const { p } = useT();
+  const { locale } = useT();
+  const say = (text: { en: string; ko: string }, params?: Record<string, string>) =>
+    enKo(locale, text, params);
   const [filter, setFilter] = useState('');
   const { busy, error, change } = useManagerChange(onClose);
   const choices = managerCandidates(nodes, member.memberId, filter);
   const pick = (reportsTo: string | null) => change(member.memberId, reportsTo);
 
   return (
-    <Dialog title={`${p('Change manager')}: ${member.name}`} closable={!busy} onClose={onClose}>
+    <Dialog
+      title={say(ORG_TEXT.managerFor, { name: member.name })}
+      sub={say(ORG_TEXT.managerHint)}
+      closable={!busy}
+      onClose={onClose}
+    >
+      <button
+        type="button"
+        className="icon-btn dialog__close"
+        aria-label={say(ORG_TEXT.close)}
+        title={say(ORG_TEXT.close)}
+        disabled={busy}
+        onClick={onClose}
+      >
+        <X size={16} aria-hidden="true" />
+      </button>
       <input
         type="search"
-        aria-label={p('Filter…')}
-        placeholder={p('Filter…')}
+        aria-label={say(ORG_TEXT.filter)}
+        placeholder={say(ORG_TEXT.filter)}
         value={filter}
         disabled={busy}
         autoFocus
         onChange={(e) => setFilter(e.target.value)}
       />
-      <div className="work-picker" role="group" aria-label={p('Change manager')}>
+      {error && (
+        <p className="work-error" role="alert">
+          {error}
+        </p>
+      )}
+      <div className="work-picker" role="group" aria-label={say(ORG_TEXT.managerFor, { name: member.name })}>
         <button
           type="button"
           className="work-picker__row"
+          aria-pressed={!member.reportsTo}
           disabled={busy || !member.reportsTo}
           onClick={() => void pick(null)}
         >
-          {p('Top of tree')}
+          {say(ORG_TEXT.topChoice)}
         </button>
         {choices.map((c) => (
           <button
@@ -79,17 +104,11 @@ function ChangeManager({
             <span className="muted small" dir="ltr">
               @{c.handle}
             </span>
+            {c.title && <span className="muted small">{c.title}</span>}
           </button>
         ))}
       </div>
-      {choices.length === 0 && (
-        <p className="muted small">No one matches. Self and descendants are hidden to prevent cycles.</p>
-      )}
-      {error && (
-        <p className="work-error" role="alert">
-          {error}
-        </p>
-      )}
+      {choices.length === 0 && <p className="muted small">{say(ORG_TEXT.noMatch)}</p>}
     </Dialog>
   );
 }

@@ -26,7 +26,9 @@ describe('org chart rules', () => {
     const tree = buildTree([...team, node('Zed', 'Ada', 'agent'), node('Amy', 'Ada')], 'en');
     expect(tree.roots.map((n) => n.memberId)).toEqual(['Ada', 'Dan']);
     expect(tree.children.get('Ada')?.map((n) => n.memberId)).toEqual(['Amy', 'Ben', 'Chloe', 'Zed']);
-    expect(chartMeta(tree, 8)).toBe('8 members · 2 at top · 1 orphan');
+    expect(chartMeta(tree, 8, 'en')).toBe('8 members · 2 at top · 1 orphan');
+    expect(chartMeta(tree, 8, 'ko')).toBe('구성원 8명 · 최상위 2명 · 관리자 미확인 1명');
+    expect(chartMeta(buildTree([node('Solo', null)], 'en'), 1, 'en')).toBe('1 member · 1 at top');
     const loop = buildTree([node('X', 'Y'), node('Y', 'X')], 'en');
     expect(loop.roots).toEqual([]);
   });

@@ -1,5 +1,9 @@
 // The org chart's pure rules: the tree, and who may be offered as a report or a manager without a loop.
 
+import type { Locale } from '@/i18n';
+import { enKo } from '../enKo';
+import { ORG_TEXT } from './text';
+
 export interface OrgNode {
   memberId: string;
   name: string;
@@ -92,11 +96,14 @@ export function managerCandidates(nodes: readonly OrgNode[], memberId: string, f
 }
 
 /** The chart's summary: "N members · R at top · O orphan", each part only when non-zero. */
-export function chartMeta(tree: OrgTree, total: number): string {
+export function chartMeta(tree: OrgTree, total: number, locale: Locale): string {
+  const say = (text: { en: string; ko: string }, count: number) =>
+    enKo(locale, text, { count: String(count) });
   const parts: string[] = [];
-  if (total) parts.push(`${total} member${total === 1 ? '' : 's'}`);
-  if (tree.roots.length) parts.push(`${tree.roots.length} at top`);
-  if (tree.orphans) parts.push(`${tree.orphans} orphan${tree.orphans === 1 ? '' : 's'}`);
+  if (total) parts.push(say(total === 1 ? ORG_TEXT.memberOne : ORG_TEXT.memberMany, total));
+  if (tree.roots.length) parts.push(say(ORG_TEXT.atTop, tree.roots.length));
+  if (tree.orphans)
+    parts.push(say(tree.orphans === 1 ? ORG_TEXT.orphanOne : ORG_TEXT.orphanMany, tree.orphans));
   return parts.join(' · ');
 }
 

@@ -11,6 +11,7 @@ import { priceText } from './rules';
 import { useWorkspaceText, workspaceError } from './text';
 import { WorkspaceCard } from './WorkspaceCard';
 import '../work.css';
+import { LearnButton } from '@/work/automation/LearnButton';
 
 /** The user's computers for bots, with the wallet balance. */
 export function WorkspacesPage() {
@@ -55,6 +56,7 @@ export function WorkspacesPage() {
             </button>
           </div>
         )}
+        <LearnButton page="workspaces" />
       </header>
       <p className="muted">{w('hint')}</p>
       {!access.canWrite ? (

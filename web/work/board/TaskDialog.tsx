@@ -8,6 +8,7 @@ import { useUiStore } from '@/realtime/uiStore';
 import { Alert } from '@/ui/Field';
 import { extractMentionIds, humanizeInternalRefs, renderMessageHtml } from '@/conversations/render';
 import { useDirectory } from '@/conversations/screens';
+import { CommentBox } from './CommentBox';
 import { artifactsQuery, taskQuery } from './queries';
 import { LatestSender } from './latestSender';
 import {
@@ -390,39 +391,14 @@ export function TaskDialog({ taskId, onClose }: Props) {
                       {p('Add a comment…')}
                     </button>
                   ) : (
-                    <div className="stack stack--tight">
-                      <textarea
-                        autoFocus
-                        rows={3}
-                        aria-label={p('Write a comment. ⌘↵ to save, Esc to cancel. @ to mention.')}
-                        placeholder={p('Write a comment. ⌘↵ to save, Esc to cancel. @ to mention.')}
-                        value={comment}
-                        onChange={(e) => setComment(e.target.value)}
-                        onKeyDown={(e) => {
-                          if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
-                            e.preventDefault();
-                            void saveComment();
-                          } else if (e.key === 'Escape') {
-                            e.preventDefault();
-                            e.stopPropagation();
-                            setComment(null);
-                          }
-                        }}
-                      />
-                      <div className="work-row">
-                        <button
-                          type="button"
-                          className="btn btn--small btn--primary"
-                          disabled={!comment.trim() || busy}
-                          onClick={() => void saveComment()}
-                        >
-                          {p('Save')}
-                        </button>
-                        <button type="button" className="btn btn--small" onClick={() => setComment(null)}>
-                          {p('Cancel')}
-                        </button>
-                      </div>
-                    </div>
+                    <CommentBox
+                      value={comment}
+                      directory={directory}
+                      busy={busy}
+                      onChange={setComment}
+                      onSave={() => void saveComment()}
+                      onCancel={() => setComment(null)}
+                    />
                   ))}
               </section>
 

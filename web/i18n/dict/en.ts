@@ -221,6 +221,11 @@ export const EN: Record<string, string> = {
   'profile.clears': 'Clears {when}',
   'profile.clearsAt': 'Clears at {when}',
   'profile.credit': 'Team credit',
+  'profile.crop.area': 'Photo position',
+  'profile.crop.hint': 'Drag the photo or use the arrow keys to move it; + and − zoom.',
+  'profile.crop.save': 'Use photo',
+  'profile.crop.title': 'Crop photo',
+  'profile.crop.zoom': 'Zoom',
   'profile.err.default': "Couldn't save that. Please try again.",
   'profile.err.invalid_avatar': 'Use a PNG, JPEG, WebP or GIF up to 2 MB.',
   'profile.err.invalid_status':

@@ -219,6 +219,11 @@ export const KO: Record<string, string> = {
   'profile.clears': '{when}에 지워짐',
   'profile.clearsAt': '{when}에 지워짐',
   'profile.credit': '팀 크레딧',
+  'profile.crop.area': '사진 위치',
+  'profile.crop.hint': '사진을 끌거나 화살표 키로 옮기세요. + 와 − 로 확대·축소합니다.',
+  'profile.crop.save': '사진 사용',
+  'profile.crop.title': '사진 자르기',
+  'profile.crop.zoom': '확대/축소',
   'profile.err.default': '저장하지 못했습니다. 다시 시도해 주세요.',
   'profile.err.invalid_avatar': '2MB 이하의 PNG, JPEG, WebP 또는 GIF를 사용하세요.',
   'profile.err.invalid_status':

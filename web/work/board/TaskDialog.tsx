@@ -347,7 +347,11 @@ export function TaskDialog({ taskId, onClose }: Props) {
                         <div className="stack stack--tight">
                           <div className="work-row small">
                             <strong>{author?.name ?? c.memberId.slice(0, 8)}</strong>
-                            {author && <span className="muted">@{author.handle}</span>}
+                            {author && (
+                              <span className="muted" dir="ltr">
+                                @{author.handle}
+                              </span>
+                            )}
                             <time
                               className="muted"
                               dateTime={c.ts}
@@ -372,6 +376,7 @@ export function TaskDialog({ taskId, onClose }: Props) {
                           </div>
                           <div
                             className="task-comment__body"
+                            dir="auto"
                             dangerouslySetInnerHTML={{
                               __html: renderMessageHtml(c.bodyMd, isAgentHandle, undefined, isKnownHandle),
                             }}

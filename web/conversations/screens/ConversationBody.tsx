@@ -2,7 +2,13 @@ import { useEffect, useMemo, useRef } from 'react';
 import { useQueryClient } from '@tanstack/react-query';
 import { api } from '@/api/request';
 import { queryKeys } from '@/api/queryKeys';
-import { Composer, DropOverlay, useFileDrop, type ComposerHandle } from '@/conversations/composer';
+import {
+  Composer,
+  DropOverlay,
+  useFileDrop,
+  type ComposerHandle,
+  type ComposerPrefill,
+} from '@/conversations/composer';
 import { sendMessage, type MessageListView } from '@/conversations/messages';
 import { RunPills } from '../runs';
 import { ThreadPanel } from '@/conversations/thread';
@@ -29,6 +35,8 @@ interface Props {
   /** Moderators may delete others' messages in the main timeline. */
   canModerate?: boolean;
   label: string;
+  /** A suggested text put into the composer (each new nonce once). */
+  prefill?: ComposerPrefill | null;
 }
 
 function typing(conversationId: string): void {
@@ -164,6 +172,7 @@ export function ConversationBody(props: Props) {
               key={conversationId}
               conversationId={conversationId}
               placeholder={props.placeholder}
+              prefill={props.prefill}
               onSend={(bodyMd, attachments, clientMessageId) =>
                 sendMessage(client, { conversationId, bodyMd, attachments, clientMessageId })
               }

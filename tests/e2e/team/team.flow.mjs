@@ -256,6 +256,10 @@ export default async function teamFlow({ browser }) {
     await page.waitForFunction(() => document.querySelector('.composer-input')?.value === "Hi! Let's get started here.");
     await axeCheck(page);
     await shot(page, 'getting-started');
+    // Sending the greeting ticks its step at once.
+    await page.locator('.composer-input').press('Enter');
+    await card.getByText('1/2 done').waitFor();
+    assert.equal(await card.getByRole('button', { name: 'Write a greeting' }).count(), 0);
     await card.getByRole('button', { name: /Hide getting started/ }).click();
     await card.waitFor({ state: 'detached' });
     // Closing is remembered: the card stays away after a reload.

@@ -8,6 +8,7 @@ describe('friendlyError', () => {
     [undefined, 'Something went wrong.'],
     [new ApiError('invalid_credentials', 401, {}), 'Wrong email or password.'],
     [new ApiError('admin_only', 403, {}), 'Only workspace admins can do that.'],
+    [new ApiError('already_member', 409, {}), 'That person is already in this team.'],
     [new ApiError('http_502', 502, {}), 'Server error (502). Try again.'],
     [new ApiError('some_new_code', 400, {}), 'Something went wrong. Try again.'],
     [new TypeError('Failed to fetch'), 'Something went wrong. Try again.'],

@@ -21,6 +21,7 @@ const FRIENDLY: Record<string, string> = {
   already_accepted: 'That invite has already been used.',
   invite_expired: 'That invite has expired. Ask a workspace admin for a new one.',
   invite_email_mismatch: 'Sign in with, or enter, the email address this invite was sent to.',
+  already_member: 'That person is already in this team.',
   not_found: 'Not found.',
   validation: 'Some fields are missing or invalid.',
 };

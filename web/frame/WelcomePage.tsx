@@ -14,7 +14,14 @@ const PLACES = [
   ['settings', '/settings'],
 ] as const;
 
-export function ChecklistSteps({ checklist }: { checklist: Checklist }) {
+/** The steps; with `onWriteHello` (the getting-started card) the message step offers a greeting to send. */
+export function ChecklistSteps({
+  checklist,
+  onWriteHello,
+}: {
+  checklist: Checklist;
+  onWriteHello?: () => void;
+}) {
   const { t } = useT();
   return (
     <ol className="checklist">
@@ -36,9 +43,15 @@ export function ChecklistSteps({ checklist }: { checklist: Checklist }) {
             {!step.done && step.id === 'message' && (
               <>
                 <span className="muted small">{t('onboarding.message.why')}</span>
-                <Link to={checklist.firstChannelId ? `/c/${checklist.firstChannelId}` : '/'}>
-                  {t('gs.chat')}
-                </Link>
+                {onWriteHello ? (
+                  <button type="button" className="btn btn--small gs-card__hello" onClick={onWriteHello}>
+                    {t('gs.writeHello')}
+                  </button>
+                ) : (
+                  <Link to={checklist.firstChannelId ? `/c/${checklist.firstChannelId}` : '/'}>
+                    {t('gs.chat')}
+                  </Link>
+                )}
               </>
             )}
           </div>

@@ -15,7 +15,7 @@ import { SignupPage } from '@/auth/SignupPage';
 import { useIdentityRecovery } from '@/boot/identityRecovery';
 import { useT } from '@/i18n';
 import { Alert } from '@/ui/Field';
-import { ChannelScreen, CreateChannelButton, DmScreen } from '@/conversations/screens';
+import { ChannelScreen, channelSlots, CreateChannelButton, DmScreen } from '@/conversations/screens';
 import { Bell } from '@/conversations/inbox';
 import { FilesPage } from '@/conversations/files';
 import { SearchBox } from '@/conversations/search';
@@ -48,6 +48,7 @@ import { OrgPage } from '@/work/org/OrgPage';
 import { ReportsTo } from '@/work/org/ReportsTo';
 import { firstChannel } from './data';
 import { Frame, frameSlots } from './Frame';
+import { GettingStartedCard } from './GettingStartedCard';
 import { NotFoundPage } from './NotFoundPage';
 import { sidebarSlots } from './Sidebar';
 import { WelcomePage } from './WelcomePage';
@@ -96,6 +97,7 @@ export const screens: Partial<Record<string, React.ComponentType>> = {
   '/automation': AutomationScreen,
 };
 sidebarSlots.createChannel = () => <CreateChannelButton />;
+channelSlots.aboveTimeline = (props) => <GettingStartedCard {...props} />;
 frameSlots.bell = () => <Bell />;
 settingsSlots.agentBudget = ({ workspace, admin }) => (
   <TeamAgentBudget teamId={workspace.id} cap={workspace.budgetUsdMonth ?? null} admin={admin} />

@@ -1,6 +1,7 @@
 // A person's own account: profile and status, profile photo, password, and deleting the account.
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "server/app/validate.hpp"
 #include "server/app/views.hpp"
@@ -133,27 +134,72 @@ json team_list(const std::vector<TeamRef>& teams) {
   return out;
 }
 
-// Empties every message the member wrote (text, files, search entry) and takes their reactions off.
+// Empties every message the member wrote (text, files, search entry) and takes their reactions off. Each
+// change sends the event an author's own delete or un-react sends, inside the caller's transaction, so that
+// open timelines drop the text at once instead of showing it until their next load.
 void erase_member_content(Services& s, const std::string& member_id) {
+  std::map<std::string, EventScope> scopes;
+  auto scope_of = [&](const std::string& conversation_id) -> const EventScope* {
+    auto it = scopes.find(conversation_id);
+    if (it == scopes.end()) {
+      auto conv = s.conversations.find(conversation_id);
+      if (!conv) return nullptr;
+      it = scopes.emplace(conversation_id, conversation_scope(s, *conv)).first;
+    }
+    return &it->second;
+  };
+
   std::vector<std::string> ids;
   s.db.query("SELECT id FROM messages WHERE member_id = ? AND deleted_at IS NULL", {member_id},
              [&](const Row& r) { ids.push_back(r.text(0)); });
-  s.db.exec(
-      "UPDATE messages SET body_md = '', attachments_json = '[]', deleted_at = ? WHERE member_id = ? AND "
-      "deleted_at IS NULL",
-      {now_ms(), member_id});
-  for (const auto& id : ids) s.search.remove(id);
-  std::vector<std::pair<std::string, std::string>> reacted;
-  s.db.query("SELECT id, reactions_json FROM messages WHERE reactions_json LIKE ?",
-             {"%\"memberId\":\"" + member_id + "\"%"},
-             [&](const Row& r) { reacted.emplace_back(r.text(0), r.text(1)); });
-  for (const auto& [id, text] : reacted) {
-    auto list = json::parse(text, nullptr, false);
+  auto at = now_ms();
+  for (const auto& id : ids) {
+    auto m = s.conversations.find_message(id);
+    if (!m) continue;
+    s.conversations.delete_message(*m, at);
+    s.search.remove(id);
+    const auto* scope = scope_of(m->conversation_id);
+    if (!scope) continue;
+    json event = {{"type", "message.deleted"}, {"conversationId", m->conversation_id}, {"messageId", id}};
+    if (m->parent_id) event["parentId"] = *m->parent_id;
+    s.hub.publish(*scope, event);
+  }
+  s.db.exec("UPDATE messages SET body_md = '', attachments_json = '[]' WHERE member_id = ?", {member_id});
+
+  struct Reacted {
+    std::string id;
+    std::string conversation_id;
+    std::string reactions;
+    bool live;
+  };
+  std::vector<Reacted> reacted;
+  s.db.query(
+      "SELECT id, conversation_id, reactions_json, CASE WHEN deleted_at IS NULL THEN 1 ELSE 0 END FROM "
+      "messages WHERE reactions_json LIKE ?",
+      {"%\"memberId\":\"" + member_id + "\"%"}, [&](const Row& r) {
+        reacted.push_back({r.text(0), r.text(1), r.text(2), r.integer(3) != 0});
+      });
+  for (const auto& m : reacted) {
+    auto list = json::parse(m.reactions, nullptr, false);
     if (!list.is_array()) continue;
     json kept = json::array();
-    for (const auto& e : list)
-      if (!e.is_object() || e.value("memberId", "") != member_id) kept.push_back(e);
-    s.db.exec("UPDATE messages SET reactions_json = ? WHERE id = ?", {kept.dump(), id});
+    std::vector<std::string> taken_off;
+    for (const auto& e : list) {
+      if (e.is_object() && e.value("memberId", "") == member_id)
+        taken_off.push_back(e.value("emoji", ""));
+      else
+        kept.push_back(e);
+    }
+    s.db.exec("UPDATE messages SET reactions_json = ? WHERE id = ?", {kept.dump(), m.id});
+    const auto* scope = m.live ? scope_of(m.conversation_id) : nullptr;
+    if (!scope) continue;
+    for (const auto& emoji : taken_off)
+      s.hub.publish(*scope, {{"type", "reaction.toggled"},
+                             {"conversationId", m.conversation_id},
+                             {"messageId", m.id},
+                             {"memberId", member_id},
+                             {"emoji", emoji},
+                             {"added", false}});
   }
 }
 

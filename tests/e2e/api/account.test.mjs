@@ -181,6 +181,9 @@ describe('deleting an account', () => {
     const kept = await api(server, 'POST', `/conversations/${general.id}/messages`, { token: ada.token, body: { bodyMd: 'hello ben' } });
     await api(server, 'POST', `/messages/${kept.body.message.id}/reactions`, { token: ben.token, body: { emoji: '👍' } });
     const own = (await api(server, 'POST', '/workspaces', { token: ben.token, body: { name: 'Ben alone' } })).body.id;
+    const { ticket } = (await api(server, 'POST', '/auth/ws-ticket', { token: ada.token })).body;
+    const stream = openEvents(server, `format=json&ticket=${encodeURIComponent(ticket)}`, null);
+    await stream.next('hello');
 
     const res = await api(server, 'POST', '/account/delete', { token: ben.token, body: { password: ben.password } });
     assert.equal(res.status, 204);
@@ -198,5 +201,11 @@ describe('deleting an account', () => {
     assert.deepEqual(members.map((m) => m.userId), [ada.me.user.id]);
     // Ben's own team went with him: nobody can switch to or see it.
     assert.equal((await api(server, 'POST', `/workspaces/${own}/switch`, { token: ada.token })).status, 403);
+    // Ada's open timeline loses the text and the reaction without reloading.
+    const gone = await stream.until((evs) => evs.find((e) => e.type === 'message.deleted' && e.messageId === said.body.message.id));
+    assert.equal(gone.conversationId, general.id);
+    const unreacted = await stream.until((evs) => evs.find((e) => e.type === 'reaction.toggled' && e.messageId === kept.body.message.id));
+    assert.deepEqual([unreacted.emoji, unreacted.added, unreacted.memberId], ['👍', false, ben.me.memberId]);
+    stream.close();
   });
 });

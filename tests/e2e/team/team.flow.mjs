@@ -3,10 +3,31 @@
 // status and photo and Ada sees them live; a password change signs Ben's other browser out. Every new
 // screen passes axe, in English and in Arabic at 800 px.
 import assert from 'node:assert/strict';
-import { apiAs, axeCheck, BASE, shot, step } from '../conversations/harness.mjs';
+import { crc32, deflateSync } from 'node:zlib';
+import { apiAs, axeCheck, BASE, conversationsOf, shot, step } from '../conversations/harness.mjs';
 import { demoPerson } from '../work/demo.mjs';
 
 const WIDE = { width: 1280, height: 800 };
+
+/** A solid-colour PNG of the given size, so that the crop has a photo that is not square to cut. */
+function pngOf(width, height) {
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
+    const out = Buffer.alloc(body.length + 8);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc32(body), body.length + 4);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3, 0x5a)]);
+  const pixels = deflateSync(Buffer.concat(Array.from({ length: height }, () => row)));
+  const signature = Buffer.from('89504e470d0a1a0a', 'hex');
+  return Buffer.concat([signature, chunk('IHDR', header), chunk('IDAT', pixels), chunk('IEND', Buffer.alloc(0))]);
+}
 
 async function open(browser, viewport = WIDE) {
   const context = await browser.newContext({ viewport });
@@ -131,12 +152,21 @@ export default async function teamFlow({ browser }) {
     await page.getByLabel('Clear after').selectOption('30m');
     await page.getByRole('button', { name: 'Save status' }).click();
     await page.getByText(/^Status: 📅 In a meeting, clears at /).waitFor();
-    const png = Buffer.from(
-      '89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d4944415478da63f8cfc0f01f0005000201a5d5e2d90000000049454e44ae426082',
-      'hex',
-    );
-    await page.getByLabel('Profile photo file').setInputFiles({ name: 'me.jpg', mimeType: 'image/jpeg', buffer: png });
+    // A wide photo is cut to a square by keyboard alone: zoom in, move it, keep it.
+    await page.getByLabel('Profile photo file').setInputFiles({ name: 'me.png', mimeType: 'image/png', buffer: pngOf(900, 300) });
+    const crop = page.getByRole('dialog', { name: 'Crop photo' });
+    const area = crop.getByRole('group', { name: 'Photo position' });
+    await area.focus();
+    await area.press('+');
+    await area.press('Shift+ArrowLeft');
+    assert.equal(await crop.getByRole('slider', { name: 'Zoom' }).inputValue(), '1.25');
+    await axeCheck(page);
+    await shot(page, 'photo-crop');
+    await crop.getByRole('button', { name: 'Use photo' }).press('Enter');
     await page.getByRole('button', { name: 'Remove photo' }).waitFor();
+    const shown = page.locator('.team-photo img').first();
+    await page.waitForFunction((img) => img.complete && img.naturalWidth > 0, await shown.elementHandle());
+    assert.deepEqual(await shown.evaluate((img) => [img.naturalWidth, img.naturalHeight]), [240, 240]);
     await axeCheck(page);
 
     await row.getByText('Benjamin Okafor').waitFor();
@@ -194,6 +224,50 @@ export default async function teamFlow({ browser }) {
     await shot(narrow.page, 'team-settings-ar-800');
     await apiAs(narrow.page, 'POST', '/me/language', { language: 'system' });
     await narrow.context.close();
+  });
+
+  await step("a new team's first channel shows the getting-started card until it is closed", async () => {
+    const fresh = await open(browser, { width: 800, height: 800 });
+    const tag = Date.now().toString(36);
+    const signedUp = await apiAs(fresh.page, 'POST', '/auth/signup', {
+      name: `Nia ${tag}`,
+      handle: `nia${tag}`,
+      email: `nia-${tag}@example.test`,
+      password: 'correct horse 1',
+      workspaceName: `Nia's team ${tag}`,
+    });
+    assert.ok(signedUp.status < 300, `sign-up answered ${signedUp.status}`);
+    const channels = (await conversationsOf(fresh.page)).filter((c) => c.kind === 'channel');
+    const [first, other] = channels;
+    const page = fresh.page;
+    if (other) {
+      await page.goto(`${BASE}/c/${other.id}`);
+      await page.locator('.composer-input').waitFor();
+      assert.equal(await page.getByRole('region', { name: 'Getting started' }).count(), 0);
+    }
+    await page.goto(`${BASE}/c/${first.id}`);
+    const card = page.getByRole('region', { name: 'Getting started' });
+    await card.getByRole('heading', { name: 'Welcome to Brindlow' }).waitFor();
+    await card.getByText('0/2 done').waitFor();
+    await card.getByRole('button', { name: 'Collapse' }).click();
+    assert.equal(await card.getByRole('button', { name: 'Write a greeting' }).isVisible(), false);
+    await card.getByRole('button', { name: 'Expand' }).click();
+    await card.getByRole('button', { name: 'Write a greeting' }).press('Enter');
+    await page.waitForFunction(() => document.querySelector('.composer-input')?.value === "Hi! Let's get started here.");
+    await axeCheck(page);
+    await shot(page, 'getting-started');
+    // Sending the greeting ticks its step at once.
+    await page.locator('.composer-input').press('Enter');
+    await card.getByText('1/2 done').waitFor();
+    assert.equal(await card.getByRole('button', { name: 'Write a greeting' }).count(), 0);
+    await card.getByRole('button', { name: /Hide getting started/ }).click();
+    await card.waitFor({ state: 'detached' });
+    // Closing is remembered: the card stays away after a reload.
+    await page.reload();
+    await page.locator('.composer-input').waitFor();
+    await page.getByRole('heading', { name: `#${first.name}` }).waitFor();
+    assert.equal(await page.getByRole('region', { name: 'Getting started' }).count(), 0);
+    await fresh.context.close();
   });
 
   await benHome.context.close();

@@ -80,8 +80,20 @@ export default async function boardFlow({ browser }) {
   await step('"@helper done" in a comment files a deliverable and moves the card to review', async () => {
     const dialog = ben.page.getByRole('dialog');
     await dialog.getByRole('button', { name: 'Add a comment…' }).click();
-    await dialog.getByRole('textbox', { name: /Write a comment/ }).fill('@helper done');
-    await dialog.getByRole('button', { name: 'Save' }).click();
+    // The bot is named from the "@" menu by keyboard alone: type, arrow to its row, Enter to pick.
+    const box = dialog.getByRole('combobox', { name: /Write a comment/ });
+    await box.pressSequentially('@he');
+    const menu = dialog.getByRole('listbox');
+    await menu.getByRole('option', { name: /@helper/ }).waitFor();
+    assert.equal(await menu.getByRole('option', { name: /everyone/ }).count(), 0);
+    await axeCheck(ben.page);
+    const rows = await menu.getByRole('option').allInnerTexts();
+    for (let i = 0; i < rows.findIndex((r) => r.includes('@helper')); i += 1) await box.press('ArrowDown');
+    await box.press('Enter');
+    await menu.waitFor({ state: 'detached' });
+    await box.pressSequentially('done');
+    assert.equal(await box.inputValue(), '@helper done');
+    await box.press('Control+Enter');
     await dialog.locator('.task-comment', { hasText: '@helper done' }).waitFor();
     await dialog.getByRole('button', { name: /summary\.md/ }).waitFor({ timeout: 20_000 });
     await dialog.locator('.task-comment', { hasText: 'moved the card to Review' }).waitFor();
@@ -115,4 +127,22 @@ export default async function boardFlow({ browser }) {
 
   await ada.context.close();
   await ben.context.close();
+
+  // Chloe reads the board right to left, in dark, 800 px wide: the board and a card's dialog stay clean.
+  const chloe = await signIn(browser, 'chloe', { viewport: { width: 800, height: 800 }, locale: 'ar', colorScheme: 'dark' });
+  await step('the board and a card in Arabic, dark, at 800 px: right to left and axe clean', async () => {
+    const p = chloe.page;
+    await p.goto(`${BASE}/board`);
+    await cardIn(p, 'review', 'Write the launch post').waitFor();
+    assert.equal(await p.evaluate(() => document.documentElement.dir), 'rtl');
+    assert.equal(await p.evaluate(() => document.documentElement.dataset.theme), 'dark');
+    await axeCheck(p);
+    await shot(p, 'board-ar-dark-800');
+    await cardIn(p, 'review', 'Write the launch post').locator('.board-card__open').focus();
+    await p.keyboard.press('Enter');
+    await p.getByRole('dialog').getByRole('heading', { name: cardId }).waitFor();
+    await axeCheck(p);
+    await shot(p, 'task-dialog-ar-dark-800');
+  });
+  await chloe.context.close();
 }

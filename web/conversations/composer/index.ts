@@ -9,4 +9,11 @@ export {
 export { DropOverlay, useFileDrop } from './FileDrop';
 export { DraftStore, DRAFT_KEY_PREFIX, threadDraftScope } from './draftStore';
 export { ClientMessageIdSource, newClientMessageId } from './clientMessageId';
-export { detectMention, mentionCandidates, type MentionCandidate, type MentionQuery } from './mentions';
+export {
+  applyMention,
+  detectMention,
+  mentionCandidates,
+  type MentionCandidate,
+  type MentionQuery,
+} from './mentions';
+export { MentionMenu } from './MentionMenu';

@@ -1,8 +1,9 @@
-import { useCallback, useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import { useParams } from 'react-router-dom';
 import { useQuery } from '@tanstack/react-query';
 import { Pin, Users } from 'lucide-react';
 import { authConfigQuery } from '@/auth/queries';
+import type { ComposerPrefill } from '@/conversations/composer';
 import { useMessageList } from '@/conversations/messages';
 import { currentWorkspace, useMe } from '@/api/me';
 import { useConversationList } from '@/conversations/list';
@@ -17,6 +18,7 @@ import { PinsDialog } from './PinsDialog';
 import { useConversationReads, useOpenedLastRead } from './reads';
 import { RenameDialog } from './RenameDialog';
 import { canModerate, isChannelAdmin } from './rules';
+import { channelSlots } from './slots';
 import './screens.css';
 import { LearnButton } from '@/work/automation/LearnButton';
 
@@ -39,6 +41,14 @@ function ChannelView({ conversationId }: { conversationId: string }) {
   const authConfig = useQuery(authConfigQuery).data;
   const directory = useDirectory();
   const [open, setOpen] = useState<Open>(null);
+  const [prefill, setPrefill] = useState<ComposerPrefill | null>(null);
+  const above = useMemo(
+    () => ({
+      conversationId,
+      prefill: (text: string) => setPrefill((last) => ({ text, nonce: (Number(last?.nonce) || 0) + 1 })),
+    }),
+    [conversationId],
+  );
   const messageList = useMessageList(conversationId);
   const jumpTo = messageList.jumpTo;
   const jump = useJumpParam(
@@ -120,6 +130,7 @@ function ChannelView({ conversationId }: { conversationId: string }) {
           <LearnButton page="chat" />
         </div>
       </header>
+      {!spectator && channelSlots.aboveTimeline?.(above)}
       <ConversationBody
         conversationId={conversationId}
         list={messageList}
@@ -132,6 +143,7 @@ function ChannelView({ conversationId }: { conversationId: string }) {
         showTyping={kind === 'channel'}
         canModerate={moderate}
         label={title}
+        prefill={prefill}
       />
       {open === 'pins' && (
         <PinsDialog conversationId={conversationId} directory={directory} onClose={() => setOpen(null)} />

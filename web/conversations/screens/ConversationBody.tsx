@@ -36,7 +36,8 @@ interface Props {
   /** Moderators may delete others' messages in the main timeline. */
   canModerate?: boolean;
   label: string;
-  /** A text placed in the composer from elsewhere (a practice request), unsent. */
+  /** A text placed in the composer from elsewhere (a practice request, a suggested greeting), unsent; each
+   * new nonce once. */
   prefill?: ComposerPrefill | null;
 }
 

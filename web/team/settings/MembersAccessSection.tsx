@@ -24,12 +24,15 @@ interface PendingInvite {
   expiresAt: string;
 }
 
+const ROLE_KEYS: Record<string, string> = { admin: 'ui.admin', member: 'ui.member', guest: 'ui.guest' };
+
 function codeOf(error: unknown): string {
   return isApiError(error) ? error.message : 'http_0';
 }
 
 export function MembersAccessSection({ me, workspace }: { me: Me; workspace: MeWorkspace }) {
   const { t, p } = useT();
+  const roleWord = (role: string) => (ROLE_KEYS[role] ? t(ROLE_KEYS[role]) : role);
   const client = useQueryClient();
   const directory = useMembers().data;
   const roles = useQuery({
@@ -126,7 +129,7 @@ export function MembersAccessSection({ me, workspace }: { me: Me; workspace: MeW
                 <div className="team-row__main">
                   <strong>{name ?? row.userId}</strong> {self && <span className="muted">{t('ui.you')}</span>}
                   <div className="muted small">
-                    <span dir="ltr">@{person?.handle ?? row.userId}</span> · {row.role}
+                    <span dir="ltr">@{person?.handle ?? row.userId}</span> · {roleWord(row.role)}
                   </div>
                 </div>
                 <select
@@ -141,7 +144,7 @@ export function MembersAccessSection({ me, workspace }: { me: Me; workspace: MeW
                   <option value="member">{t('ui.member')}</option>
                   {row.role === 'guest' && (
                     <option value="guest" disabled>
-                      guest
+                      {t('ui.guest')}
                     </option>
                   )}
                 </select>

@@ -54,7 +54,13 @@ export function MissionSection({ workspace, admin }: { workspace: MeWorkspace; a
         value={text}
         readOnly={!admin}
         aria-labelledby="settings-mission"
-        placeholder={admin ? '' : p('Only workspace admins can edit the mission.')}
+        placeholder={
+          admin
+            ? p(
+                'For example: We build booking software for small clinics. Our users are receptionists, not IT staff; “the desk” means our front-desk app.',
+              )
+            : p('Only workspace admins can edit the mission.')
+        }
         onChange={(e) => setText(e.target.value)}
       />
       <span className="muted small">

@@ -8,6 +8,7 @@ import { api, isApiError } from '@/api/request';
 import { useT } from '@/i18n';
 import { Alert } from '@/ui/Field';
 import { acceptablePhoto, applyUserAnswer } from './accountCache';
+import { PhotoCropDialog } from './PhotoCropDialog';
 import { profileErrorKey } from './profileErrors';
 
 export function PhotoControl({ compact = false }: { compact?: boolean }) {
@@ -18,6 +19,7 @@ export function PhotoControl({ compact = false }: { compact?: boolean }) {
   const running = useRef(false);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const [cropping, setCropping] = useState<File | null>(null);
   if (!me) return null;
   const user = me.user;
   const photo = user.avatarUrl;
@@ -45,7 +47,14 @@ export function PhotoControl({ compact = false }: { compact?: boolean }) {
       setError(t('profile.err.invalid_avatar'));
       return;
     }
-    await run(() => api.upload<{ user: MeUser }>('/users/me/avatar', file));
+    setError(null);
+    setCropping(file);
+  };
+
+  const cropped = (square: Blob) => {
+    setCropping(null);
+    const upload = new File([square], 'photo.png', { type: 'image/png' });
+    void run(() => api.upload<{ user: MeUser }>('/users/me/avatar', upload));
   };
 
   const picture = photo ? <img src={mediaUrl(photo)} alt="" /> : (user.name || '?').slice(0, 1).toUpperCase();
@@ -59,6 +68,9 @@ export function PhotoControl({ compact = false }: { compact?: boolean }) {
       tabIndex={-1}
       onChange={(e) => void picked(e.target.files?.[0])}
     />
+  );
+  const cropDialog = cropping && (
+    <PhotoCropDialog file={cropping} onCancel={() => setCropping(null)} onCropped={cropped} />
   );
 
   if (compact)
@@ -77,6 +89,7 @@ export function PhotoControl({ compact = false }: { compact?: boolean }) {
           </span>
         </button>
         {fileInput}
+        {cropDialog}
         <Alert>{error}</Alert>
       </span>
     );
@@ -104,6 +117,7 @@ export function PhotoControl({ compact = false }: { compact?: boolean }) {
         </div>
         <p className="muted small">{t('ui.profilePhotoHint')}</p>
         {fileInput}
+        {cropDialog}
         <Alert>{error}</Alert>
       </div>
     </div>

@@ -8,6 +8,7 @@ import { useUiStore } from '@/realtime/uiStore';
 import { Alert } from '@/ui/Field';
 import { extractMentionIds, humanizeInternalRefs, renderMessageHtml } from '@/conversations/render';
 import { useDirectory } from '@/conversations/screens';
+import { CommentBox } from './CommentBox';
 import { artifactsQuery, taskQuery } from './queries';
 import { LatestSender } from './latestSender';
 import {
@@ -346,7 +347,11 @@ export function TaskDialog({ taskId, onClose }: Props) {
                         <div className="stack stack--tight">
                           <div className="work-row small">
                             <strong>{author?.name ?? c.memberId.slice(0, 8)}</strong>
-                            {author && <span className="muted">@{author.handle}</span>}
+                            {author && (
+                              <span className="muted" dir="ltr">
+                                @{author.handle}
+                              </span>
+                            )}
                             <time
                               className="muted"
                               dateTime={c.ts}
@@ -371,6 +376,7 @@ export function TaskDialog({ taskId, onClose }: Props) {
                           </div>
                           <div
                             className="task-comment__body"
+                            dir="auto"
                             dangerouslySetInnerHTML={{
                               __html: renderMessageHtml(c.bodyMd, isAgentHandle, undefined, isKnownHandle),
                             }}
@@ -390,39 +396,14 @@ export function TaskDialog({ taskId, onClose }: Props) {
                       {p('Add a comment…')}
                     </button>
                   ) : (
-                    <div className="stack stack--tight">
-                      <textarea
-                        autoFocus
-                        rows={3}
-                        aria-label={p('Write a comment. ⌘↵ to save, Esc to cancel. @ to mention.')}
-                        placeholder={p('Write a comment. ⌘↵ to save, Esc to cancel. @ to mention.')}
-                        value={comment}
-                        onChange={(e) => setComment(e.target.value)}
-                        onKeyDown={(e) => {
-                          if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
-                            e.preventDefault();
-                            void saveComment();
-                          } else if (e.key === 'Escape') {
-                            e.preventDefault();
-                            e.stopPropagation();
-                            setComment(null);
-                          }
-                        }}
-                      />
-                      <div className="work-row">
-                        <button
-                          type="button"
-                          className="btn btn--small btn--primary"
-                          disabled={!comment.trim() || busy}
-                          onClick={() => void saveComment()}
-                        >
-                          {p('Save')}
-                        </button>
-                        <button type="button" className="btn btn--small" onClick={() => setComment(null)}>
-                          {p('Cancel')}
-                        </button>
-                      </div>
-                    </div>
+                    <CommentBox
+                      value={comment}
+                      directory={directory}
+                      busy={busy}
+                      onChange={setComment}
+                      onSave={() => void saveComment()}
+                      onCancel={() => setComment(null)}
+                    />
                   ))}
               </section>
 

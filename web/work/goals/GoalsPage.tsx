@@ -10,6 +10,7 @@ import { Dialog } from '@/ui/Dialog';
 import { humanizeInternalRefs } from '@/conversations/render';
 import { useDirectory } from '@/conversations/screens';
 import { tasksQuery } from '../board/queries';
+import { DEFAULT_COLUMNS } from '../board/rules';
 import { useBoardAccess } from '../board/useBoardAccess';
 import { goalsQuery } from './queries';
 import { goalCards, goalPercent, goalStatusLabel, parentChoices, planRequest } from './rules';
@@ -23,7 +24,12 @@ const FLASH_MS = 5000;
 
 /** Goals and projects with the progress of their cards. */
 export function GoalsPage() {
-  const { p, locale } = useT();
+  const { t, p, locale } = useT();
+  // A card's status reads as the board column it sits in; a stage the board does not know shows as it is.
+  const cardStatusWord = (status: string) => {
+    const column = DEFAULT_COLUMNS.find((c) => c.id === status);
+    return column ? p(column.title) : status;
+  };
   const client = useQueryClient();
   const access = useBoardAccess();
   const members = useDirectory();
@@ -144,7 +150,7 @@ export function GoalsPage() {
             onChange={(e) => setDetail(e.target.value)}
           />
           <div className="work-row">
-            <div role="radiogroup" aria-label="Goal or project" className="work-row">
+            <div role="radiogroup" aria-label={t('goals.kindChoice')} className="work-row">
               {(['goal', 'project'] as const).map((k) => (
                 <button
                   key={k}
@@ -159,7 +165,7 @@ export function GoalsPage() {
                   ) : (
                     <Folder size={14} aria-hidden="true" />
                   )}{' '}
-                  {k === 'goal' ? 'Goal' : 'Project'}
+                  {t(`goals.kind.${k}`)}
                 </button>
               ))}
             </div>
@@ -229,7 +235,7 @@ export function GoalsPage() {
                   >
                     {open ? '▾' : '▸'}
                   </button>
-                  {goal.kind === 'project' && <span className="chip">Project</span>}
+                  {goal.kind === 'project' && <span className="chip">{t('goals.kind.project')}</span>}
                   <h2 className="goal-card__title">{humanizeInternalRefs(goal.title)}</h2>
                 </div>
                 <p className="small goal-card__facts">
@@ -292,12 +298,12 @@ export function GoalsPage() {
                       </>
                     ) : (
                       <ul className="task-list small">
-                        {cards.map((t) => (
-                          <li key={t.id}>
-                            <Link to={`/board?task=${encodeURIComponent(t.id)}`}>
-                              {t.status}
-                              {t.blockedBy.length > 0 && ' ·blocked'} {humanizeInternalRefs(t.title)} @
-                              {members.get(t.assignees[0] ?? '')?.handle ?? 'unknown'}
+                        {cards.map((card) => (
+                          <li key={card.id}>
+                            <Link to={`/board?task=${encodeURIComponent(card.id)}`}>
+                              {cardStatusWord(card.status)}
+                              {card.blockedBy.length > 0 && ' ·blocked'} {humanizeInternalRefs(card.title)} @
+                              {members.get(card.assignees[0] ?? '')?.handle ?? 'unknown'}
                             </Link>
                           </li>
                         ))}

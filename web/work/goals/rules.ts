@@ -1,19 +1,13 @@
 // The goals page's pure rules: status words, facts and progress, parents, card order and the plan text.
+import { translateKey } from '@/i18n';
 import type { Task } from '../board/types';
 import type { Goal } from './types';
 
-const STATUS_LABELS: Record<string, string> = {
-  open: 'Open',
-  planning: 'Planning…',
-  in_progress: 'In progress',
-  parked: 'Parked',
-  done: 'Done',
-  archived: 'Archived',
-};
+const KNOWN_STATUSES = new Set(['open', 'planning', 'in_progress', 'parked', 'done', 'archived']);
 
-/** Fixed words for the known statuses; any other word shown as it is. */
+/** Fixed words for the known statuses, in the reader's language; any other word shown as it is. */
 export function goalStatusLabel(status: string): string {
-  return STATUS_LABELS[status] ?? status;
+  return KNOWN_STATUSES.has(status) ? translateKey(`goals.status.${status}`) : status;
 }
 
 export function goalPercent(goal: Pick<Goal, 'taskCounts'>): number | null {

@@ -121,7 +121,8 @@ void add_moderation_routes(Router& r, Services& s) {
 
   r.add("DELETE", "/api/blocks/{memberId}", Access::User, [&s](Call& c) {
     const auto& id = c.member();
-    BlockStore(s.db).remove(id.member_id, c.param("memberId"));
+    // Unblocking twice is no change, but an id from outside the team is not found, as everywhere else.
+    if (!BlockStore(s.db).remove(id.member_id, c.param("memberId"))) team_member(s, id, c.param("memberId"));
     return Response::no_content();
   });
 

@@ -39,9 +39,9 @@ Block BlockStore::add(const std::string& workspace_id, const std::string& blocke
   return Block{blocked_member_id, at};
 }
 
-void BlockStore::remove(const std::string& blocker_member_id, const std::string& blocked_member_id) {
-  db_.exec("DELETE FROM member_blocks WHERE blocker_member_id = ? AND blocked_member_id = ?",
-           {blocker_member_id, blocked_member_id});
+bool BlockStore::remove(const std::string& blocker_member_id, const std::string& blocked_member_id) {
+  return db_.exec("DELETE FROM member_blocks WHERE blocker_member_id = ? AND blocked_member_id = ?",
+                  {blocker_member_id, blocked_member_id}) > 0;
 }
 
 bool BlockStore::blocks(const std::string& blocker_member_id, const std::string& blocked_member_id) {

@@ -58,6 +58,8 @@ describe('blocks', () => {
 
     assert.equal((await call(ben, 'DELETE', `/blocks/${chloeId}`)).status, 204);
     assert.deepEqual((await call(ben, 'GET', '/blocks')).body.blocks, []);
+    assert.equal((await call(ben, 'DELETE', `/blocks/${chloeId}`)).status, 204, 'unblocking twice is no change');
+    assert.equal((await call(ben, 'DELETE', '/blocks/mem_elsewhere')).status, 404, 'not a member of the team');
     const restored = await post(chloe, general, 'again @ben');
     assert.equal((await mentionsOf(ben)).includes(restored.id), true);
   });

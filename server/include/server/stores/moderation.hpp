@@ -23,7 +23,8 @@ class BlockStore {
   // Blocking twice keeps the first block (and its time); answers the block as stored.
   Block add(const std::string& workspace_id, const std::string& blocker_member_id,
             const std::string& blocked_member_id);
-  void remove(const std::string& blocker_member_id, const std::string& blocked_member_id);
+  // False when there was no such block.
+  bool remove(const std::string& blocker_member_id, const std::string& blocked_member_id);
   bool blocks(const std::string& blocker_member_id, const std::string& blocked_member_id);
 
  private:

@@ -88,9 +88,9 @@ constexpr const char* kSubscriptionCase =
 
 // The operator notices: how many wait, went out or used every attempt, and the latest twenty.
 json mail_figures(Services& s) {
-  auto counts = s.outbox.notice_counts();
+  auto counts = operator_notice_counts(s.db);
   json recent = json::array();
-  for (const auto& n : s.outbox.recent_notices(20))
+  for (const auto& n : recent_operator_notices(s.db, 20))
     recent.push_back({{"id", std::to_string(n.id)},
                       {"name", n.about_name},
                       {"recipient", n.recipient},

@@ -68,7 +68,8 @@ void notify_operator_of_signup(Services& s, const std::string& name, const std::
   notify_operator(s, "signup", "New sign-up: " + name, name, email);
 }
 
-int deliver_operator_notices(Database& db, std::int64_t now, const std::string& failure, bool ignore_schedule) {
+int deliver_operator_notices(Database& db, std::int64_t now, const std::string& failure,
+                             bool ignore_schedule) {
   struct Due {
     std::int64_t id, attempts;
     std::string recipient;
@@ -76,8 +77,9 @@ int deliver_operator_notices(Database& db, std::int64_t now, const std::string& 
   std::vector<Due> due;
   db.query(std::string("SELECT id, attempts, recipient FROM outbox WHERE ") + kNoticeKinds +
                " AND sent_at IS NULL AND attempts < ? AND next_attempt_at <= ? ORDER BY id LIMIT 50",
-           {kNoticeAttempts, ignore_schedule ? INT64_MAX : now},
-           [&](const Row& r) { due.push_back({r.integer(0), r.integer(1), r.text(2)}); });
+           {kNoticeAttempts, ignore_schedule ? INT64_MAX : now}, [&](const Row& r) {
+             due.push_back({r.integer(0), r.integer(1), r.text(2)});
+           });
   int tried = 0;
   for (const auto& d : due) {
     auto attempt = d.attempts + 1;
@@ -95,8 +97,8 @@ int deliver_operator_notices(Database& db, std::int64_t now, const std::string& 
       std::cerr << "[server] operator notice " << d.id << " sent to ***" << domain << " (in the outbox)\n";
     } else {
       db.exec("UPDATE outbox SET last_error = ? WHERE id = ?", {failure, d.id});
-      std::cerr << "[server] operator notice " << d.id << " to ***" << domain << " failed (attempt " << attempt
-                << " of " << kNoticeAttempts << "): " << failure << '\n';
+      std::cerr << "[server] operator notice " << d.id << " to ***" << domain << " failed (attempt "
+                << attempt << " of " << kNoticeAttempts << "): " << failure << '\n';
     }
   }
   return tried;
@@ -128,8 +130,10 @@ NoticeCounts operator_notice_counts(Database& db) {
   NoticeCounts c;
   std::string where = std::string(" FROM outbox WHERE ") + kNoticeKinds;
   c.sent = db.count("SELECT COUNT(*)" + where + " AND sent_at IS NOT NULL");
-  c.pending = db.count("SELECT COUNT(*)" + where + " AND sent_at IS NULL AND attempts < ?", {kNoticeAttempts});
-  c.failed = db.count("SELECT COUNT(*)" + where + " AND sent_at IS NULL AND attempts >= ?", {kNoticeAttempts});
+  c.pending =
+      db.count("SELECT COUNT(*)" + where + " AND sent_at IS NULL AND attempts < ?", {kNoticeAttempts});
+  c.failed =
+      db.count("SELECT COUNT(*)" + where + " AND sent_at IS NULL AND attempts >= ?", {kNoticeAttempts});
   return c;
 }
 

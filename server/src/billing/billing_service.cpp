@@ -217,9 +217,10 @@ void BillingService::set_credit(const std::string& team, std::int64_t included_m
 }
 
 bool subscription_in_force(Database& db, const std::string& team) {
-  return db.count("SELECT COUNT(*) FROM billing_accounts WHERE workspace_id = ? AND state IN ('active', "
-                  "'past_due')",
-                  {team}) > 0;
+  return db.count(
+             "SELECT COUNT(*) FROM billing_accounts WHERE workspace_id = ? AND state IN ('active', "
+             "'past_due')",
+             {team}) > 0;
 }
 
 void BillingService::settle_all() {
@@ -395,9 +396,12 @@ bool BillingService::apply_event(const json& event) {
   auto tell_operator = [&](const std::string& what) {
     if (!operator_mail_configured()) return;
     auto about = s_.db.one<std::pair<std::string, std::string>>(
-        "SELECT w.name, COALESCE(u.email, '') FROM workspaces w LEFT JOIN users u ON u.id = w.created_by WHERE "
+        "SELECT w.name, COALESCE(u.email, '') FROM workspaces w LEFT JOIN users u ON u.id = w.created_by "
+        "WHERE "
         "w.id = ?",
-        {team}, [](const Row& r) { return std::pair{r.text(0), r.text(1)}; });
+        {team}, [](const Row& r) {
+          return std::pair{r.text(0), r.text(1)};
+        });
     if (about) notify_operator(s_, "billing", what + ": " + about->first, about->first, about->second);
   };
   auto dollars = [](std::int64_t micro) {
@@ -451,7 +455,8 @@ bool BillingService::apply_event(const json& event) {
     record_payment(team, "subscription", data.value("paymentId", std::string()),
                    data.value("amountMicro", std::int64_t{0}), now, data.value("receiptUrl", std::string()));
     // Only the period still owed moves the plan on; a late copy for a paid period only records money.
-    if (a.customer_id == customer && a.renews_at == period && (a.state == "active" || a.state == "past_due")) {
+    if (a.customer_id == customer && a.renews_at == period &&
+        (a.state == "active" || a.state == "past_due")) {
       full_period(period);
       tell_operator("Renewal paid");
     }
@@ -472,8 +477,7 @@ bool BillingService::apply_event(const json& event) {
       if (type == "subscription.updated")
         update("UPDATE billing_accounts SET cancel_at_period_end = ?, version = ? WHERE workspace_id = ?",
                {static_cast<std::int64_t>(data.value("cancelAtPeriodEnd", false)), version});
-      else
-{
+      else {
         update("UPDATE billing_accounts SET state = 'expired', version = ? WHERE workspace_id = ?",
                {version});
         tell_operator("Subscription ended");

@@ -321,7 +321,8 @@ void add_account_routes(Router& r, Services& s) {
             s.workspaces.lock(m.workspace.id);
             if (s.workspaces.human_count(m.workspace.id) <= 1) {
               removed_teams.push_back(m.workspace.id);
-              if (subscription_in_force(s.db, m.workspace.id)) still_billed.push_back({m.workspace.id, m.workspace.name});
+              if (subscription_in_force(s.db, m.workspace.id))
+                still_billed.push_back({m.workspace.id, m.workspace.name});
               continue;
             }
             left.emplace_back(m.workspace.id, m.member_id);

@@ -295,7 +295,8 @@ void add_admin_console_routes(Router& r, Services& s) {
   r.add("POST", "/api/dev/operator-mail/mode", Access::User, [&s](Call& c) {
     require_operator(s, c);
     auto mode = text_field(c.body(), "mode", 10);
-    if (mode != "ok" && mode != "down" && mode != "timeout") throw ApiError(400, "validation", {{"field", "mode"}});
+    if (mode != "ok" && mode != "down" && mode != "timeout")
+      throw ApiError(400, "validation", {{"field", "mode"}});
     set_operator_mail_failure(mode == "ok" ? "" : mode == "down" ? "mail_unreachable" : "mail_timeout");
     return Response::no_content();
   });

@@ -1,7 +1,7 @@
 // Local accounts: sign-up, registration, sign-in and out, password reset, email verification, and the
 // short-lived credentials derived from a session (realtime ticket, media file token).
-#include "server/app/operator_mail.hpp"
 #include "server/app/billing_settings.hpp"
+#include "server/app/operator_mail.hpp"
 #include "server/app/validate.hpp"
 #include "server/app/views.hpp"
 #include "server/handlers/routes.hpp"

@@ -2,8 +2,8 @@
 // share links).
 #include <cmath>
 
-#include "server/app/operator_mail.hpp"
 #include "server/app/bot_engine.hpp"
+#include "server/app/operator_mail.hpp"
 #include "server/app/validate.hpp"
 #include "server/app/views.hpp"
 #include "server/handlers/routes.hpp"

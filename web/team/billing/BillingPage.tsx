@@ -26,7 +26,6 @@ import {
 import { useProviderAction } from './useProviderAction';
 import './billing.css';
 
-
 export function BillingPage() {
   const { t } = useT();
   const b = useBillingText();

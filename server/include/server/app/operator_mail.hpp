@@ -47,7 +47,8 @@ void notify_operator_of_signup(Services& s, const std::string& name, const std::
 // One delivery pass over the notices whose turn has come (all unsent ones with attempts left when
 // `ignore_schedule`). Each is claimed by counting its attempt first, so two nodes never send one twice.
 // `failure` non-empty makes every send fail with that error. Returns how many were tried.
-int deliver_operator_notices(Database& db, std::int64_t now, const std::string& failure, bool ignore_schedule);
+int deliver_operator_notices(Database& db, std::int64_t now, const std::string& failure,
+                             bool ignore_schedule);
 std::vector<OperatorNotice> recent_operator_notices(Database& db, std::size_t limit);
 NoticeCounts operator_notice_counts(Database& db);
 

@@ -24,6 +24,7 @@ const usd = (m) => {
 export default async function billingFlow({ browser }) {
   const ada = await signIn(browser, 'ada');
   const { page } = ada;
+  let creditCase = null; // Ben's message whose translation needs credit
 
   await step('the billing page shows the trial and passes axe', async () => {
     await page.goto(`${BASE}/settings/billing`);
@@ -71,6 +72,7 @@ export default async function billingFlow({ browser }) {
     const ben = await signIn(browser, 'ben');
     const general = (await conversationsOf(ben.page)).find((c) => c.name === 'general');
     const said = await postAs(ben.page, general.id, 'Bonjour tout le monde');
+    creditCase = { general: general.id, message: said.id };
     await ben.context.close();
     await page.goto(`${BASE}/c/${general.id}`);
     const row = page.locator(`.message[data-message-id="${said.id}"]`);
@@ -129,6 +131,17 @@ export default async function billingFlow({ browser }) {
     await narrow.page.goto(`${BASE}/settings/billing`);
     await narrow.page.waitForFunction(() => document.documentElement.dir === 'rtl');
     await narrow.page.locator('.billing-page .team-section').nth(2).waitFor();
+    await axeCheck(narrow.page);
+    // The credit box under a translation, right to left and dark as well.
+    await narrow.page.route('**/api/messages/*/translate', (route) =>
+      route.fulfill({ status: 402, contentType: 'application/json', body: JSON.stringify({ error: 'translate_credit_required' }) }),
+    );
+    await narrow.page.goto(`${BASE}/c/${creditCase.general}`);
+    const row = narrow.page.locator(`.message[data-message-id="${creditCase.message}"]`);
+    await row.waitFor();
+    await row.hover();
+    await row.locator('button.tool:has(svg.lucide-languages)').click();
+    await narrow.page.locator('.billing-credit-box').getByRole('button').first().waitFor();
     await axeCheck(narrow.page);
     await apiAs(narrow.page, 'POST', '/me/language', { language: 'system' });
     await narrow.context.close();

@@ -1,4 +1,5 @@
 // The console's view state from its address, and the fixed formats and chart geometry it draws with.
+import { scaleBand, scaleLinear } from '@visx/scale';
 
 export type AdminView = 'overview' | 'teams' | 'users' | 'operations';
 export interface AdminViewState {
@@ -90,15 +91,18 @@ export function chartBars(points: readonly { date: string; value: number }[]): {
   const n = points.length;
   const max = points.reduce((m, p) => Math.max(m, p.value), 0);
   if (n === 0) return { bars: [], max };
-  const slot = 600 / n;
+  // One slot of 600 / n per day between x 10 and 610; each bar leaves 1 on either side of its slot.
+  const x = scaleBand<number>({ domain: points.map((_, i) => i), range: [10, 610], padding: 0 });
+  const height = scaleLinear<number>({ domain: [0, Math.max(max, 1)], range: [0, 110] });
+  const slot = x.bandwidth();
   const every = Math.ceil(n / 6);
   const bars = points.map((p, i) => {
-    const height = (p.value / Math.max(max, 1)) * 110;
+    const h = height(p.value);
     return {
-      x: 10 + i * slot + 1,
-      y: 130 - height,
+      x: (x(i) ?? 10) + 1,
+      y: 130 - h,
       width: Math.max(1, slot - 2),
-      height,
+      height: h,
       rx: Math.min(3, slot / 4),
       label: i % every === 0 ? p.date.slice(5) : null,
       title: `${p.date}: ${p.value}`,

@@ -1043,6 +1043,22 @@ export interface paths {
         patch?: never;
         trace?: never;
     };
+    "/api/dev/billing/credit": {
+        parameters: {
+            query?: never;
+            header?: never;
+            path?: never;
+            cookie?: never;
+        };
+        get?: never;
+        put?: never;
+        post: operations["postDevBillingCredit"];
+        delete?: never;
+        options?: never;
+        head?: never;
+        patch?: never;
+        trace?: never;
+    };
     "/api/dev/billing/provider": {
         parameters: {
             query?: never;
@@ -1085,6 +1101,38 @@ export interface paths {
         get?: never;
         put?: never;
         post: operations["postDevMembersMemberIdRole"];
+        delete?: never;
+        options?: never;
+        head?: never;
+        patch?: never;
+        trace?: never;
+    };
+    "/api/dev/operator-mail/deliver": {
+        parameters: {
+            query?: never;
+            header?: never;
+            path?: never;
+            cookie?: never;
+        };
+        get?: never;
+        put?: never;
+        post: operations["postDevOperatorMailDeliver"];
+        delete?: never;
+        options?: never;
+        head?: never;
+        patch?: never;
+        trace?: never;
+    };
+    "/api/dev/operator-mail/mode": {
+        parameters: {
+            query?: never;
+            header?: never;
+            path?: never;
+            cookie?: never;
+        };
+        get?: never;
+        put?: never;
+        post: operations["postDevOperatorMailMode"];
         delete?: never;
         options?: never;
         head?: never;
@@ -2601,7 +2649,24 @@ export interface operations {
                         billingEnabled?: boolean;
                         days: number;
                         generatedAt: string;
-                        mail?: Record<string, never>;
+                        mail?: {
+                            failed: number;
+                            pending: number;
+                            recent: {
+                                attempts: number;
+                                createdAt: string;
+                                email: string | null;
+                                id: string;
+                                /** @enum {string} */
+                                kind: "signup" | "billing";
+                                lastError: string | null;
+                                name: string;
+                                recipient: string;
+                                sentAt: string | null;
+                                subject: string;
+                            }[];
+                            sent: number;
+                        };
                         mailConfigured?: boolean;
                         series: Record<string, never>[];
                         subscriptions?: Record<string, never>;
@@ -4811,6 +4876,45 @@ export interface operations {
             default: components["responses"]["Refused"];
         };
     };
+    postDevBillingCredit: {
+        parameters: {
+            query?: never;
+            header?: never;
+            path?: never;
+            cookie?: never;
+        };
+        requestBody: {
+            content: {
+                "application/json": {
+                    balanceMicro: number;
+                    includedMicro: number;
+                    teamId: string;
+                };
+            };
+        };
+        responses: {
+            /** @description OK */
+            200: {
+                headers: {
+                    [name: string]: unknown;
+                };
+                content: {
+                    "application/json": {
+                        bots: Record<string, never>;
+                        chat: Record<string, never>;
+                        credit: Record<string, never>;
+                    };
+                };
+            };
+            400: components["responses"]["BadRequest"];
+            401: components["responses"]["Unauthenticated"];
+            403: components["responses"]["Forbidden"];
+            404: components["responses"]["NotFound"];
+            409: components["responses"]["Conflict"];
+            429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
+        };
+    };
     postDevBillingProvider: {
         parameters: {
             query?: never;
@@ -4901,6 +5005,67 @@ export interface operations {
             403: components["responses"]["Forbidden"];
             404: components["responses"]["NotFound"];
             413: components["responses"]["TooLarge"];
+            429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
+        };
+    };
+    postDevOperatorMailDeliver: {
+        parameters: {
+            query?: never;
+            header?: never;
+            path?: never;
+            cookie?: never;
+        };
+        requestBody?: never;
+        responses: {
+            /** @description OK */
+            200: {
+                headers: {
+                    [name: string]: unknown;
+                };
+                content: {
+                    "application/json": {
+                        tried: number;
+                    };
+                };
+            };
+            400: components["responses"]["BadRequest"];
+            401: components["responses"]["Unauthenticated"];
+            403: components["responses"]["Forbidden"];
+            404: components["responses"]["NotFound"];
+            409: components["responses"]["Conflict"];
+            429: components["responses"]["TooMany"];
+            default: components["responses"]["Refused"];
+        };
+    };
+    postDevOperatorMailMode: {
+        parameters: {
+            query?: never;
+            header?: never;
+            path?: never;
+            cookie?: never;
+        };
+        requestBody: {
+            content: {
+                "application/json": {
+                    /** @enum {string} */
+                    mode: "ok" | "down" | "timeout";
+                };
+            };
+        };
+        responses: {
+            /** @description Done */
+            204: {
+                headers: {
+                    [name: string]: unknown;
+                };
+                content?: never;
+            };
+            400: components["responses"]["BadRequest"];
+            401: components["responses"]["Unauthenticated"];
+            403: components["responses"]["Forbidden"];
+            404: components["responses"]["NotFound"];
+            409: components["responses"]["Conflict"];
             429: components["responses"]["TooMany"];
             default: components["responses"]["Refused"];
         };

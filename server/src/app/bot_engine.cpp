@@ -14,6 +14,7 @@
 #include "server/app/task_bot.hpp"
 #include "server/app/validate.hpp"
 #include "server/app/views.hpp"
+#include "server/billing/billing.hpp"
 #include "server/util/crypto.hpp"
 #include "server/util/time.hpp"
 
@@ -144,6 +145,8 @@ std::optional<std::string> charge_turn(Services& s, const Agent& agent, const st
   s.db.exec(
       "INSERT INTO agent_spend (id, workspace_id, agent_id, run_id, micros, at) VALUES (?, ?, ?, ?, ?, ?)",
       {random_id("sp_"), agent.workspace_id, agent.id, run_id, micros, now_ms()});
+  if (auto* billing = billing_service())
+    billing->record_spend(agent.workspace_id, "token_spend", micros, run_id);
   signal_thresholds(s, agent, before, before + micros);
   return std::nullopt;
 }

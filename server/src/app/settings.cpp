@@ -51,6 +51,8 @@ Usage: brindlow-server --data-dir DIR [options]
   --billing-webhook-delay-ms N  the stand-in's delay before it sends an event (default 1000)
   --operator EMAIL          this account may open the operator console (repeatable; the address must be
                             verified)
+  --operator-mail EMAIL     queue a notice to this address on each sign-up and billing event (the console
+                            shows their delivery)
   --config FILE             read options from FILE first, one per line ("listen = 127.0.0.1:8787",
                             "demo"); options after --config on the command line take precedence
   --help                    show this text
@@ -114,7 +116,7 @@ ParsedOptions parse_options(int argc, char** argv) {
                a == "--ping-interval-sec" || a == "--member-policy" || a == "--bot-reply-ms" ||
                a == "--dev-fetch-allow" || a == "--bot-platform" || a == "--bot-start-ms" ||
                a == "--wallet-start-usd" || a == "--billing" || a == "--billing-webhook-secret-file" ||
-               a == "--billing-webhook-delay-ms" || a == "--operator") {
+               a == "--billing-webhook-delay-ms" || a == "--operator" || a == "--operator-mail") {
       auto v = value();
       if (!v) return fail(std::string(a) + " needs a value");
       if (a == "--listen") {
@@ -171,6 +173,12 @@ ParsedOptions parse_options(int argc, char** argv) {
         billing_settings().webhook_secret_file = *v;
       } else if (a == "--operator") {
         billing_settings().operators.push_back(*v);
+      } else if (a == "--operator-mail") {
+        auto at = v->find('@');
+        if (at == std::string::npos || at == 0 || at + 1 >= v->size() || v->size() > 254 ||
+            v->find_first_of(" \t\r\n,;<>") != std::string::npos)
+          return fail("--operator-mail expects one e-mail address");
+        billing_settings().operator_mail = *v;
       } else if (a == "--public-workspace") {
         s.public_workspace = *v;
       } else if (a == "--member-policy") {

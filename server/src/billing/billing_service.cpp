@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "server/app/operator_mail.hpp"
 #include "server/app/services.hpp"
 #include "server/billing/billing.hpp"
 #include "server/util/crypto.hpp"
@@ -184,6 +185,44 @@ void BillingService::settle(const std::string& team) {
   if (changed) announce(team);
 }
 
+BillingService::SpendDraw BillingService::record_spend(const std::string& team, const std::string& kind,
+                                                       std::int64_t micros, const std::string& ref) {
+  if (kind != "token_spend" && kind != "compute_spend") throw std::invalid_argument("unknown spend kind");
+  SpendDraw draw;
+  if (micros <= 0) return draw;
+  ensure_account(team);
+  // Each draw is conditional on the figures it was computed from, so a grant or top-up applied meanwhile
+  // (another node's webhook) is never overwritten; a lost race reads again.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    auto a = load(s_.db, team);
+    auto now = now_ms() + a.offset;
+    auto included = a.included_expires_at && now >= *a.included_expires_at ? 0 : a.included;
+    draw.from_included = std::min(micros, std::max<std::int64_t>(included, 0));
+    draw.from_balance = std::min(micros - draw.from_included, std::max<std::int64_t>(a.balance, 0));
+    if (s_.db.exec("UPDATE billing_accounts SET included_micro = ?, balance_micro = balance_micro - ? WHERE "
+                   "workspace_id = ? AND included_micro = ? AND balance_micro = ?",
+                   {included - draw.from_included, draw.from_balance, team, a.included, a.balance}) > 0) {
+      ledger(s_.db, team, kind, -micros, ref, now_ms());
+      return draw;
+    }
+  }
+  throw std::runtime_error("the team's credit kept changing while a spend was drawn");
+}
+
+void BillingService::set_credit(const std::string& team, std::int64_t included_micro,
+                                std::int64_t balance_micro) {
+  ensure_account(team);
+  s_.db.exec("UPDATE billing_accounts SET included_micro = ?, balance_micro = ? WHERE workspace_id = ?",
+             {included_micro, balance_micro, team});
+}
+
+bool subscription_in_force(Database& db, const std::string& team) {
+  return db.count(
+             "SELECT COUNT(*) FROM billing_accounts WHERE workspace_id = ? AND state IN ('active', "
+             "'past_due')",
+             {team}) > 0;
+}
+
 void BillingService::settle_all() {
   std::vector<std::string> teams;
   s_.db.query("SELECT workspace_id FROM billing_accounts", {},
@@ -230,6 +269,7 @@ json BillingService::account_details(const std::string& team) {
   settle(team);
   auto a = load(s_.db, team);
   return {{"seats", a.seats},
+          {"customerId", a.customer_id ? json(*a.customer_id) : json(nullptr)},
           {"pendingMicro", a.pending},
           {"failedAttempts", a.failed_attempts},
           {"version", a.version},
@@ -352,6 +392,23 @@ bool BillingService::apply_event(const json& event) {
     params.push_back(team);
     s_.db.exec(sql, params);
   };
+  // The operator hears of each change that moves money or the plan, in the event's transaction.
+  auto tell_operator = [&](const std::string& what) {
+    if (!operator_mail_configured()) return;
+    auto about = s_.db.one<std::pair<std::string, std::string>>(
+        "SELECT w.name, COALESCE(u.email, '') FROM workspaces w LEFT JOIN users u ON u.id = w.created_by "
+        "WHERE "
+        "w.id = ?",
+        {team}, [](const Row& r) {
+          return std::pair{r.text(0), r.text(1)};
+        });
+    if (about) notify_operator(s_, "billing", what + ": " + about->first, about->first, about->second);
+  };
+  auto dollars = [](std::int64_t micro) {
+    auto cents = micro / 10'000;
+    auto part = std::to_string(cents % 100);
+    return "$" + std::to_string(cents / 100) + "." + (part.size() < 2 ? "0" + part : part);
+  };
   auto full_period = [&](std::int64_t start) {
     auto renews = add_months(start, 1);
     auto included = a.seats * prices_.included_per_seat_micro;
@@ -370,6 +427,7 @@ bool BillingService::apply_event(const json& event) {
         update("UPDATE billing_accounts SET balance_micro = balance_micro + ? WHERE workspace_id = ?",
                {amount});
         ledger(s_.db, team, "topup", amount, payment, now);
+        tell_operator("Credit top-up of " + dollars(amount));
       }
     } else {
       if (amount > 0) record_payment(team, "subscription", payment, amount, now, receipt);
@@ -379,6 +437,7 @@ bool BillingService::apply_event(const json& event) {
           "workspace_id = ?",
           {customer, data.value("version", std::int64_t{1})});
       if (a.state != "active" && a.state != "past_due") {
+        tell_operator(amount > 0 ? "Subscription paid (" + dollars(amount) + ")" : "Subscription started");
         if (amount > 0) {
           full_period(now);
         } else {
@@ -396,8 +455,11 @@ bool BillingService::apply_event(const json& event) {
     record_payment(team, "subscription", data.value("paymentId", std::string()),
                    data.value("amountMicro", std::int64_t{0}), now, data.value("receiptUrl", std::string()));
     // Only the period still owed moves the plan on; a late copy for a paid period only records money.
-    if (a.customer_id == customer && a.renews_at == period && (a.state == "active" || a.state == "past_due"))
+    if (a.customer_id == customer && a.renews_at == period &&
+        (a.state == "active" || a.state == "past_due")) {
       full_period(period);
+      tell_operator("Renewal paid");
+    }
   } else if (type == "invoice.payment_failed") {
     auto period = data.value("periodStart", std::int64_t{0});
     auto attempt = data.value("attempt", std::int64_t{1});
@@ -407,6 +469,7 @@ bool BillingService::apply_event(const json& event) {
       bool last = attempt > static_cast<std::int64_t>(renewal_retry_days().size());
       update("UPDATE billing_accounts SET state = ?, failed_attempts = ? WHERE workspace_id = ?",
              {std::string(last ? "expired" : "past_due"), attempt});
+      tell_operator(last ? "Subscription ended after failed payments" : "Renewal payment failed");
     }
   } else {
     auto version = data.value("version", std::int64_t{0});
@@ -414,9 +477,11 @@ bool BillingService::apply_event(const json& event) {
       if (type == "subscription.updated")
         update("UPDATE billing_accounts SET cancel_at_period_end = ?, version = ? WHERE workspace_id = ?",
                {static_cast<std::int64_t>(data.value("cancelAtPeriodEnd", false)), version});
-      else
+      else {
         update("UPDATE billing_accounts SET state = 'expired', version = ? WHERE workspace_id = ?",
                {version});
+        tell_operator("Subscription ended");
+      }
     }
   }
   tx.commit();

@@ -849,6 +849,19 @@ CREATE INDEX reports_by_team ON reports(workspace_id, status, created_at);
 CREATE INDEX reports_by_message ON reports(message_id, status);
 CREATE INDEX reports_by_reporter ON reports(reporter_member_id, status);
 )sql"),
+      // 13: mail keeps its send state. Notices to the service's operator are queued and delivered by a worker
+      // (tries counted, when sent, the last error, when to try next) and name the customer they are about;
+      // mail written before this step was delivered when it was written.
+      portable(R"sql(
+ALTER TABLE outbox ADD COLUMN attempts BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE outbox ADD COLUMN sent_at BIGINT;
+ALTER TABLE outbox ADD COLUMN last_error TEXT;
+ALTER TABLE outbox ADD COLUMN next_attempt_at BIGINT;
+ALTER TABLE outbox ADD COLUMN about_name TEXT;
+ALTER TABLE outbox ADD COLUMN about_email TEXT;
+UPDATE outbox SET attempts = 1, sent_at = created_at;
+CREATE INDEX outbox_unsent ON outbox(kind, sent_at, next_attempt_at);
+)sql"),
   };
   return list;
 }

@@ -5,6 +5,7 @@
 
 #include "server/app/validate.hpp"
 #include "server/app/views.hpp"
+#include "server/billing/billing.hpp"
 #include "server/handlers/routes.hpp"
 #include "server/http/multipart.hpp"
 #include "server/util/crypto.hpp"
@@ -360,11 +361,14 @@ void add_account_routes(Router& r, Services& s) {
           auto tx = s.db.transaction();
           std::vector<TeamRef> need_admin;
           std::vector<TeamRef> with_agents;
+          std::vector<TeamRef> still_billed;
           auto memberships = s.workspaces.memberships(user.id);
           for (const auto& m : memberships) {
             s.workspaces.lock(m.workspace.id);
             if (s.workspaces.human_count(m.workspace.id) <= 1) {
               removed_teams.push_back(m.workspace.id);
+              if (subscription_in_force(s.db, m.workspace.id))
+                still_billed.push_back({m.workspace.id, m.workspace.name});
               continue;
             }
             left.emplace_back(m.workspace.id, m.member_id);
@@ -379,6 +383,8 @@ void add_account_routes(Router& r, Services& s) {
             throw ApiError(409, "admin_required", {{"workspaces", team_list(need_admin)}});
           if (!with_agents.empty())
             throw ApiError(409, "agents_present", {{"workspaces", team_list(with_agents)}});
+          if (!still_billed.empty())
+            throw ApiError(409, "billing_active", {{"workspaces", team_list(still_billed)}});
           for (const auto& [ws, member] : left) {
             erase_member_content(s, member);
             announce_workspace_revoked(s, ws, member);

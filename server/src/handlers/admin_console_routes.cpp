@@ -6,6 +6,7 @@
 #include <map>
 
 #include "server/app/billing_settings.hpp"
+#include "server/app/operator_mail.hpp"
 #include "server/app/validate.hpp"
 #include "server/handlers/routes.hpp"
 #include "server/util/time.hpp"
@@ -83,6 +84,24 @@ constexpr const char* kHumanMessages =
 constexpr const char* kSubscriptionCase =
     "CASE WHEN b.state = 'active' THEN 'active' WHEN b.state = 'past_due' THEN 'past_due' "
     "WHEN b.state = 'expired' AND b.customer_id IS NOT NULL THEN 'ended' ELSE 'none' END";
+
+// The operator notices: how many wait, went out or used every attempt, and the latest twenty.
+json mail_figures(Services& s) {
+  auto counts = operator_notice_counts(s.db);
+  json recent = json::array();
+  for (const auto& n : recent_operator_notices(s.db, 20))
+    recent.push_back({{"id", std::to_string(n.id)},
+                      {"name", n.about_name},
+                      {"recipient", n.recipient},
+                      {"email", n.about_email.empty() ? json(nullptr) : json(n.about_email)},
+                      {"kind", n.kind},
+                      {"subject", n.subject},
+                      {"createdAt", iso8601(n.created_at)},
+                      {"sentAt", iso_or_null(n.sent_at)},
+                      {"attempts", n.attempts},
+                      {"lastError", n.last_error ? json(*n.last_error) : json(nullptr)}});
+  return {{"pending", counts.pending}, {"sent", counts.sent}, {"failed", counts.failed}, {"recent", recent}};
+}
 
 json overview(Services& s, std::int64_t days) {
   auto now = now_ms();
@@ -164,9 +183,8 @@ json overview(Services& s, std::int64_t days) {
           {"series", series},
           {"billingEnabled", billing_settings().provider == "standin"},
           {"subscriptions", subscriptions},
-          // Operator notices by mail are not sent by this server.
-          {"mailConfigured", false},
-          {"mail", {{"pending", 0}, {"sent", 0}, {"failed", 0}, {"recent", json::array()}}}};
+          {"mailConfigured", operator_mail_configured()},
+          {"mail", mail_figures(s)}};
 }
 
 json page_answer(json items, std::int64_t page, std::int64_t total) {
@@ -256,6 +274,7 @@ bool is_service_operator(Services& s, const std::string& user_id) {
 }
 
 void add_admin_console_routes(Router& r, Services& s) {
+  start_operator_mail(s);
   r.add("GET", "/api/admin/overview", Access::User, [&s](Call& c) {
     require_operator(s, c);
     return private_answer(overview(s, period_days(c.req)));
@@ -267,6 +286,22 @@ void add_admin_console_routes(Router& r, Services& s) {
   r.add("GET", "/api/admin/users", Access::User, [&s](Call& c) {
     require_operator(s, c);
     return private_answer(users(s, c.req));
+  });
+
+  if (!s.settings.dev) return;
+  // Makes every operator notice fail to send ({mode: "ok" | "down" | "timeout"}), and delivers what is
+  // queued at once instead of on the worker's schedule, so a test can show each delivery state.
+  r.add("POST", "/api/dev/operator-mail/mode", Access::User, [&s](Call& c) {
+    require_operator(s, c);
+    auto mode = text_field(c.body(), "mode", 10);
+    if (mode != "ok" && mode != "down" && mode != "timeout")
+      throw ApiError(400, "validation", {{"field", "mode"}});
+    set_operator_mail_failure(mode == "ok" ? "" : mode == "down" ? "mail_unreachable" : "mail_timeout");
+    return Response::no_content();
+  });
+  r.add("POST", "/api/dev/operator-mail/deliver", Access::User, [&s](Call& c) {
+    require_operator(s, c);
+    return Response::json_body({{"tried", deliver_operator_mail_now(s)}});
   });
 }
 

@@ -1,6 +1,7 @@
 // Local accounts: sign-up, registration, sign-in and out, password reset, email verification, and the
 // short-lived credentials derived from a session (realtime ticket, media file token).
 #include "server/app/billing_settings.hpp"
+#include "server/app/operator_mail.hpp"
 #include "server/app/validate.hpp"
 #include "server/app/views.hpp"
 #include "server/handlers/routes.hpp"
@@ -46,7 +47,9 @@ User create_account(Services& s, const NewAccount& a, bool email_verified) {
   if (s.accounts.find_by_email(a.email)) throw ApiError(409, "email_in_use");
   if (s.accounts.handle_taken(a.handle)) throw ApiError(409, "handle_in_use");
   try {
-    return s.accounts.create_user(a.email, a.name, a.handle, a.password_hash, email_verified);
+    auto user = s.accounts.create_user(a.email, a.name, a.handle, a.password_hash, email_verified);
+    notify_operator_of_signup(s, user.name, user.email);
+    return user;
   } catch (const DbError& e) {
     // Two sign-ups racing for the same address or handle: the second one loses here.
     if (e.is_constraint()) throw ApiError(409, "email_in_use");

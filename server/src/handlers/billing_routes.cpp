@@ -98,6 +98,10 @@ void schedule_ticks(BillingService& billing, std::shared_ptr<boost::asio::steady
 
 }  // namespace
 
+BillingService* billing_service() {
+  return parts().service.get();
+}
+
 void add_billing_routes(Router& r, Services& s) {
   if (billing_settings().provider != "standin") return;
   auto secret = webhook_secret(s.settings);
@@ -196,6 +200,19 @@ void add_billing_routes(Router& r, Services& s) {
   r.add("GET", "/api/dev/billing/account", Access::User, [&s, billing](Call& c) {
     auto team = team_of(s, c, c.req.query_param("teamId").value_or(""), true);
     return Response::json_body(billing->account_details(team));
+  });
+  // Sets the caller's team's credit, so that tests can show the order in which spend draws it.
+  r.add("POST", "/api/dev/billing/credit", Access::User, [&s, billing](Call& c) {
+    auto body = c.body();
+    auto team = team_of(s, c, body_team(body), true);
+    auto amount = [&](const char* field) {
+      auto it = body.find(field);
+      if (it == body.end() || !it->is_number_integer() || it->get<std::int64_t>() < 0)
+        throw ApiError(400, "validation", {{"field", field}});
+      return it->get<std::int64_t>();
+    };
+    billing->set_credit(team, amount("includedMicro"), amount("balanceMicro"));
+    return Response::json_body(billing->status(team, true));
   });
   r.add("POST", "/api/dev/billing/provider", Access::User, [pages](Call& c) {
     auto mode = text_field(c.body(), "mode", 10);

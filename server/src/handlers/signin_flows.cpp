@@ -1,6 +1,7 @@
 // Sign-in flows that finish outside the client: device codes approved on the server's own page, and the
 // provider sign-in (a stand-in identity provider page, development setting only) that returns to the
 // desktop shell through the brindlow://login/{code}/{proof} deep link.
+#include "server/app/operator_mail.hpp"
 #include "server/app/validate.hpp"
 #include "server/handlers/routes.hpp"
 #include "server/util/crypto.hpp"
@@ -43,7 +44,9 @@ std::optional<User> provider_account(Services& s, const std::string& email, cons
   base = base.substr(0, 34);
   auto handle = base;
   for (int n = 2; s.accounts.handle_taken(handle); ++n) handle = base + std::to_string(n);
-  return s.accounts.create_user(email, name.empty() ? local : name, handle, std::nullopt, true);
+  auto user = s.accounts.create_user(email, name.empty() ? local : name, handle, std::nullopt, true);
+  notify_operator_of_signup(s, user.name, user.email);
+  return user;
 }
 
 std::string form_field(const std::map<std::string, std::string>& form, const char* key) {

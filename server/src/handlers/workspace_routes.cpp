@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "server/app/bot_engine.hpp"
+#include "server/app/operator_mail.hpp"
 #include "server/app/validate.hpp"
 #include "server/app/views.hpp"
 #include "server/handlers/routes.hpp"
@@ -171,6 +172,7 @@ void add_invite_routes(Router& r, Services& s) {
           auto tx = s.db.transaction();
           // An emailed invitation proves the address; a share-link account still has to verify it.
           user = s.accounts.create_user(email, name, handle, hash, inv.kind == "email");
+          notify_operator_of_signup(s, user->name, user->email);
           join_workspace(s, user->id, inv.workspace_id, inv.role);
           s.invites.mark_accepted(inv.id);
           tx.commit();

@@ -11,8 +11,9 @@ std::int64_t OutboxStore::add(const std::string& kind, const std::string& recipi
   auto now = now_ms();
   // The body stays out of the table: it holds one-time links.
   std::int64_t id = db_.count(
-      "INSERT INTO outbox (kind, recipient, subject, body, created_at) VALUES (?, ?, ?, '', ?) RETURNING id",
-      {kind, recipient, subject, now});
+      "INSERT INTO outbox (kind, recipient, subject, body, created_at, attempts, sent_at) VALUES (?, ?, ?, "
+      "'', ?, 1, ?) RETURNING id",
+      {kind, recipient, subject, now, now});
   if (keep_bodies_) {
     std::lock_guard lock(mutex_);
     recent_.push_front(OutboxMail{id, kind, recipient, subject, body, now});

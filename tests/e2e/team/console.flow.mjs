@@ -47,6 +47,31 @@ export default async function consoleFlow({ browser }) {
     await narrow.context.close();
   });
 
+  await step('operations: the notices of sign-ups and payments with their delivery states', async () => {
+    // Ada paid in the billing flow; its notice went out. A sign-up while sends fail uses all six tries.
+    assert.equal((await apiAs(ada.page, 'POST', '/dev/operator-mail/mode', { mode: 'down' })).status, 204);
+    const tag = Date.now().toString(36);
+    const signup = await apiAs(ada.page, 'POST', '/auth/register', {
+      email: `late${tag}@example.com`,
+      password: 'correct horse battery',
+      name: `Late ${tag}`,
+      handle: `late${tag}`,
+      session: 'token',
+    });
+    assert.equal(signup.status, 200);
+    for (let i = 0; i < 6; i += 1) await apiAs(ada.page, 'POST', '/dev/operator-mail/deliver');
+    assert.equal((await apiAs(ada.page, 'POST', '/dev/operator-mail/mode', { mode: 'ok' })).status, 204);
+    await ada.page.goto(`${BASE}/admin?view=operations`);
+    await ada.page.getByText('수신처·메일 서비스 설정됨').waitFor();
+    const failed = ada.page.getByRole('row', { name: new RegExp(`Late ${tag}`) });
+    await failed.getByRole('cell', { name: '확인 필요' }).waitFor();
+    await failed.getByRole('cell', { name: '6 / 6' }).waitFor();
+    await failed.getByText('메일 서비스 연결 실패').waitFor();
+    const paid = ada.page.getByRole('row', { name: /결제 안내 · Subscription paid/ });
+    await paid.getByRole('cell', { name: '발송 완료' }).waitFor();
+    await axeCheck(ada.page);
+  });
+
   await step('Ben is no operator: the gate, and 403 from the server', async () => {
     const ben = await signIn(browser, 'ben');
     await ben.page.goto(`${BASE}/admin`);

@@ -1,6 +1,6 @@
 // The bar under a translated message: what it was translated to, or why it could not be.
-import { Link } from 'react-router-dom';
 import { localeLabel, isLocale, useT } from '@/i18n';
+import { CreditBox } from '@/team/billing';
 import type { TranslationState } from './useMessageTranslation';
 
 export function TranslationBar({
@@ -52,17 +52,15 @@ export function TranslationBar({
         );
       }
       return (
-        <div className="translation-bar translation-error" role="status">
-          {state.reason === 'credit' ? t('ui.translationCredit') : t('ui.translationFailed')}{' '}
-          <button type="button" className="btn--link" onClick={onRetry}>
-            {t('ui.translate')}
-          </button>
-          {state.reason === 'credit' && (
-            <Link className="btn--link" to="/settings/billing">
-              {t('profile.credit')}
-            </Link>
-          )}
-        </div>
+        <>
+          <div className="translation-bar translation-error" role="status">
+            {state.reason === 'credit' ? t('ui.translationCredit') : t('ui.translationFailed')}{' '}
+            <button type="button" className="btn--link" onClick={onRetry}>
+              {t('ui.translate')}
+            </button>
+          </div>
+          {state.reason === 'credit' && <CreditBox />}
+        </>
       );
   }
 }

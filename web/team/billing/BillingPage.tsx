@@ -1,24 +1,21 @@
 // "/settings/billing": the team's plan, its AI credit and, for admins, the payment history. Payments
 // happen on the provider's pages; coming back (or back to the window) polls until the change shows.
-import { useState } from 'react';
 import { useSearchParams } from 'react-router-dom';
 import { currentWorkspace, useMe } from '@/api/me';
 import { buildSettings } from '@/api/buildSettings';
-import { api, isApiError } from '@/api/request';
 import { useT } from '@/i18n';
 import { useNow } from '@/team/useNow';
 import { Alert } from '@/ui/Field';
 import {
-  actionErrorKey,
   daysLeft,
   formatBillingDate,
   formatMicro,
   planButtons,
   receiptLinkAllowed,
+  PACKS,
   STATE_TONES,
   type BillingStatus,
 } from './model';
-import { openPaymentPage } from './openPaymentPage';
 import {
   useBillingEvents,
   useBillingStatus,
@@ -26,10 +23,9 @@ import {
   useConfirmingWindow,
   usePaymentHistory,
 } from './queries';
+import { useProviderAction } from './useProviderAction';
 import './billing.css';
 import { LearnButton } from '@/work/automation/LearnButton';
-
-const PACKS = [5, 10, 20] as const;
 
 export function BillingPage() {
   const { t } = useT();
@@ -87,27 +83,6 @@ export function BillingPage() {
       {body}
     </section>
   );
-}
-
-/** One provider action at a time; its failure shows in the section's alert line. */
-function useProviderAction(onOpened: () => void) {
-  const b = useBillingText();
-  const [running, setRunning] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const run = async (name: string, path: string, body: unknown) => {
-    if (running) return;
-    setRunning(name);
-    setError(null);
-    try {
-      const { url } = await api.post<{ url: string }>(path, body);
-      if (await openPaymentPage(url)) onOpened();
-    } catch (err) {
-      setError(b(actionErrorKey(isApiError(err) ? err.message : 'http_0')));
-    } finally {
-      setRunning(null);
-    }
-  };
-  return { running, error, run };
 }
 
 function PlanSection({

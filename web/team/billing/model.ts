@@ -39,6 +39,9 @@ export interface PaymentPage {
 const DAY_MS = 864e5;
 
 /** "$1.50", "$1.234567": whole dollars and the six-digit fraction without trailing zeros, at least two. */
+/** The credit packs a team can buy, in US dollars. */
+export const PACKS = [5, 10, 20] as const;
+
 export function formatMicro(micro: number): string {
   if (!Number.isFinite(micro) || micro <= 0) return '$0.00';
   const whole = Math.floor(micro / 1_000_000);

@@ -12,6 +12,7 @@ struct BillingSettings {
   std::string webhook_secret_file;     // empty: DATA_DIR/billing-webhook.secret, made on first start
   unsigned webhook_delay_ms = 1000;    // how long the stand-in waits before sending an event
   std::vector<std::string> operators;  // e-mail addresses of the service's operators (the console)
+  std::string operator_mail;           // where sign-up and billing notices go; empty: none are queued
 };
 
 BillingSettings& billing_settings();

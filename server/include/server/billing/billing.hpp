@@ -27,6 +27,14 @@ struct Services;
 // so clients see 404 and hide billing.
 void add_billing_routes(Router& r, Services& s);
 
+class BillingService;
+// The process's billing side once the routes are registered; null when the server does not bill teams.
+BillingService* billing_service();
+
+// Whether the team pays for its plan now: active, or past due while its renewal is still retried. Such a
+// team cannot go with an account that is deleted (the subscription would be orphaned at the provider).
+bool subscription_in_force(Database& db, const std::string& team_id);
+
 constexpr std::int64_t kMicroPerUsd = 1'000'000;
 constexpr std::int64_t kBillingDayMs = 24LL * 3600 * 1000;
 
@@ -202,6 +210,19 @@ class BillingService {
   nlohmann::json account_details(const std::string& team_id);
   // Applies one verified event at most once. Returns false for an event id already applied.
   bool apply_event(const nlohmann::json& event);
+
+  // What a piece of AI work cost the team: one ledger row of `kind` ("token_spend" or "compute_spend")
+  // for the whole price, paid from the included credit first, then from the bought balance, neither going
+  // below 0 (work the credit does not cover is not owed again). Runs in the caller's transaction, so the
+  // draw stands or falls with the charge it belongs to.
+  struct SpendDraw {
+    std::int64_t from_included = 0;
+    std::int64_t from_balance = 0;
+  };
+  SpendDraw record_spend(const std::string& team_id, const std::string& kind, std::int64_t micros,
+                         const std::string& ref);
+  // Development switch: sets the team's credit so that the order of drawing can be shown.
+  void set_credit(const std::string& team_id, std::int64_t included_micro, std::int64_t balance_micro);
 
  private:
   void ensure_account(const std::string& team_id);

@@ -18,11 +18,6 @@ constexpr std::size_t kMaxActionChars = 200;
 constexpr std::int64_t kRequestLifetimeMs = 24LL * 60 * 60 * 1000;
 constexpr const char* kAskWords[] = {"approve", "publish", "deploy"};
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 bool is_word_char(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0;
 }
@@ -65,7 +60,7 @@ std::string handle_of(Services& s, const std::string& member_id) {
 }  // namespace
 
 bool is_sensitive_request(const std::string& scope, const std::string& action) {
-  auto low = lower(scope + " " + action);
+  auto low = ascii_lower(scope + " " + action);
   for (const char* word : {"credential", "token", "secret", "password", "passphrase"})
     if (low.find(word) != std::string::npos) return true;
   return joined_words(low, "api", "key") || joined_words(low, "access", "key");
@@ -97,7 +92,7 @@ void announce_approval(Services& s, const Approval& a, const ApprovalOrigin& ori
 }
 
 std::optional<json> approval_request(const Message& m) {
-  auto word = asking_word(lower(m.body_md));
+  auto word = asking_word(ascii_lower(m.body_md));
   if (!word) return std::nullopt;
   auto action = requested_action(m.body_md);
   if (action.empty()) return std::nullopt;

@@ -141,12 +141,17 @@ std::optional<std::string> charge_turn(Services& s, const Agent& agent, const st
   if (auto stop = budget_stop(s, agent, micros)) return "budget_exhausted";
   if (micros <= 0) return std::nullopt;
   auto before = team_spend_this_month(s, agent.workspace_id);
-  if (payer && !s.platform.charge(*payer, micros, "bot_turn", run_id)) return "wallet_empty";
+  // A billed team's credit pays for its bots' work first and the owner's wallet only what the credit does
+  // not cover, so no turn is paid twice. The team row locked above keeps the credit read here current.
+  auto* billing = billing_service();
+  auto from_wallet =
+      billing ? std::max<std::int64_t>(micros - billing->credit_left(agent.workspace_id), 0) : micros;
+  if (payer && from_wallet > 0 && !s.platform.charge(*payer, from_wallet, "bot_turn", run_id))
+    return "wallet_empty";
   s.db.exec(
       "INSERT INTO agent_spend (id, workspace_id, agent_id, run_id, micros, at) VALUES (?, ?, ?, ?, ?, ?)",
       {random_id("sp_"), agent.workspace_id, agent.id, run_id, micros, now_ms()});
-  if (auto* billing = billing_service())
-    billing->record_spend(agent.workspace_id, "token_spend", micros, run_id);
+  if (billing) billing->record_spend(agent.workspace_id, "token_spend", micros, run_id);
   signal_thresholds(s, agent, before, before + micros);
   return std::nullopt;
 }

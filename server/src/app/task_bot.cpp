@@ -17,11 +17,6 @@ namespace {
 constexpr std::size_t kMaxTitle = 200;
 constexpr const char* kPlanRequest = "suggest three small tasks";
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 bool has_word(const std::string& text, const std::string& word) {
   for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
     bool left = at == 0 || !std::isalnum(static_cast<unsigned char>(text[at - 1]));
@@ -54,7 +49,7 @@ std::string file_owner(Services& s, const Agent& agent, const std::string& asker
 
 // One turn on a card. Returns the run's errors (none: it succeeded).
 std::vector<std::string> work_on_card(Services& s, const Agent& agent, const TaskComment& asked, Task t) {
-  auto text = lower(asked.body_md);
+  auto text = ascii_lower(asked.body_md);
   auto who = member_label(s, asked.member_id);
   auto hello = who.handle.empty() ? std::string("Hi!") : "Hi @" + who.handle + "!";
   if (has_word(text, "done")) {
@@ -204,7 +199,7 @@ void install_task_bot(Services& s) {
 std::optional<std::string> work_reply(Services& s, const Agent& agent, const Message& m) {
   auto text = trim(m.body_md);
   // "task: <title>" anywhere after the mention files a card for the bot.
-  auto low = lower(text);
+  auto low = ascii_lower(text);
   if (auto at = low.find("task:"); at != std::string::npos) {
     auto title = shortened(trim(text.substr(at + 5)), kMaxTitle);
     if (auto nl = title.find('\n'); nl != std::string::npos) title = trim(title.substr(0, nl));

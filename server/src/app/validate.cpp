@@ -194,8 +194,12 @@ bool valid_email(std::string_view value) {
 std::string email_field(const json& body, const char* key) {
   auto value = text_field(body, key, 254);
   if (!valid_email(value)) throw ApiError(400, "validation", {{"field", key}});
-  for (auto& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return value;
+  return ascii_lower(std::move(value));
+}
+
+std::string ascii_lower(std::string text) {
+  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
 std::string password_field(const json& body, const char* key) {

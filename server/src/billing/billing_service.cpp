@@ -185,6 +185,13 @@ void BillingService::settle(const std::string& team) {
   if (changed) announce(team);
 }
 
+std::int64_t BillingService::credit_left(const std::string& team) {
+  ensure_account(team);
+  auto a = load(s_.db, team);
+  auto included = a.included_expires_at && now_ms() + a.offset >= *a.included_expires_at ? 0 : a.included;
+  return std::max<std::int64_t>(included, 0) + std::max<std::int64_t>(a.balance, 0);
+}
+
 BillingService::SpendDraw BillingService::record_spend(const std::string& team, const std::string& kind,
                                                        std::int64_t micros, const std::string& ref) {
   if (kind != "token_spend" && kind != "compute_spend") throw std::invalid_argument("unknown spend kind");

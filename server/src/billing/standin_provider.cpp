@@ -16,7 +16,7 @@ namespace brindlow::server {
 namespace {
 constexpr std::int64_t kSessionMs = 30LL * 60 * 1000;
 
-std::string usd(std::int64_t micro) {
+std::string usd_text(std::int64_t micro) {
   auto cents = micro / (kMicroPerUsd / 100);
   auto frac = std::to_string(cents % 100);
   return "$" + std::to_string(cents / 100) + "." + (frac.size() < 2 ? "0" + frac : frac);
@@ -225,10 +225,10 @@ std::string checkout_form(const std::string& what, std::int64_t amount, const st
                           const std::string& card, const std::string& expiry, const std::string& cvc) {
   std::string alert =
       error.empty() ? "" : "<p role=\"alert\"><strong>" + html_escape(error) + "</strong></p>";
-  return "<p>" + html_escape(what) + ": <strong>" + usd(amount) + "</strong></p>" + alert +
+  return "<p>" + html_escape(what) + ": <strong>" + usd_text(amount) + "</strong></p>" + alert +
          "<form method=\"post\">" + card_fields(card, expiry, cvc) +
          "<p><button name=\"action\" value=\"pay\">" +
-         (amount > 0 ? "Pay " + usd(amount) : std::string("Save card")) +
+         (amount > 0 ? "Pay " + usd_text(amount) : std::string("Save card")) +
          "</button> <button name=\"action\" value=\"cancel\" formnovalidate>Cancel</button></p></form>" +
          kTestCards;
 }
@@ -272,12 +272,13 @@ StandInProvider::PageAnswer StandInProvider::checkout_post(const std::string& se
                          "\"><input type=\"hidden\" name=\"expiry\" value=\"" + html_escape(expiry) +
                          "\"><input type=\"hidden\" name=\"cvc\" value=\"" + html_escape(cvc) +
                          "\"><input type=\"hidden\" name=\"authorise\" value=\"1\">";
-    return {200,
-            page("Authorise payment", "<p>Your bank asks you to authorise " + usd(session->amount_micro) +
-                                          ".</p><form method=\"post\">" + hidden +
-                                          "<button name=\"action\" value=\"pay\">Authorise</button> <button "
-                                          "name=\"action\" value=\"cancel\">Cancel</button></form>"),
-            {}};
+    return {
+        200,
+        page("Authorise payment", "<p>Your bank asks you to authorise " + usd_text(session->amount_micro) +
+                                      ".</p><form method=\"post\">" + hidden +
+                                      "<button name=\"action\" value=\"pay\">Authorise</button> <button "
+                                      "name=\"action\" value=\"cancel\">Cancel</button></form>"),
+        {}};
   }
   auto tx = db_.transaction();
   auto payment_id = random_id("pay_", 20);
@@ -397,9 +398,10 @@ StandInProvider::PageAnswer StandInProvider::receipt_page(const std::string& pay
       "standin_charges WHERE payment_id = ?",
       {payment_id, payment_id}, [](const Row& r) { return r.integer(0); });
   if (!amount) return gone();
-  return {200,
-          page("Receipt", "<p>Payment " + html_escape(payment_id) + ": " + usd(*amount) + " USD, paid.</p>"),
-          {}};
+  return {
+      200,
+      page("Receipt", "<p>Payment " + html_escape(payment_id) + ": " + usd_text(*amount) + " USD, paid.</p>"),
+      {}};
 }
 
 }  // namespace brindlow::server

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::size_t kRecentCompletions = 20;
 
-double usd(std::int64_t micros) {
+double usd_value(std::int64_t micros) {
   return static_cast<double>(micros) / 1'000'000.0;
 }
 
@@ -175,9 +175,9 @@ void add_analytics_routes(Router& r, Services& s) {
                   {"approvalsPending", f.approvals_pending},
                   {"lastActiveAt", f.last_active ? json(iso8601(*f.last_active)) : json(nullptr)}};
       if (with_money) {
-        row["costUsdRange"] = usd(f.cost_range);
-        row["costUsdMonth"] = usd(f.cost_month);
-        row["budgetUsdMonth"] = a.budget_micros ? json(usd(*a.budget_micros)) : json(nullptr);
+        row["costUsdRange"] = usd_value(f.cost_range);
+        row["costUsdMonth"] = usd_value(f.cost_month);
+        row["budgetUsdMonth"] = a.budget_micros ? json(usd_value(*a.budget_micros)) : json(nullptr);
         row["pauseReason"] = budget_stop(s, a, agent_turn_micros(s, a)) ? json("budget") : json(nullptr);
       }
       agent_rows.push_back(std::move(row));
@@ -206,8 +206,8 @@ void add_analytics_routes(Router& r, Services& s) {
                    {"agents", agent_rows},
                    {"recentCompletions", recent}};
     if (with_money) {
-      answer["costUsdRange"] = usd(cost_range);
-      answer["costUsdMonth"] = usd(cost_month);
+      answer["costUsdRange"] = usd_value(cost_range);
+      answer["costUsdMonth"] = usd_value(cost_month);
     }
     return Response::json_body(answer);
   });

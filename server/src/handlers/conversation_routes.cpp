@@ -43,7 +43,6 @@ std::pair<Message, Conversation> visible_message(Services& s, const Identity& id
 
 namespace {
 
-constexpr std::size_t kMaxBodyChars = 40000;
 constexpr std::size_t kMaxAttachments = 20;
 
 constexpr std::int64_t kDefaultPageSize = 50;
@@ -158,7 +157,7 @@ void add_conversation_routes(Router& r, Services& s) {
     NewMessage m;
     m.conversation_id = conv.id;
     m.member_id = id.member_id;
-    m.body_md = text_field(body, "bodyMd", kMaxBodyChars, false);
+    m.body_md = text_field(body, "bodyMd", kMaxMessageChars, false);
     m.attachments_json = checked_attachments(s, id, body).dump();
     if (m.body_md.empty() && m.attachments_json == "[]")
       throw ApiError(400, "validation", {{"field", "bodyMd"}});

@@ -9,8 +9,8 @@
 namespace brindlow::server {
 namespace {
 
-constexpr std::size_t kMaxTitle = 200;
-constexpr std::size_t kMaxBody = 4000;
+constexpr std::size_t kMaxGoalTitle = 200;
+constexpr std::size_t kMaxGoalBody = 4000;
 
 // Statuses a person may set; "parked" and "done" follow from the cards.
 bool settable_status(const std::string& status) {
@@ -34,7 +34,7 @@ json one_goal_json(Services& s, const Goal& g) {
   return goal_json(g, cards[g.id], now_ms());
 }
 
-const Identity& writer(const Call& c) {
+const Identity& goal_writer(const Call& c) {
   const auto& id = c.member();
   if (id.role == "guest") throw ApiError(403, "guest_read_only");
   return id;
@@ -43,7 +43,7 @@ const Identity& writer(const Call& c) {
 std::optional<std::string> body_field(const json& body) {
   auto it = body.find("bodyMd");
   if (it == body.end() || it->is_null()) return std::nullopt;
-  auto text = optional_text_field(body, "bodyMd", kMaxBody);
+  auto text = optional_text_field(body, "bodyMd", kMaxGoalBody);
   if (text && text->empty()) return std::nullopt;
   return text;
 }
@@ -65,9 +65,9 @@ void add_goal_routes(Router& r, Services& s) {
   });
 
   r.add("POST", "/api/goals", Access::User, [&s](Call& c) {
-    const auto& id = writer(c);
+    const auto& id = goal_writer(c);
     auto body = c.body();
-    auto title = text_field(body, "title", kMaxTitle);
+    auto title = text_field(body, "title", kMaxGoalTitle);
     auto kind = text_field(body, "kind", 10);
     if (kind != "goal" && kind != "project") throw ApiError(400, "validation", {{"field", "kind"}});
     std::string status = body.contains("status") ? text_field(body, "status", 20) : "in_progress";
@@ -91,13 +91,13 @@ void add_goal_routes(Router& r, Services& s) {
   });
 
   r.add("PATCH", "/api/goals/{id}", Access::User, [&s](Call& c) {
-    const auto& id = writer(c);
+    const auto& id = goal_writer(c);
     auto body = c.body();
     auto tx = s.db.transaction();
     auto g = s.goals.find_in(id.workspace_id, c.param("id"));
     if (!g) throw ApiError(404, "not_found");
     bool status_changed = false;
-    if (body.contains("title")) g->title = text_field(body, "title", kMaxTitle);
+    if (body.contains("title")) g->title = text_field(body, "title", kMaxGoalTitle);
     if (body.contains("bodyMd")) g->body_md = body_field(body);
     if (body.contains("status")) {
       auto status = text_field(body, "status", 20);
@@ -116,7 +116,7 @@ void add_goal_routes(Router& r, Services& s) {
   if (!s.settings.dev) return;
   // Development: backdate a goal's last status change, to show a stalled goal without waiting.
   r.add("POST", "/api/dev/goals/{id}", Access::User, [&s](Call& c) {
-    const auto& id = writer(c);
+    const auto& id = goal_writer(c);
     auto g = s.goals.find_in(id.workspace_id, c.param("id"));
     if (!g) throw ApiError(404, "not_found");
     auto at = parse_iso8601(text_field(c.body(), "statusChangedAt", 40));

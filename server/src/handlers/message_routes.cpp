@@ -9,7 +9,6 @@
 namespace brindlow::server {
 namespace {
 
-constexpr std::size_t kMaxBodyChars = 40000;
 constexpr std::size_t kMaxEmojiChars = 16;
 
 void require_writable(const Conversation& conv) {
@@ -25,7 +24,7 @@ void add_message_routes(Router& r, Services& s) {
     auto [m, conv] = visible_message(s, id, c.param("id"));
     if (m.member_id != id.member_id) throw ApiError(403, "unauthorized");
     require_writable(conv);
-    auto body = text_field(c.body(), "bodyMd", kMaxBodyChars, false);
+    auto body = text_field(c.body(), "bodyMd", kMaxMessageChars, false);
     require_allowance(s.write_limits.edits, id.user_id);
     if (body.empty() && m.attachments_json == "[]") throw ApiError(400, "validation", {{"field", "bodyMd"}});
     auto mentions = mentioned_members(s, conv, body, m.member_id);

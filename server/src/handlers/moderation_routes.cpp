@@ -20,7 +20,7 @@ RateLimiter& report_limit() {
   return limiter;
 }
 
-json opt(const std::optional<std::string>& v) {
+json text_or_null(const std::optional<std::string>& v) {
   return v ? json(*v) : json(nullptr);
 }
 json opt_name(const std::string& v) {
@@ -89,12 +89,12 @@ json report_json(Services& s, const Report& r) {
           {"createdAt", iso8601(r.created_at)},
           {"targetKind", r.target_kind},
           {"targetMemberId", r.target_member_id},
-          {"messageId", opt(r.message_id)},
+          {"messageId", text_or_null(r.message_id)},
           {"reporter", {{"name", opt_name(member_label(s, r.reporter_member_id).name)}}},
           {"targetName", opt_name(member_label(s, r.target_member_id).name)},
           {"snapshot", snapshot.is_object() ? snapshot : json::object()},
           {"status", r.status},
-          {"resolution", opt(r.resolution)},
+          {"resolution", text_or_null(r.resolution)},
           {"resolvedAt", r.resolved_at ? json(iso8601(*r.resolved_at)) : json(nullptr)}};
 }
 
@@ -145,7 +145,7 @@ void add_moderation_routes(Router& r, Services& s) {
     report.snapshot_json = json{
         {"name", opt_name(member_label(s, m->member_id).name)},
         {"conversationKind", conv->kind},
-        {"conversationName", opt(conv->name)},
+        {"conversationName", text_or_null(conv->name)},
         {"text", m->body_md}}.dump();
     reports.add(report);
     tx.commit();
@@ -168,9 +168,9 @@ void add_moderation_routes(Router& r, Services& s) {
                      {"avatarUrl", nullptr}};
     if (target.user_id)
       if (auto u = s.accounts.find(*target.user_id)) {
-        snapshot["statusEmoji"] = opt(u->status_emoji);
-        snapshot["statusText"] = opt(u->status_text);
-        snapshot["avatarUrl"] = opt(u->avatar_url);
+        snapshot["statusEmoji"] = text_or_null(u->status_emoji);
+        snapshot["statusText"] = text_or_null(u->status_text);
+        snapshot["avatarUrl"] = text_or_null(u->avatar_url);
       }
     report.snapshot_json = snapshot.dump();
     reports.add(report);

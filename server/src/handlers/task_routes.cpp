@@ -13,15 +13,15 @@
 namespace brindlow::server {
 namespace {
 
-constexpr std::size_t kMaxTitle = 200;
-constexpr std::size_t kMaxBody = 20000;
+constexpr std::size_t kMaxTaskTitle = 200;
+constexpr std::size_t kMaxTaskBody = 20000;
 constexpr std::size_t kMaxComment = 10000;
 constexpr std::size_t kMaxLabels = 20;
 constexpr std::size_t kMaxLabelChars = 40;
 constexpr std::size_t kMaxAssignees = 20;
 constexpr std::size_t kActivityShown = 50;
 
-const Identity& writer(const Call& c) {
+const Identity& task_writer(const Call& c) {
   const auto& id = c.member();
   if (id.role == "guest") throw ApiError(403, "guest_read_only");
   return id;
@@ -124,9 +124,9 @@ void notify_assigned(Services& s, const Task& t, const std::string& member_id, c
 }
 
 Response create_task(Services& s, Call& c) {
-  const auto& id = writer(c);
+  const auto& id = task_writer(c);
   auto body = c.body();
-  auto title = text_field(body, "title", kMaxTitle);
+  auto title = text_field(body, "title", kMaxTaskTitle);
   std::optional<std::string> parent_id;
   if (auto it = body.find("parentId"); it != body.end() && !it->is_null()) {
     if (!it->is_string()) throw ApiError(400, "validation", {{"field", "parentId"}});
@@ -153,13 +153,13 @@ Response create_task(Services& s, Call& c) {
 }
 
 Response update_task(Services& s, Call& c) {
-  const auto& id = writer(c);
+  const auto& id = task_writer(c);
   auto body = c.body();
   auto tx = s.db.transaction();
   auto t = card(s, id, c.param("id"));
   auto before_status = t.status;
   if (body.contains("title")) {
-    auto title = text_field(body, "title", kMaxTitle);
+    auto title = text_field(body, "title", kMaxTaskTitle);
     if (title != t.title) {
       s.tasks.add_activity(t.id, "renamed", json({{"from", t.title}, {"to", title}}).dump(), id.member_id);
       t.title = title;
@@ -171,7 +171,7 @@ Response update_task(Services& s, Call& c) {
     } else {
       if (!it->is_string()) throw ApiError(400, "validation", {{"field", "bodyMd"}});
       auto text = it->get<std::string>();
-      if (utf8_length(text) > kMaxBody || !valid_utf8(text))
+      if (utf8_length(text) > kMaxTaskBody || !valid_utf8(text))
         throw ApiError(400, "validation", {{"field", "bodyMd"}});
       t.body_md = text;
     }
@@ -208,7 +208,7 @@ Response update_task(Services& s, Call& c) {
 }
 
 Response delete_task(Services& s, Call& c) {
-  const auto& id = writer(c);
+  const auto& id = task_writer(c);
   std::vector<std::string> keys;
   {
     auto tx = s.db.transaction();
@@ -256,7 +256,7 @@ void add_task_routes(Router& r, Services& s) {
   r.add("DELETE", "/api/tasks/{id}", Access::User, [&s](Call& c) { return delete_task(s, c); });
 
   r.add("POST", "/api/tasks/{id}/comments", Access::User, [&s](Call& c) {
-    const auto& id = writer(c);
+    const auto& id = task_writer(c);
     auto body = c.body();
     auto text = text_field(body, "bodyMd", kMaxComment);
     auto tx = s.db.transaction();
@@ -267,7 +267,7 @@ void add_task_routes(Router& r, Services& s) {
   });
 
   r.add("DELETE", "/api/tasks/{id}/comments/{commentId}", Access::User, [&s](Call& c) {
-    const auto& id = writer(c);
+    const auto& id = task_writer(c);
     auto tx = s.db.transaction();
     auto t = card(s, id, c.param("id"));
     auto comment = s.tasks.find_comment(t.id, c.param("commentId"));
@@ -282,7 +282,7 @@ void add_task_routes(Router& r, Services& s) {
   });
 
   r.add("POST", "/api/tasks/{id}/assignees", Access::User, [&s](Call& c) {
-    const auto& id = writer(c);
+    const auto& id = task_writer(c);
     auto body = c.body();
     auto tx = s.db.transaction();
     auto t = card(s, id, c.param("id"));
@@ -306,7 +306,7 @@ void add_task_routes(Router& r, Services& s) {
   });
 
   r.add("DELETE", "/api/tasks/{id}/assignees/{memberId}", Access::User, [&s](Call& c) {
-    const auto& id = writer(c);
+    const auto& id = task_writer(c);
     auto tx = s.db.transaction();
     auto t = card(s, id, c.param("id"));
     auto member = c.param("memberId");
@@ -324,7 +324,7 @@ void add_task_routes(Router& r, Services& s) {
   });
 
   r.add("PUT", "/api/tasks/{id}/labels", Access::User, [&s](Call& c) {
-    const auto& id = writer(c);
+    const auto& id = task_writer(c);
     auto body = c.body();
     auto it = body.find("labels");
     if (it == body.end() || !it->is_array() || it->size() > kMaxLabels)
@@ -352,7 +352,7 @@ void add_task_routes(Router& r, Services& s) {
   });
 
   r.add("POST", "/api/tasks/{id}/links", Access::User, [&s](Call& c) {
-    const auto& id = writer(c);
+    const auto& id = task_writer(c);
     auto body = c.body();
     auto linked_id = text_field(body, "linkedTaskId", 64);
     std::string kind = body.contains("kind") ? text_field(body, "kind", 20) : "relates";
@@ -377,7 +377,7 @@ void add_task_routes(Router& r, Services& s) {
   });
 
   r.add("DELETE", "/api/tasks/{id}/links/{linkId}", Access::User, [&s](Call& c) {
-    const auto& id = writer(c);
+    const auto& id = task_writer(c);
     auto tx = s.db.transaction();
     auto t = card(s, id, c.param("id"));
     auto link = s.tasks.find_link(t.id, c.param("linkId"));
@@ -400,7 +400,7 @@ void add_task_routes(Router& r, Services& s) {
   });
 
   r.add("POST", "/api/tasks/{id}/artifacts", Access::User, [&s](Call& c) {
-    const auto& id = writer(c);
+    const auto& id = task_writer(c);
     card(s, id, c.param("id"));  // before taking the bytes: an unknown card stores nothing
     auto up = receive_upload(s, id, c.req);
     auto tx = s.db.transaction();
@@ -418,7 +418,7 @@ void add_task_routes(Router& r, Services& s) {
   });
 
   r.add("DELETE", "/api/tasks/{id}/artifacts/{artifactId}", Access::User, [&s](Call& c) {
-    const auto& id = writer(c);
+    const auto& id = task_writer(c);
     std::string key;
     {
       auto tx = s.db.transaction();
@@ -439,7 +439,7 @@ void add_task_routes(Router& r, Services& s) {
   if (!s.settings.dev) return;
   // Development: backdate a card, link it to a goal or give it a verdict, as the engine and seeds do.
   r.add("POST", "/api/dev/tasks/{id}", Access::User, [&s](Call& c) {
-    const auto& id = writer(c);
+    const auto& id = task_writer(c);
     auto body = c.body();
     auto tx = s.db.transaction();
     auto t = card(s, id, c.param("id"));

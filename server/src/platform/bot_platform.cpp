@@ -21,12 +21,12 @@ bool listed(const List& list, std::int64_t value) {
   return std::find(std::begin(list), std::end(list), value) != std::end(list);
 }
 
-constexpr const char* kWorkspaceColumns =
+constexpr const char* kBotWorkspaceColumns =
     "id, owner_user_id, name, plan, vcpu, mem_mb, disk_gb, slots, run_mode, idle_minutes, state, "
     "state_since, "
     "last_used_at, created_at";
 
-BotWorkspace read_workspace(const Row& r) {
+BotWorkspace read_bot_workspace(const Row& r) {
   return BotWorkspace{r.text(0),
                       r.text(1),
                       r.text(2),
@@ -152,16 +152,16 @@ bool BotPlatform::charge(const std::string& user_id, std::int64_t micros, const 
 
 std::vector<BotWorkspace> BotPlatform::workspaces(const std::string& owner_user_id) {
   std::vector<BotWorkspace> out;
-  db_.query(std::string("SELECT ") + kWorkspaceColumns +
+  db_.query(std::string("SELECT ") + kBotWorkspaceColumns +
                 " FROM platform_workspaces WHERE owner_user_id = ? ORDER BY created_at, id",
-            {owner_user_id}, [&](const Row& r) { out.push_back(read_workspace(r)); });
+            {owner_user_id}, [&](const Row& r) { out.push_back(read_bot_workspace(r)); });
   return out;
 }
 
 std::optional<BotWorkspace> BotPlatform::workspace(const std::string& id) {
   return db_.one<BotWorkspace>(
-      std::string("SELECT ") + kWorkspaceColumns + " FROM platform_workspaces WHERE id = ?", {id},
-      read_workspace);
+      std::string("SELECT ") + kBotWorkspaceColumns + " FROM platform_workspaces WHERE id = ?", {id},
+      read_bot_workspace);
 }
 
 bool BotPlatform::name_taken(const std::string& owner_user_id, const std::string& name,

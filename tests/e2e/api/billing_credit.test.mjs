@@ -89,25 +89,31 @@ async function deliverSigned(event) {
   });
 }
 
-test('a paid turn draws included credit first, then the balance, never below 0, with one ledger row each', async () => {
-  const walletBefore = (await as(team.ada)('GET', '/me/tarnwick/balance')).body.balanceMicroUsd;
+test('a paid turn draws included credit first, then the balance, never below 0, and the wallet pays only the rest', async () => {
+  const teamId = team.ada.me.workspaceId;
+  const wallet = async () => (await as(team.ada)('GET', '/me/tarnwick/balance')).body.balanceMicroUsd;
+  assert.equal((await as(team.ada)('POST', '/dev/billing/credit', { teamId, includedMicro: 0, balanceMicro: 0 })).status, 200);
+  const walletBefore = await wallet();
   await paidTurn();
-  const price = walletBefore - (await as(team.ada)('GET', '/me/tarnwick/balance')).body.balanceMicroUsd;
-  assert.ok(price > 0, 'the turn has a price');
+  const price = walletBefore - (await wallet());
+  assert.ok(price > 0, 'without credit the owner\'s wallet pays the whole turn');
 
+  // [label, [included, balance] before, [included, balance] after, paid from the owner's wallet]
   const cases = [
-    ['included covers it', [price + 500, 1000], [500, 1000]],
-    ['included runs out, the balance pays the rest', [price - 500, 1000], [0, 500]],
-    ['not enough anywhere: both stop at 0', [0, price - 1], [0, 0]],
-    ['no credit at all', [0, 0], [0, 0]],
+    ['included covers it', [price + 500, 1000], [500, 1000], 0],
+    ['included runs out, the balance pays the rest', [price - 500, 1000], [0, 500], 0],
+    ['not enough credit: both stop at 0, the wallet pays the rest', [0, price - 1], [0, 0], 1],
+    ['no credit at all', [0, 0], [0, 0], price],
   ];
-  for (const [label, [included, balance], expected] of cases) {
-    const set = await as(team.ada)('POST', '/dev/billing/credit', { teamId: team.ada.me.workspaceId, includedMicro: included, balanceMicro: balance });
+  for (const [label, [included, balance], expected, fromWallet] of cases) {
+    const set = await as(team.ada)('POST', '/dev/billing/credit', { teamId, includedMicro: included, balanceMicro: balance });
     assert.equal(set.status, 200, label);
     const spentBefore = (await overview()).totals.tokenSpendMicro;
+    const walletAt = await wallet();
     await paidTurn();
     const after = await credit(team.ada);
     assert.deepEqual([label, after.includedMicro, after.balanceMicro], [label, ...expected]);
+    assert.deepEqual([label, walletAt - (await wallet())], [label, fromWallet], 'no turn is paid twice');
     // The whole price is on the ledger once, whatever the credit covered.
     assert.deepEqual([label, (await overview()).totals.tokenSpendMicro - spentBefore], [label, price]);
   }

@@ -10,6 +10,9 @@ namespace brindlow::server {
 
 // Input checks shared by every handler. Each throws ApiError(400, …) naming the field.
 
+// The longest message body, in Unicode characters.
+inline constexpr std::size_t kMaxMessageChars = 40000;
+
 // A string member, trimmed; missing, not a string, empty (when required), longer than `max_chars`
 // Unicode characters or holding NUL is a "validation" error.
 std::string text_field(const json& body, const char* key, std::size_t max_chars, bool required = true);
@@ -28,6 +31,8 @@ std::string password_field(const json& body, const char* key);
 std::int64_t integer_query(const Request& req, const char* name, std::int64_t min, std::int64_t max,
                            std::int64_t fallback);
 std::size_t utf8_length(const std::string& text);
+// ASCII letters lower-cased; other bytes (UTF-8 included) unchanged.
+std::string ascii_lower(std::string text);
 // At most `max_chars` characters, cut on a character boundary and marked with "…" when cut.
 std::string shortened(const std::string& text, std::size_t max_chars);
 // Well-formed UTF-8: no overlong forms, surrogates or code points past U+10FFFF (what JSON output takes).

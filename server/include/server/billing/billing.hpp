@@ -211,10 +211,12 @@ class BillingService {
   // Applies one verified event at most once. Returns false for an event id already applied.
   bool apply_event(const nlohmann::json& event);
 
+  // The team's credit that can pay for work now: included credit not yet expired plus the bought balance.
+  std::int64_t credit_left(const std::string& team_id);
   // What a piece of AI work cost the team: one ledger row of `kind` ("token_spend" or "compute_spend")
   // for the whole price, paid from the included credit first, then from the bought balance, neither going
-  // below 0 (work the credit does not cover is not owed again). Runs in the caller's transaction, so the
-  // draw stands or falls with the charge it belongs to.
+  // below 0 (what the credit does not cover is the bot owner's wallet's, never owed to the team). Runs in the
+  // caller's transaction, so the draw stands or falls with the charge it belongs to.
   struct SpendDraw {
     std::int64_t from_included = 0;
     std::int64_t from_balance = 0;

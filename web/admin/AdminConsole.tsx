@@ -39,7 +39,7 @@ function GateMessage({
 /** Loading, failure and refusal of the access check; the console itself only when allowed. */
 export function AdminGate({ children }: { children: (userId: string) => React.ReactNode }) {
   const me = useMe();
-  const access = useAccess(me?.user.id ?? null);
+  const access = useAccess(me);
   if (me === undefined || (me && access.isPending))
     return <GateMessage title="운영 현황을 불러오고 있습니다…" />;
   if (access.isError)
@@ -192,7 +192,7 @@ function RefreshButton({ userId }: { userId: string }) {
 
 export default function AdminConsole() {
   const me = useMe();
-  const allowed = useAccess(me?.user.id ?? null).data?.allowed === true && me && !me.spectator;
+  const allowed = useAccess(me).data?.allowed === true && me && !me.spectator;
   return (
     <div className="admin-page" lang="ko">
       <header className="admin-header">

@@ -1,8 +1,10 @@
 // The console's reads. They never retry (a failure shows at once with its own retry) and the overview
 // refreshes itself every 30 seconds while open.
 import { useQuery } from '@tanstack/react-query';
-import { api, isApiError } from '@/api/request';
-import { pollIntervals, queryKeys, staleTimes } from '@/api/queryKeys';
+import { adminAccessQuery } from '@/api/adminAccess';
+import { type Me } from '@/api/me';
+import { api } from '@/api/request';
+import { pollIntervals, queryKeys } from '@/api/queryKeys';
 
 export interface Overview {
   days: number;
@@ -65,21 +67,8 @@ export interface UserItem {
   lastActiveAt: string | null;
 }
 
-export function useAccess(userId: string | null) {
-  return useQuery({
-    queryKey: queryKeys.adminAccess(userId ?? ''),
-    queryFn: async ({ signal }) => {
-      try {
-        return await api.get<{ allowed?: boolean }>('/admin/access', signal);
-      } catch (error) {
-        if (isApiError(error) && error.status === 404) return { allowed: false };
-        throw error;
-      }
-    },
-    staleTime: staleTimes.adminAccess,
-    retry: false,
-    enabled: Boolean(userId),
-  });
+export function useAccess(me: Me | null | undefined) {
+  return useQuery(adminAccessQuery(me));
 }
 
 export function useOverview(userId: string, days: number, enabled: boolean) {

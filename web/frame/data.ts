@@ -1,7 +1,8 @@
 // The server reads the frame itself needs. Screens that own these resources keep their own hooks; the
 // frame only reads what its navigation, banner and checklist show.
 import { useQuery } from '@tanstack/react-query';
-import { api, isApiError } from '@/api/request';
+import { adminAccessQuery } from '@/api/adminAccess';
+import { api } from '@/api/request';
 import { type Me } from '@/api/me';
 import { queryKeys, staleTimes } from '@/api/queryKeys';
 import { tasksQuery } from '@/work/board/queries';
@@ -69,22 +70,7 @@ export function countKeptNeedsYouItems(items: unknown[] | undefined): number {
 }
 
 export function useAdminAccess(me: Me | null | undefined): boolean {
-  const userId = me?.user.id ?? '';
-  const query = useQuery({
-    queryKey: queryKeys.adminAccess(userId),
-    queryFn: async ({ signal }) => {
-      try {
-        return await api.get<{ allowed?: boolean }>('/admin/access', signal);
-      } catch (error) {
-        if (isApiError(error) && error.status === 404) return { allowed: false };
-        throw error;
-      }
-    },
-    staleTime: staleTimes.adminAccess,
-    retry: false,
-    enabled: Boolean(me) && !me?.spectator,
-  });
-  return query.data?.allowed === true;
+  return useQuery(adminAccessQuery(me)).data?.allowed === true;
 }
 
 export function firstChannel(list: ConversationSummary[] | undefined): ConversationSummary | undefined {

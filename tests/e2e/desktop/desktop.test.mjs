@@ -1,6 +1,7 @@
 // The web client inside the real desktop shell against the real server, on a real desktop session: signing
 // in survives a quit through the tray, and one message's road from another member to the tray, the launcher
-// badge, an OS notification and a click that opens the conversation at that message; sign-out clears the
+// badge, an OS notification and a click that opens the conversation at that message; the task board shared
+// with a teammate, moved by keyboard and following their moves live; sign-out clears the
 // tray, the vault and the server session. Started by ./run, which provides the server, display and bus.
 // One server and (after the restart) one shell serve every step, so the steps build on each other and the
 // run stops at the first failure.
@@ -265,6 +266,26 @@ step('the tray count in Arabic and Japanese, and the notification action in Japa
   await trayShows('Brindlow — 未読 3 件');
   await waitFor('the notification', () => notifications(bus).length === before + 1);
   assert.deepEqual(notifications(bus).at(-1).actions, ['default', 'Brindlow を開く']);
+});
+
+step('the board in the desktop window: a teammate\'s card shows, moves by keyboard for everyone, follows theirs live', async () => {
+  const made = await ok('POST', '/tasks', { token: ben.token, body: { title: `Desk card ${stamp}` } });
+  const id = made.task.id;
+  const statusSeenByBen = async () => {
+    const detail = await ok('GET', `/tasks/${id}`, { token: ben.token });
+    return (detail.task ?? detail).status;
+  };
+  await click(page, '.sidebar a[href="/board"]');
+  const cardIn = (column) => `section[data-column="${column}"] [data-task-id="${id}"] .board-card__open`;
+  // Alt+ArrowRight on the focused card (WebDriver's Alt, the arrow, then every key released).
+  await page.wd('POST', `/session/${page.sid}/element/${await find(page, cardIn('backlog'))}/value`, {
+    text: '\uE00A\uE014\uE000',
+  });
+  await find(page, cardIn('in_progress'));
+  await waitFor('the move on the server', async () => (await statusSeenByBen()) === 'in_progress', 15000);
+  await ok('PATCH', `/tasks/${id}`, { token: ben.token, body: { status: 'review' } });
+  await find(page, cardIn('review'));
+  screenshot('desktop-board');
 });
 
 step('sign-out clears the tray and the badge, empties the vault and ends the session on the server', async () => {

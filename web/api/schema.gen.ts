@@ -2244,6 +2244,22 @@ export interface components {
             status: string;
             title: string;
         };
+        Approval: {
+            action: string;
+            agentId: string;
+            conversationId: string | null;
+            createdAt: string;
+            decidedBy?: string;
+            expiresAt: string | null;
+            id: string;
+            messageId: string | null;
+            note?: string;
+            payloadJson: Record<string, never>;
+            scope: string;
+            sensitive: boolean;
+            /** @enum {string} */
+            status: "pending" | "approved" | "denied";
+        };
         Conversation: {
             archived: boolean;
             id: string;
@@ -2864,7 +2880,7 @@ export interface operations {
                 };
                 content: {
                     "application/json": {
-                        approvals: Record<string, never>[];
+                        approvals: components["schemas"]["Approval"][];
                     };
                 };
             };
@@ -2903,7 +2919,7 @@ export interface operations {
                 };
                 content: {
                     "application/json": {
-                        approval: Record<string, never>;
+                        approval: components["schemas"]["Approval"];
                     };
                 };
             };
